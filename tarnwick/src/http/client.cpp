@@ -1,0 +1,400 @@
+#include "http/client.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include <curl/curl.h>
+
+namespace tarnwick::http {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kMaxIdleTransfers = 32;
+constexpr long kBufferSize = 64 * 1024;
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
+                           text.back() == '\n')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+std::optional<std::uint64_t> parse_length(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return value;
+}
+
+// The key of a cookie line in the Netscape format: domain, path and name.
+std::string cookie_key(std::string_view line) {
+  std::string key;
+  std::size_t field = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= line.size(); ++i) {
+    if (i == line.size() || line[i] == '\t') {
+      if (field == 0 || field == 2 || field == 5) {
+        key.append(line.substr(start, i - start));
+        key.push_back('\t');
+      }
+      ++field;
+      start = i + 1;
+    }
+  }
+  return key;
+}
+
+void init_curl_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+}  // namespace
+
+namespace detail {
+
+// One reusable easy handle in a multi handle of its own; the multi handle keeps the
+// connections, so a pooled transfer reuses them for the next request.
+struct Transfer {
+  CURLM* multi = curl_multi_init();
+  CURL* easy = curl_easy_init();
+  bool attached = false;
+  char error[CURL_ERROR_SIZE] = {};
+  std::string url;
+
+  bool head_done = false;
+  ResponseHead head;
+  bool location_seen = false;
+  std::optional<std::uint64_t> length;
+  std::string pending;  // body bytes received and not yet handed out
+  std::string piece;    // the piece last handed out
+  bool finished = false;
+  CURLcode result = CURLE_OK;
+  std::map<std::string, std::string> cookies_sent;
+
+  ~Transfer() {
+    detach();
+    curl_easy_cleanup(easy);
+    curl_multi_cleanup(multi);
+  }
+
+  void detach() {
+    if (attached) curl_multi_remove_handle(multi, easy);
+    attached = false;
+  }
+
+  void reset(std::string_view new_url) {
+    curl_easy_reset(easy);
+    error[0] = '\0';
+    url = new_url;
+    head_done = false;
+    head = {};
+    location_seen = false;
+    length.reset();
+    pending.clear();
+    piece.clear();
+    finished = false;
+    result = CURLE_OK;
+    cookies_sent.clear();
+  }
+
+  TarnwickError error_of(CURLcode code) const {
+    if (code == CURLE_OPERATION_TIMEDOUT) return TarnwickError::timeout();
+    std::string message = error[0] != '\0' ? std::string(error) : curl_easy_strerror(code);
+    return TarnwickError::http(HttpError{std::move(message), std::nullopt, url});
+  }
+
+  TarnwickError abandoned() const {
+    return TarnwickError::http(HttpError{"request abandoned", std::nullopt, url});
+  }
+
+  static size_t on_header(char* data, size_t size, size_t count, void* user) {
+    auto& self = *static_cast<Transfer*>(user);
+    const std::string_view line(data, size * count);
+    const std::string_view content = trim(line);
+    if (line.starts_with("HTTP/")) {
+      self.location_seen = false;
+      self.length.reset();
+    } else if (content.empty()) {
+      long status = 0;
+      curl_easy_getinfo(self.easy, CURLINFO_RESPONSE_CODE, &status);
+      const bool interim = status >= 100 && status < 200;
+      const bool redirected = status >= 300 && status < 400 && self.location_seen;
+      if (!interim && !redirected) {
+        self.head_done = true;
+        self.head = ResponseHead{status, self.length};
+      }
+    } else if (const auto colon = content.find(':'); colon != std::string_view::npos) {
+      const std::string_view name = trim(content.substr(0, colon));
+      const std::string_view value = trim(content.substr(colon + 1));
+      if (equals_ignoring_case(name, "location")) self.location_seen = !value.empty();
+      if (equals_ignoring_case(name, "content-length")) self.length = parse_length(value);
+    }
+    return size * count;
+  }
+
+  static size_t on_body(char* data, size_t size, size_t count, void* user) {
+    auto& self = *static_cast<Transfer*>(user);
+    // Bodies of redirects and interim responses are not part of the response.
+    if (self.head_done) self.pending.append(data, size * count);
+    return size * count;
+  }
+
+  enum class Wait { ready, timed_out, stopped };
+
+  // Drives the transfer on this thread until `ready()` holds or the transfer has finished.
+  template <class Ready>
+  Wait pump(Clock::time_point deadline, const std::stop_token& stop, Ready ready) {
+    std::stop_callback wake(stop, [this] { curl_multi_wakeup(multi); });
+    for (;;) {
+      int running = 0;
+      if (const CURLMcode code = curl_multi_perform(multi, &running); code != CURLM_OK) {
+        finished = true;
+        result = CURLE_FAILED_INIT;
+        std::snprintf(error, sizeof error, "%s", curl_multi_strerror(code));
+      }
+      int queued = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        if (message->msg == CURLMSG_DONE) {
+          finished = true;
+          result = message->data.result;
+        }
+      }
+      if (finished || ready()) return Wait::ready;
+      if (stop.stop_requested()) return Wait::stopped;
+      const auto now = Clock::now();
+      if (now >= deadline) return Wait::timed_out;
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+      curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::min<std::int64_t>(left.count(), 1000)),
+                      nullptr);
+    }
+  }
+};
+
+}  // namespace detail
+
+struct Client::Shared {
+  CURLSH* share = curl_share_init();
+  std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+
+  std::mutex cookies_mutex;
+  std::map<std::string, std::string> cookies;  // key -> line in the Netscape format
+
+  std::mutex pool_mutex;
+  std::vector<std::unique_ptr<detail::Transfer>> idle;
+
+  Shared() {
+    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Shared::lock);
+    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Shared::unlock);
+    curl_share_setopt(share, CURLSHOPT_USERDATA, this);
+    // Connections are not put into the share: libcurl does not support sharing them between
+    // threads; pooled transfers keep them instead.
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  }
+
+  ~Shared() {
+    idle.clear();
+    curl_share_cleanup(share);
+  }
+
+  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+    static_cast<Shared*>(user)->locks[static_cast<std::size_t>(data)].lock();
+  }
+  static void unlock(CURL*, curl_lock_data data, void* user) {
+    static_cast<Shared*>(user)->locks[static_cast<std::size_t>(data)].unlock();
+  }
+
+  // Gives the transfer's cookie engine the store's cookies.
+  void load_cookies(detail::Transfer& transfer) {
+    curl_easy_setopt(transfer.easy, CURLOPT_COOKIEFILE, "");
+    curl_easy_setopt(transfer.easy, CURLOPT_COOKIELIST, "ALL");
+    std::lock_guard lock(cookies_mutex);
+    transfer.cookies_sent = cookies;
+    for (const auto& [key, line] : cookies) {
+      curl_easy_setopt(transfer.easy, CURLOPT_COOKIELIST, line.c_str());
+    }
+  }
+
+  // Takes over what the transfer changed: new or changed cookies, and removed ones.
+  void store_cookies(detail::Transfer& transfer) {
+    curl_slist* list = nullptr;
+    if (curl_easy_getinfo(transfer.easy, CURLINFO_COOKIELIST, &list) != CURLE_OK) return;
+    std::map<std::string, std::string> now;
+    for (curl_slist* item = list; item; item = item->next) {
+      std::string line = item->data;
+      now.emplace(cookie_key(line), std::move(line));
+    }
+    curl_slist_free_all(list);
+    std::lock_guard lock(cookies_mutex);
+    for (const auto& [key, line] : transfer.cookies_sent) {
+      if (!now.contains(key)) cookies.erase(key);
+    }
+    for (auto& [key, line] : now) {
+      const auto sent = transfer.cookies_sent.find(key);
+      if (sent == transfer.cookies_sent.end() || sent->second != line) cookies[key] = line;
+    }
+  }
+};
+
+Client::Client(ClientOptions options)
+    : options_(std::move(options)), shared_(std::make_unique<Shared>()) {}
+
+Client::~Client() = default;
+
+std::shared_ptr<Client> Client::create(ClientOptions options) {
+  init_curl_once();
+  return std::shared_ptr<Client>(new Client(std::move(options)));
+}
+
+std::unique_ptr<detail::Transfer> Client::acquire() {
+  {
+    std::lock_guard lock(shared_->pool_mutex);
+    if (!shared_->idle.empty()) {
+      auto transfer = std::move(shared_->idle.back());
+      shared_->idle.pop_back();
+      return transfer;
+    }
+  }
+  return std::make_unique<detail::Transfer>();
+}
+
+void Client::release(std::unique_ptr<detail::Transfer> transfer) {
+  shared_->store_cookies(*transfer);
+  transfer->detach();
+  std::lock_guard lock(shared_->pool_mutex);
+  if (shared_->idle.size() < kMaxIdleTransfers) shared_->idle.push_back(std::move(transfer));
+}
+
+Result<Response> Client::get(std::string_view url, std::stop_token stop) {
+  auto transfer = acquire();
+  if (!transfer->multi || !transfer->easy) {
+    return fail_with(TarnwickError::http(HttpError{"cannot create a transfer", std::nullopt,
+                                                   std::string(url)}));
+  }
+  transfer->reset(url);
+  CURL* easy = transfer->easy;
+  curl_easy_setopt(easy, CURLOPT_URL, transfer->url.c_str());
+  curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, options_.max_redirects);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                   static_cast<long>(options_.connect_timeout.count()));
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kBufferSize);
+  curl_easy_setopt(easy, CURLOPT_SHARE, shared_->share);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &detail::Transfer::on_header);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &detail::Transfer::on_body);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+  if (!options_.user_agent.empty()) {
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, options_.user_agent.c_str());
+  }
+  if (options_.proxy) curl_easy_setopt(easy, CURLOPT_PROXY, options_.proxy->c_str());
+  shared_->load_cookies(*transfer);
+
+  if (curl_multi_add_handle(transfer->multi, easy) != CURLM_OK) {
+    return fail_with(TarnwickError::http(HttpError{"cannot start the request", std::nullopt,
+                                                   transfer->url}));
+  }
+  transfer->attached = true;
+
+  auto& t = *transfer;
+  const auto wait = t.pump(Clock::now() + options_.head_timeout, stop, [&] { return t.head_done; });
+  std::optional<TarnwickError> failure;
+  if (wait == detail::Transfer::Wait::timed_out) {
+    failure = TarnwickError::timeout();
+  } else if (wait == detail::Transfer::Wait::stopped) {
+    failure = t.abandoned();
+  } else if (!t.head_done) {
+    if (t.result != CURLE_OK) {
+      failure = t.error_of(t.result);
+    } else {
+      curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &t.head.status);
+      t.head.content_length = t.length;
+      t.head_done = true;
+    }
+  }
+  if (failure) {
+    release(std::move(transfer));
+    return fail_with(std::move(*failure));
+  }
+  return Response(shared_from_this(), std::move(transfer), std::move(stop));
+}
+
+Response::Response(std::shared_ptr<Client> client, std::unique_ptr<detail::Transfer> transfer,
+                   std::stop_token stop)
+    : client_(std::move(client)), transfer_(std::move(transfer)), stop_(std::move(stop)) {}
+
+Response::Response(Response&&) noexcept = default;
+
+Response& Response::operator=(Response&& other) noexcept {
+  if (this != &other) {
+    if (transfer_) client_->release(std::move(transfer_));
+    client_ = std::move(other.client_);
+    transfer_ = std::move(other.transfer_);
+    stop_ = std::move(other.stop_);
+  }
+  return *this;
+}
+
+Response::~Response() {
+  if (transfer_) client_->release(std::move(transfer_));
+}
+
+const ResponseHead& Response::head() const { return transfer_->head; }
+
+Result<std::optional<std::string_view>> Response::next_piece(std::chrono::milliseconds wait) {
+  auto& t = *transfer_;
+  const auto take = [&]() -> Result<std::optional<std::string_view>> {
+    if (!t.pending.empty()) {
+      t.piece.swap(t.pending);
+      t.pending.clear();
+      return std::optional<std::string_view>(t.piece);
+    }
+    if (t.result != CURLE_OK) return fail_with(t.error_of(t.result));
+    return std::optional<std::string_view>();
+  };
+  if (!t.pending.empty() || t.finished) return take();
+  switch (t.pump(Clock::now() + wait, stop_, [&] { return !t.pending.empty(); })) {
+    case detail::Transfer::Wait::ready: return take();
+    case detail::Transfer::Wait::timed_out: return fail_with(TarnwickError::timeout());
+    case detail::Transfer::Wait::stopped: return fail_with(t.abandoned());
+  }
+  return fail_with(t.abandoned());
+}
+
+Result<std::string> Response::read_all() {
+  std::string body;
+  for (;;) {
+    auto piece = next_piece(client_->options().idle_timeout);
+    if (!piece) return fail_with(std::move(piece.error()));
+    if (!*piece) return body;
+    body.append(**piece);
+  }
+}
+
+}  // namespace tarnwick::http

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+#include "error.hpp"
+
+namespace tarnwick::http {
+
+struct ClientOptions {
+  // Sent as the User-Agent header when not empty.
+  std::string user_agent;
+  std::chrono::milliseconds connect_timeout{30'000};
+  // Longest time from sending a request to the end of its final response head.
+  std::chrono::milliseconds head_timeout{60'000};
+  // Longest wait for the next piece of a body that is read whole (`Response::read_all`).
+  std::chrono::milliseconds idle_timeout{60'000};
+  long max_redirects = 10;
+  // Unset: the environment's proxy variables decide; empty: no proxy; otherwise the proxy's URL.
+  std::optional<std::string> proxy;
+};
+
+struct ResponseHead {
+  long status = 0;
+  std::optional<std::uint64_t> content_length;
+};
+
+namespace detail {
+struct Transfer;
+}
+
+class Client;
+
+// The body of one response, read piece by piece on the calling thread. Dropping it ends the
+// transfer.
+class Response {
+ public:
+  Response(Response&&) noexcept;
+  Response& operator=(Response&&) noexcept;
+  ~Response();
+
+  const ResponseHead& head() const;
+
+  // The next piece of the body, waiting at most `wait` for it; nullopt once the body has ended.
+  // `Timeout` when no piece arrives in time, `Http` when the transfer fails or is stopped. The
+  // bytes stay valid until the next call.
+  Result<std::optional<std::string_view>> next_piece(std::chrono::milliseconds wait);
+
+  // The rest of the body, each piece within the client's idle timeout.
+  Result<std::string> read_all();
+
+ private:
+  friend class Client;
+  Response(std::shared_ptr<Client> client, std::unique_ptr<detail::Transfer> transfer,
+           std::stop_token stop);
+
+  std::shared_ptr<Client> client_;
+  std::unique_ptr<detail::Transfer> transfer_;
+  std::stop_token stop_;
+};
+
+// The engine's HTTP client on libcurl, meant to be shared by every request of the program (and
+// safe to use from many threads at once): TLS verified against the system's certificates, the
+// environment's proxy settings, an in-memory cookie store, redirects followed, connections, DNS
+// answers and TLS sessions reused across requests and threads. Only http and https URLs are
+// fetched, also when redirected.
+class Client : public std::enable_shared_from_this<Client> {
+ public:
+  static std::shared_ptr<Client> create(ClientOptions options = {});
+  ~Client();
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  const ClientOptions& options() const { return options_; }
+
+  // Sends a GET for `url` and waits for the final response's head. `Http` when the request
+  // cannot be made (bad URL, no connection, TLS failure), `Timeout` when connecting or the head
+  // takes longer than allowed; a stop request ends the wait with `Http`.
+  Result<Response> get(std::string_view url, std::stop_token stop = {});
+
+ private:
+  friend class Response;
+  struct Shared;
+  explicit Client(ClientOptions options);
+  std::unique_ptr<detail::Transfer> acquire();
+  void release(std::unique_ptr<detail::Transfer> transfer);
+
+  ClientOptions options_;
+  std::unique_ptr<Shared> shared_;
+};
+
+}  // namespace tarnwick::http

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <stop_token>
+#include <string_view>
+#include <vector>
+
+#include "error.hpp"
+#include "http/client.hpp"
+#include "http/download_job.hpp"
+#include "minecraft/emitter.hpp"
+
+namespace tarnwick::http {
+
+struct DownloadOptions {
+  // Longest wait for the next piece of a body.
+  std::chrono::milliseconds piece_wait{10'000};
+  // Longest time from a piece's arrival to the end of its write and progress event.
+  std::chrono::milliseconds stall_limit{10'000};
+  // Attempts per job of `download_files`, and the pause between two of them.
+  std::uint32_t attempts = 3;
+  std::chrono::milliseconds pause{5'000};
+};
+
+// Jobs of `download_files` started and not yet taken, at most.
+inline constexpr std::size_t kDownloadWindow = 10;
+
+// The `Download` text of a body that failed to arrive or stalled.
+inline constexpr std::string_view kConnectionDead = "Connection dead, no data for 3 seconds.";
+
+// One attempt to fetch `url` into `path`, streamed: the body goes to a temporary file beside
+// `path` that replaces `path` only once the body is complete (and its SHA-1 equals `sha1`, when
+// given), so a failed attempt leaves `path` as it was. Missing parent folders are created.
+// Emits `SingleDownloadProgress` after every written piece when an emitter is given; without a
+// client, one with default settings is made for the attempt.
+//
+// Fails with `Http` when the request cannot be made, `Download` with the status text for a
+// status outside 200 to 299 (nothing is created then), `Timeout` when the head or a piece does
+// not come in time, `Download` with `kConnectionDead` when the body breaks off or a piece takes
+// longer than the stall limit to write and report, `Download` for a SHA-1 mismatch, `IO` for the
+// folders and the file.
+Result<> download_file(std::string_view url, const std::filesystem::path& path,
+                       const Emitter* emitter = nullptr, std::shared_ptr<Client> client = nullptr,
+                       std::string_view sha1 = {}, const DownloadOptions& options = {},
+                       std::stop_token stop = {});
+
+// Fetches the jobs, each with `download_file` under `with_retry`, through an ordered window: up
+// to `kDownloadWindow` jobs run at once, started in list order, and their results are taken in
+// list order, so a job starts only once the result `kDownloadWindow` places before it has been
+// taken. The first failure taken ends the batch: it is returned, the jobs still running are
+// stopped and no further job starts. After each finished job, `MultipleDownloadProgress` is
+// emitted with `current` rising by one. Jobs with the same target never write it at the same
+// time; a job whose URL, target and SHA-1 equal those of a job already finished is not fetched
+// again.
+Result<> download_files(std::vector<DownloadJob> jobs, const Emitter* emitter = nullptr,
+                        std::shared_ptr<Client> client = nullptr,
+                        const DownloadOptions& options = {});
+
+}  // namespace tarnwick::http

@@ -1,0 +1,16 @@
+#include "http/fetch.hpp"
+
+#include "http/status_text.hpp"
+
+namespace tarnwick::http {
+
+Result<std::string> fetch_bytes(std::string_view url, std::shared_ptr<Client> client) {
+  if (!client) client = Client::create();
+  auto response = client->get(url);
+  if (!response) return fail_with(std::move(response.error()));
+  const long status = response->head().status;
+  if (status < 200 || status > 299) return fail_with(TarnwickError::download(status_text(status)));
+  return response->read_all();
+}
+
+}  // namespace tarnwick::http
