@@ -1,0 +1,336 @@
+#include "support/test_server.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include <httplib.h>
+
+namespace tarnwick::testing {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+Reply Reply::ok(std::string body, std::string content_type) {
+  Reply reply;
+  reply.body = std::move(body);
+  reply.content_type = std::move(content_type);
+  return reply;
+}
+
+Reply Reply::json(std::string body, int status) {
+  Reply reply = ok(std::move(body), "application/json");
+  reply.status = status;
+  return reply;
+}
+
+Reply Reply::html(int status, std::string body) {
+  Reply reply = ok(std::move(body), "text/html");
+  reply.status = status;
+  return reply;
+}
+
+Reply Reply::error(int status) {
+  const std::string code = std::to_string(status);
+  return html(status, "<html><head><title>" + code + "</title></head><body><h1>" + code +
+                          "</h1></body></html>");
+}
+
+Reply Reply::no_content() {
+  Reply reply;
+  reply.status = 204;
+  return reply;
+}
+
+Reply Reply::redirect(std::string location, int status) {
+  Reply reply;
+  reply.status = status;
+  reply.headers.emplace_back("Location", std::move(location));
+  return reply;
+}
+
+Reply Reply::chunked() const {
+  Reply reply = *this;
+  reply.chunk_encoded = true;
+  return reply;
+}
+
+Reply Reply::in_pieces(std::size_t size, std::chrono::milliseconds delay_before_each) const {
+  Reply reply = *this;
+  reply.piece_size = size;
+  reply.piece_delay = delay_before_each;
+  return reply;
+}
+
+Reply Reply::delayed(std::chrono::milliseconds before_head) const {
+  Reply reply = *this;
+  reply.delay = before_head;
+  return reply;
+}
+
+Reply Reply::cut_after(std::size_t bytes) const {
+  Reply reply = *this;
+  reply.cut_at = bytes;
+  return reply;
+}
+
+Reply Reply::silent_after_head() const {
+  Reply reply = *this;
+  reply.piece_delay = std::chrono::hours(1);
+  return reply;
+}
+
+Reply Reply::with_header(std::string name, std::string value) const {
+  Reply reply = *this;
+  reply.headers.emplace_back(std::move(name), std::move(value));
+  return reply;
+}
+
+namespace {
+
+using Handler = std::function<Reply(const Request&)>;
+
+// The plain components of a relative path; nullopt when one of them is "..".
+std::optional<fs::path> safe_relative(std::string_view text) {
+  fs::path relative;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find('/', start), text.size());
+    const std::string_view part = text.substr(start, end - start);
+    if (part == "..") return std::nullopt;
+    if (!part.empty() && part != ".") relative /= std::string(part);
+    start = end + 1;
+  }
+  if (relative.empty()) return std::nullopt;
+  return relative;
+}
+
+std::string content_type_of(const fs::path& file) {
+  return file.extension() == ".json" ? "application/json" : "application/octet-stream";
+}
+
+Reply file_reply(const fs::path& folder, std::string_view relative_text) {
+  const auto relative = safe_relative(relative_text);
+  if (!relative) return Reply::error(404);
+  const fs::path file = folder / *relative;
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return Reply::error(404);
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return Reply::ok(content.str(), content_type_of(file));
+}
+
+template <class Map>
+std::multimap<std::string, std::string> to_multimap(const Map& map) {
+  return {map.begin(), map.end()};
+}
+
+}  // namespace
+
+struct TestServer::Impl {
+  httplib::Server server;
+  int port = 0;
+  std::thread listener;
+
+  mutable std::mutex mutex;
+  std::map<std::string, Handler, std::less<>> exact;
+  std::map<std::string, Handler, std::less<>> prefixes;
+  std::chrono::milliseconds latency{0};
+  std::vector<RequestRecord> log;
+
+  std::mutex stop_mutex;
+  std::condition_variable stop_signal;
+  bool stopping = false;
+
+  // Sleeps unless the server stops first; false when it stops.
+  bool pause(std::chrono::milliseconds duration) {
+    std::unique_lock lock(stop_mutex);
+    if (duration.count() > 0) stop_signal.wait_for(lock, duration, [&] { return stopping; });
+    return !stopping;
+  }
+
+  Handler find(const std::string& path) const {
+    std::lock_guard lock(mutex);
+    if (auto found = exact.find(path); found != exact.end()) return found->second;
+    const Handler* best = nullptr;
+    std::size_t best_length = 0;
+    for (const auto& [prefix, handler] : prefixes) {
+      if (path.starts_with(prefix) && prefix.size() >= best_length) {
+        best = &handler;
+        best_length = prefix.size();
+      }
+    }
+    return best ? *best : Handler{};
+  }
+
+  void record(const httplib::Request& req) {
+    std::lock_guard lock(mutex);
+    log.push_back(RequestRecord{req.method, req.path, to_multimap(req.params),
+                                to_multimap(req.headers), std::chrono::steady_clock::now(),
+                                req.remote_port});
+  }
+
+  void answer(const httplib::Request& req, httplib::Response& res) {
+    const Handler handler = find(req.path);
+    Request request{req.method, req.path, to_multimap(req.params), to_multimap(req.headers),
+                    req.body};
+    auto reply = std::make_shared<const Reply>(handler ? handler(request) : Reply::error(404));
+    if (!pause(reply->delay)) return;
+    res.status = reply->status;
+    for (const auto& [name, value] : reply->headers) res.set_header(name, value);
+    const bool plain = !reply->chunk_encoded && reply->piece_size == 0 &&
+                       reply->piece_delay.count() == 0 && !reply->cut_at;
+    if (plain) {
+      if (!reply->body.empty() || reply->status != 204) {
+        res.set_content(reply->body, reply->content_type);
+      }
+      return;
+    }
+    // Writes the next piece at `offset`; false closes the connection.
+    auto write_piece = [this, reply](std::size_t offset, std::size_t left,
+                                     httplib::DataSink& sink) {
+      if (reply->cut_at && offset >= *reply->cut_at) return false;
+      if (!pause(reply->piece_delay)) return false;
+      std::size_t size = reply->piece_size ? std::min(reply->piece_size, left) : left;
+      if (reply->cut_at) size = std::min(size, *reply->cut_at - offset);
+      return sink.write(reply->body.data() + offset, size);
+    };
+    if (reply->chunk_encoded) {
+      res.set_chunked_content_provider(
+          reply->content_type, [reply, write_piece](std::size_t offset, httplib::DataSink& sink) {
+            if (offset >= reply->body.size()) {
+              sink.done();
+              return true;
+            }
+            return write_piece(offset, reply->body.size() - offset, sink);
+          });
+    } else {
+      res.set_content_provider(reply->body.size(), reply->content_type,
+                               [write_piece](std::size_t offset, std::size_t length,
+                                             httplib::DataSink& sink) {
+                                 return write_piece(offset, length, sink);
+                               });
+    }
+  }
+};
+
+TestServer::TestServer() : impl_(std::make_unique<Impl>()) {
+  auto& server = impl_->server;
+  server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+  server.set_keep_alive_max_count(100000);
+  server.set_keep_alive_timeout(1);
+  server.set_tcp_nodelay(true);
+  server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+    impl_->record(req);
+    std::chrono::milliseconds latency;
+    {
+      std::lock_guard lock(impl_->mutex);
+      latency = impl_->latency;
+    }
+    impl_->pause(latency);
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  const auto answer = [this](const httplib::Request& req, httplib::Response& res) {
+    impl_->answer(req, res);
+  };
+  server.Get(".*", answer);
+  server.Post(".*", answer);
+  impl_->port = server.bind_to_any_port("127.0.0.1");
+  if (impl_->port <= 0) throw std::runtime_error("test server cannot bind 127.0.0.1");
+  impl_->listener = std::thread([&server] { server.listen_after_bind(); });
+  while (!server.is_running()) std::this_thread::sleep_for(1ms);
+}
+
+TestServer::~TestServer() {
+  {
+    std::lock_guard lock(impl_->stop_mutex);
+    impl_->stopping = true;
+  }
+  impl_->stop_signal.notify_all();
+  impl_->server.stop();
+  impl_->listener.join();
+}
+
+int TestServer::port() const { return impl_->port; }
+
+std::string TestServer::base_url() const {
+  return "http://127.0.0.1:" + std::to_string(impl_->port);
+}
+
+std::string TestServer::url(std::string_view path) const {
+  return base_url() + std::string(path);
+}
+
+void TestServer::serve(std::string path, Reply reply) {
+  handle(std::move(path), [reply = std::move(reply)](const Request&) { return reply; });
+}
+
+void TestServer::serve_sequence(std::string path, std::vector<Reply> replies) {
+  if (replies.empty()) throw std::invalid_argument("serve_sequence needs a reply");
+  auto next = std::make_shared<std::atomic<std::size_t>>(0);
+  handle(std::move(path), [replies = std::move(replies), next](const Request&) {
+    const std::size_t index = next->fetch_add(1);
+    return replies[std::min(index, replies.size() - 1)];
+  });
+}
+
+void TestServer::serve_files(const std::map<std::string, std::string>& files) {
+  for (const auto& [path, body] : files) serve(path, Reply::ok(body));
+}
+
+void TestServer::serve_directory(std::string prefix, fs::path folder) {
+  while (prefix.ends_with('/')) prefix.pop_back();
+  const std::size_t skip = prefix.size() + 1;
+  handle_prefix(prefix + "/", [folder = std::move(folder), skip](const Request& request) {
+    return file_reply(folder, std::string_view(request.path).substr(skip));
+  });
+}
+
+void TestServer::handle(std::string path, std::function<Reply(const Request&)> handler) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->exact[std::move(path)] = std::move(handler);
+}
+
+void TestServer::handle_prefix(std::string prefix, std::function<Reply(const Request&)> handler) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->prefixes[std::move(prefix)] = std::move(handler);
+}
+
+void TestServer::remove(const std::string& path) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->exact.erase(path);
+  impl_->prefixes.erase(path);
+}
+
+void TestServer::set_latency(std::chrono::milliseconds latency) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->latency = latency;
+}
+
+std::vector<RequestRecord> TestServer::requests() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->log;
+}
+
+std::vector<RequestRecord> TestServer::requests_to(std::string_view path) const {
+  std::vector<RequestRecord> matching;
+  for (auto& record : requests()) {
+    if (record.path == path) matching.push_back(std::move(record));
+  }
+  return matching;
+}
+
+std::size_t TestServer::count(std::string_view path) const { return requests_to(path).size(); }
+
+void TestServer::clear_requests() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->log.clear();
+}
+
+}  // namespace tarnwick::testing
