@@ -110,8 +110,8 @@ class Inbox {
 };
 
 TEST(EmitterTest, EveryListenerGetsEveryEmissionInOrder) {
-  Emitter emitter;
   Inbox<std::string> first, second;
+  Emitter emitter;
   emitter.on<EmitterEvent::Console>([&](const ConsoleLine& line) { first.add(line.line); });
   emitter.on<EmitterEvent::Console>([&](const ConsoleLine& line) { second.add(line.line); });
   std::vector<std::string> lines;
@@ -124,8 +124,8 @@ TEST(EmitterTest, EveryListenerGetsEveryEmissionInOrder) {
 }
 
 TEST(EmitterTest, ListenersGetTheEncodedBytesOfTheirOwnEventOnly) {
-  Emitter emitter;
   Inbox<Bytes> batch;
+  Emitter emitter;
   emitter.on_bytes(EmitterEvent::MultipleDownloadProgress, [&](const Bytes& b) { batch.add(b); });
   emitter.emit<EmitterEvent::SingleDownloadProgress>(FileProgress{"x", 1, 2});
   emitter.emit<EmitterEvent::MultipleDownloadProgress>(BatchProgress{"a/b1", 1, 2, "Asset"});
@@ -153,8 +153,8 @@ TEST(EmitterTest, NothingIsEncodedForAnEventWithoutListener) {
 }
 
 TEST(EmitterTest, AThrowingListenerLosesOnlyItsOwnCall) {
-  Emitter emitter;
   Inbox<std::string> thrower_saw, other_saw;
+  Emitter emitter;
   emitter.on<EmitterEvent::Console>([&](const ConsoleLine& line) {
     thrower_saw.add(line.line);
     if (line.line == "boom") throw std::runtime_error("listener failure");
@@ -169,11 +169,11 @@ TEST(EmitterTest, AThrowingListenerLosesOnlyItsOwnCall) {
 }
 
 TEST(EmitterTest, EmitDoesNotWaitForABusyListener) {
-  Emitter emitter;
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   std::atomic<int> handled = 0;
   std::atomic<bool> was_released_in_time = true;
+  Emitter emitter;
   emitter.on<EmitterEvent::Console>([&](const ConsoleLine&) {
     if (released.wait_for(10s) != std::future_status::ready) was_released_in_time = false;
     ++handled;
@@ -191,8 +191,8 @@ TEST(EmitterTest, EmitDoesNotWaitForABusyListener) {
 }
 
 TEST(EmitterTest, CopiesShareTheListeners) {
-  Emitter emitter;
   Inbox<std::string> inbox;
+  Emitter emitter;
   const Emitter copy = emitter;
   copy.on<EmitterEvent::Console>([&](const ConsoleLine& line) { inbox.add(line.line); });
   emitter.emit<EmitterEvent::Console>(ConsoleLine{"through the original"});

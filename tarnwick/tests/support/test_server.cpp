@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 namespace tarnwick::testing {
 
@@ -79,9 +80,9 @@ Reply Reply::cut_after(std::size_t bytes) const {
   return reply;
 }
 
-Reply Reply::silent_after_head() const {
+Reply Reply::silent_after(std::size_t bytes) const {
   Reply reply = *this;
-  reply.piece_delay = std::chrono::hours(1);
+  reply.silence_at = bytes;
   return reply;
 }
 
@@ -131,10 +132,17 @@ std::multimap<std::string, std::string> to_multimap(const Map& map) {
   return {map.begin(), map.end()};
 }
 
+// Lets the listening socket take a burst of connections: the library listens with a backlog
+// of 5, and connections beyond it wait a second for their SYN to be sent again.
+class LoopbackServer : public httplib::Server {
+ public:
+  void widen_backlog() { ::listen(svr_sock_, SOMAXCONN); }
+};
+
 }  // namespace
 
 struct TestServer::Impl {
-  httplib::Server server;
+  LoopbackServer server;
   int port = 0;
   std::thread listener;
 
@@ -185,7 +193,7 @@ struct TestServer::Impl {
     res.status = reply->status;
     for (const auto& [name, value] : reply->headers) res.set_header(name, value);
     const bool plain = !reply->chunk_encoded && reply->piece_size == 0 &&
-                       reply->piece_delay.count() == 0 && !reply->cut_at;
+                       reply->piece_delay.count() == 0 && !reply->cut_at && !reply->silence_at;
     if (plain) {
       if (!reply->body.empty() || reply->status != 204) {
         res.set_content(reply->body, reply->content_type);
@@ -196,9 +204,14 @@ struct TestServer::Impl {
     auto write_piece = [this, reply](std::size_t offset, std::size_t left,
                                      httplib::DataSink& sink) {
       if (reply->cut_at && offset >= *reply->cut_at) return false;
+      if (reply->silence_at && offset >= *reply->silence_at) {
+        pause(std::chrono::hours(1));
+        return false;
+      }
       if (!pause(reply->piece_delay)) return false;
       std::size_t size = reply->piece_size ? std::min(reply->piece_size, left) : left;
       if (reply->cut_at) size = std::min(size, *reply->cut_at - offset);
+      if (reply->silence_at) size = std::min(size, *reply->silence_at - offset);
       return sink.write(reply->body.data() + offset, size);
     };
     if (reply->chunk_encoded) {
@@ -243,6 +256,7 @@ TestServer::TestServer() : impl_(std::make_unique<Impl>()) {
   server.Post(".*", answer);
   impl_->port = server.bind_to_any_port("127.0.0.1");
   if (impl_->port <= 0) throw std::runtime_error("test server cannot bind 127.0.0.1");
+  server.widen_backlog();
   impl_->listener = std::thread([&server] { server.listen_after_bind(); });
   while (!server.is_running()) std::this_thread::sleep_for(1ms);
 }

@@ -26,6 +26,7 @@ struct Reply {
   std::chrono::milliseconds piece_delay{0};  // pause before every piece
   std::chrono::milliseconds delay{0};        // pause before the head
   std::optional<std::size_t> cut_at;         // connection closed after this many body bytes
+  std::optional<std::size_t> silence_at;     // nothing more after this many body bytes
 
   static Reply ok(std::string body, std::string content_type = "application/octet-stream");
   static Reply json(std::string body, int status = 200);
@@ -39,8 +40,9 @@ struct Reply {
   Reply in_pieces(std::size_t size, std::chrono::milliseconds delay_before_each) const;
   Reply delayed(std::chrono::milliseconds before_head) const;
   Reply cut_after(std::size_t bytes) const;
-  // The head, then nothing until the server stops.
-  Reply silent_after_head() const;
+  // The head and `bytes` of the body, then nothing until the server stops.
+  Reply silent_after(std::size_t bytes) const;
+  Reply silent_after_head() const { return silent_after(0); }
   Reply with_header(std::string name, std::string value) const;
 };
 

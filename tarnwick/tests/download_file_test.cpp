@@ -1,0 +1,219 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "http/downloader.hpp"
+#include "support/download_fixture.hpp"
+#include "util/sha1_hasher.hpp"
+
+namespace tarnwick::http {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::DownloadFixture;
+using testing::EventLog;
+using testing::read_file;
+using testing::Reply;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+std::string sha1_of(std::string_view bytes) {
+  Sha1Hasher hasher;
+  hasher.update(bytes);
+  return hasher.hex_digest();
+}
+
+std::string pattern(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + (i * 7) % 26);
+  return bytes;
+}
+
+void write_file(const fs::path& path, std::string_view content) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+using DownloadFileTest = DownloadFixture;
+
+TEST_F(DownloadFileTest, WritesTheWholeBodyIntoNewFoldersAndReportsEachPiece) {
+  const std::string body = pattern(10'000);
+  server.serve("/lib.jar", Reply::ok(body).in_pieces(3000, 0ms));
+  const fs::path target = dir.path() / "libraries" / "a" / "b" / "lib.jar";
+  Emitter emitter;
+  EventLog<EmitterEvent::SingleDownloadProgress> progress(emitter);
+
+  auto result = download_file(server.url("/lib.jar"), target, &emitter, client, {}, options);
+  ASSERT_TRUE(result) << result.error().debug();
+  EXPECT_EQ(read_file(target), body);
+  EXPECT_THAT(files_in(target.parent_path()), ElementsAre("lib.jar"));
+
+  emitter = Emitter();  // delivers what is queued
+  const auto events = progress.all();
+  ASSERT_FALSE(events.empty());
+  std::uint64_t previous = 0;
+  for (const auto& event : events) {
+    EXPECT_EQ(event.path, target.string());
+    EXPECT_EQ(event.total, body.size());
+    EXPECT_GT(event.downloaded, previous);
+    previous = event.downloaded;
+  }
+  EXPECT_EQ(previous, body.size());
+}
+
+TEST_F(DownloadFileTest, ReplacesAnExistingFile) {
+  const fs::path target = dir.path() / "a.txt";
+  write_file(target, "an older and much longer content");
+  server.serve("/a", Reply::ok("new"));
+  ASSERT_TRUE(download_file(server.url("/a"), target, nullptr, client, {}, options));
+  EXPECT_EQ(read_file(target), "new");
+}
+
+TEST_F(DownloadFileTest, NoContentGivesAnEmptyFileAndNoProgress) {
+  server.serve("/empty", Reply::no_content());
+  const fs::path target = dir.path() / "sub" / "empty";
+  Emitter emitter;
+  EventLog<EmitterEvent::SingleDownloadProgress> progress(emitter);
+  auto result = download_file(server.url("/empty"), target, &emitter, client, {}, options);
+  ASSERT_TRUE(result) << result.error().debug();
+  EXPECT_TRUE(fs::is_regular_file(target));
+  EXPECT_EQ(fs::file_size(target), 0u);
+  emitter = Emitter();
+  EXPECT_THAT(progress.all(), IsEmpty());
+}
+
+TEST_F(DownloadFileTest, BodyWithoutContentLengthReportsTotalZero) {
+  const std::string body = pattern(5000);
+  server.serve("/chunked", Reply::ok(body).chunked().in_pieces(1000, 5ms));
+  const fs::path target = dir.path() / "chunked";
+  Emitter emitter;
+  EventLog<EmitterEvent::SingleDownloadProgress> progress(emitter);
+  auto result = download_file(server.url("/chunked"), target, &emitter, client, {}, options);
+  ASSERT_TRUE(result) << result.error().debug();
+  EXPECT_EQ(read_file(target), body);
+  emitter = Emitter();
+  const auto events = progress.all();
+  ASSERT_FALSE(events.empty());
+  for (const auto& event : events) EXPECT_EQ(event.total, 0u);
+  EXPECT_EQ(events.back().downloaded, body.size());
+}
+
+TEST_F(DownloadFileTest, SlowButSteadyBodySucceedsHoweverLongItTakes) {
+  // Every piece comes within the piece wait, the whole body takes far longer.
+  const std::string body = pattern(6);
+  server.serve("/slow", Reply::ok(body).in_pieces(1, 100ms));
+  options.piece_wait = 300ms;
+  const fs::path target = dir.path() / "slow";
+  auto result = download_file(server.url("/slow"), target, nullptr, client, {}, options);
+  ASSERT_TRUE(result) << result.error().debug();
+  EXPECT_EQ(read_file(target), body);
+}
+
+TEST_F(DownloadFileTest, ChecksTheSha1AsTheBytesArrive) {
+  const std::string body = pattern(70'000);
+  server.serve("/object", Reply::ok(body).in_pieces(16'384, 0ms));
+  const fs::path target = dir.path() / "object";
+  std::string upper = sha1_of(body);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const std::string& expected : {sha1_of(body), upper}) {
+    auto result = download_file(server.url("/object"), target, nullptr, client, expected, options);
+    ASSERT_TRUE(result) << result.error().debug();
+    EXPECT_EQ(read_file(target), body);
+  }
+}
+
+struct FailureCase {
+  std::string name;
+  Reply reply;
+  TarnwickError::Kind kind;
+  std::string display;
+};
+
+TEST_F(DownloadFileTest, FailedAttemptsLeaveTheTargetAsItWas) {
+  const std::string body = pattern(4000);
+  const std::string connection_dead = "Download failed with status code: " + std::string(kConnectionDead);
+  const FailureCase cases[] = {
+      {"not found", Reply::error(404), TarnwickError::Kind::Download,
+       "Download failed with status code: 404 Not Found"},
+      {"json error", Reply::json(R"({"error":"gone"})", 410), TarnwickError::Kind::Download,
+       "Download failed with status code: 410 Gone"},
+      {"unknown status", Reply::error(599), TarnwickError::Kind::Download,
+       "Download failed with status code: 599 <unknown status code>"},
+      {"cut connection", Reply::ok(body).in_pieces(1000, 0ms).cut_after(2500),
+       TarnwickError::Kind::Download, connection_dead},
+      {"cut chunked body", Reply::ok(body).chunked().in_pieces(1000, 0ms).cut_after(2000),
+       TarnwickError::Kind::Download, connection_dead},
+      {"silence after the head", Reply::ok(body).silent_after_head(), TarnwickError::Kind::Timeout,
+       "Timeout error"},
+      {"silence mid-body", Reply::ok(body).silent_after(1500), TarnwickError::Kind::Timeout,
+       "Timeout error"},
+      {"silence mid-chunked-body", Reply::ok(body).chunked().silent_after(1500),
+       TarnwickError::Kind::Timeout, "Timeout error"},
+      {"wrong content", Reply::ok("not the expected bytes"), TarnwickError::Kind::Download,
+       "Download failed with status code: SHA-1 mismatch"},
+  };
+  options.piece_wait = 250ms;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = dir.path() / "case";
+    fs::remove_all(folder);
+    const fs::path existing = folder / "existing.bin";
+    const fs::path fresh = folder / "deeper" / "fresh.bin";
+    write_file(existing, "old content");
+    server.serve("/file", c.reply);
+
+    for (const fs::path& target : {existing, fresh}) {
+      auto result =
+          download_file(server.url("/file"), target, nullptr, client, sha1_of(body), options);
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error().kind(), c.kind) << result.error().debug();
+      EXPECT_THAT(result.error().display(), ::testing::StartsWith(c.display));
+    }
+    EXPECT_EQ(read_file(existing), "old content");
+    EXPECT_THAT(regular_files_in(folder), ElementsAre("existing.bin"))
+        << "no partial or temporary file";
+  }
+}
+
+TEST_F(DownloadFileTest, ErrorStatusCreatesNeitherFileNorFolder) {
+  server.serve("/missing", Reply::error(404));
+  const fs::path target = dir.path() / "new" / "folder" / "file";
+  auto result = download_file(server.url("/missing"), target, nullptr, client, {}, options);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().text(), "404 Not Found");
+  EXPECT_FALSE(fs::exists(dir.path() / "new"));
+}
+
+TEST_F(DownloadFileTest, FolderAtTheTargetIsAnIoError) {
+  server.serve("/a", Reply::ok("content"));
+  const fs::path target = dir.path() / "taken";
+  fs::create_directories(target / "inside");
+  auto result = download_file(server.url("/a"), target, nullptr, client, {}, options);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind(), TarnwickError::Kind::IO) << result.error().debug();
+  EXPECT_TRUE(fs::is_directory(target / "inside"));
+  EXPECT_THAT(files_in(dir.path()), ElementsAre("taken", "taken/inside"));
+}
+
+TEST_F(DownloadFileTest, PieceThatTakesTooLongToHandleIsAStall) {
+  server.serve("/a", Reply::ok(pattern(100)));
+  options.stall_limit = 0ms;
+  auto result = download_file(server.url("/a"), dir.path() / "a", nullptr, client, {}, options);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().debug(), "Download(\"Connection dead, no data for 3 seconds.\")");
+  EXPECT_THAT(files_in(dir.path()), IsEmpty());
+}
+
+TEST_F(DownloadFileTest, WorksWithoutAGivenClient) {
+  server.serve("/a", Reply::ok("content"));
+  // The default client reads the environment's proxy settings; keep it off the loopback.
+  if (std::getenv("http_proxy") || std::getenv("all_proxy")) GTEST_SKIP() << "proxy set";
+  auto result = download_file(server.url("/a"), dir.path() / "a", nullptr, nullptr, {}, options);
+  ASSERT_TRUE(result) << result.error().debug();
+  EXPECT_EQ(read_file(dir.path() / "a"), "content");
+}
+
+}  // namespace
+}  // namespace tarnwick::http

@@ -1,0 +1,190 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "http/downloader.hpp"
+#include "support/download_fixture.hpp"
+#include "util/sha1_hasher.hpp"
+
+namespace tarnwick::http {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using testing::EventLog;
+using testing::read_file;
+using testing::Reply;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+std::string sha1_of(std::string_view bytes) {
+  Sha1Hasher hasher;
+  hasher.update(bytes);
+  return hasher.hex_digest();
+}
+
+class DownloadFilesTest : public testing::DownloadFixture {
+ protected:
+  // Jobs for "/1" ... "/<count>" into "<dir>/files/<n>".
+  std::vector<DownloadJob> numbered_jobs(int count, DownloadKind kind = DownloadKind::library()) {
+    std::vector<DownloadJob> jobs;
+    for (int n = 1; n <= count; ++n) {
+      jobs.push_back(DownloadJob{server.url(path(n)), target(n), kind, {}});
+    }
+    return jobs;
+  }
+  static std::string path(int n) { return "/" + std::to_string(n); }
+  fs::path target(int n) const { return dir.path() / "files" / std::to_string(n); }
+  Clock::time_point started(int n) const { return server.requests_to(path(n)).at(0).started; }
+};
+
+TEST_F(DownloadFilesTest, EmptyListSucceedsAndEmitsNothing) {
+  Emitter emitter;
+  EventLog<EmitterEvent::MultipleDownloadProgress> progress(emitter);
+  ASSERT_TRUE(download_files({}, &emitter, client, options));
+  emitter = Emitter();
+  EXPECT_THAT(progress.all(), IsEmpty());
+}
+
+TEST_F(DownloadFilesTest, ReportsEveryFinishedFileWithRisingCount) {
+  for (int n = 1; n <= 25; ++n) {
+    // Uneven delays make the files finish out of list order.
+    server.serve(path(n), Reply::ok("file " + std::to_string(n)).delayed(std::chrono::milliseconds((n * 37) % 60)));
+  }
+  Emitter emitter;
+  EventLog<EmitterEvent::MultipleDownloadProgress> progress(emitter);
+  auto result = download_files(numbered_jobs(25, DownloadKind::asset(true, true)), &emitter,
+                               client, options);
+  ASSERT_TRUE(result) << result.error().debug();
+
+  emitter = Emitter();
+  const auto events = progress.all();
+  ASSERT_EQ(events.size(), 25u);
+  std::set<std::string> paths;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    EXPECT_EQ(events[i].current, i + 1);
+    EXPECT_EQ(events[i].total, 25u);
+    EXPECT_EQ(events[i].kind, "Asset");
+    paths.insert(events[i].path);
+  }
+  std::set<std::string> expected;
+  for (int n = 1; n <= 25; ++n) {
+    expected.insert(target(n).string());
+    EXPECT_EQ(read_file(target(n)), "file " + std::to_string(n));
+  }
+  EXPECT_EQ(paths, expected);
+}
+
+TEST_F(DownloadFilesTest, JobElevenWaitsForTheFirstJobsResult) {
+  server.serve(path(1), Reply::ok("slow").delayed(500ms));
+  for (int n = 2; n <= 12; ++n) server.serve(path(n), Reply::ok("fast"));
+  auto result = download_files(numbered_jobs(12), nullptr, client, options);
+  ASSERT_TRUE(result) << result.error().debug();
+
+  const auto first_done = started(1) + 500ms;
+  for (int n = 2; n <= 10; ++n) EXPECT_LT(started(n), first_done) << n;
+  EXPECT_GE(started(11), first_done);
+  EXPECT_GE(started(12), first_done);
+}
+
+TEST_F(DownloadFilesTest, EarliestFailingJobInListOrderWins) {
+  const struct {
+    std::string name;
+    Reply first;
+    std::string error;
+  } cases[] = {
+      {"first job succeeds late", Reply::ok("late").delayed(300ms), R"(Download("404 Not Found"))"},
+      {"first job fails late", Reply::error(500).delayed(300ms),
+       R"(Download("500 Internal Server Error"))"},
+  };
+  options.attempts = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.clear_requests();
+    fs::remove_all(dir.path() / "files");
+    server.serve(path(1), c.first);
+    server.serve(path(2), Reply::ok("two"));
+    server.serve(path(3), Reply::error(404));
+    server.serve(path(4), Reply::ok("four"));
+    auto result = download_files(numbered_jobs(4), nullptr, client, options);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().debug(), c.error);
+    EXPECT_EQ(fs::exists(target(1)), c.first.status == 200);
+    EXPECT_TRUE(fs::exists(target(2)));
+  }
+}
+
+TEST_F(DownloadFilesTest, FailureAbandonsRunningJobsAndStartsNoMore) {
+  server.serve(path(1), Reply::error(404).delayed(100ms));
+  for (int n = 2; n <= 10; ++n) server.serve(path(n), Reply::ok(std::string(1000, 'x')).silent_after(300));
+  for (int n = 11; n <= 15; ++n) server.serve(path(n), Reply::ok("never asked"));
+  options.piece_wait = 30s;
+  options.pause = 50ms;
+  Emitter emitter;
+  EventLog<EmitterEvent::MultipleDownloadProgress> progress(emitter);
+
+  const auto begun = Clock::now();
+  auto result = download_files(numbered_jobs(15), &emitter, client, options);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().text(), "404 Not Found");
+  EXPECT_LT(Clock::now() - begun, 10s) << "the stalled jobs were not stopped";
+  EXPECT_EQ(server.count(path(1)), 3u);
+  for (int n = 2; n <= 10; ++n) EXPECT_EQ(server.count(path(n)), 1u) << n;
+  for (int n = 11; n <= 15; ++n) EXPECT_EQ(server.count(path(n)), 0u) << n;
+  EXPECT_THAT(regular_files_in(dir.path()), IsEmpty());
+  emitter = Emitter();
+  EXPECT_THAT(progress.all(), IsEmpty());
+}
+
+TEST_F(DownloadFilesTest, WrongContentIsRetriedThenFails) {
+  server.serve(path(1), Reply::ok("tampered"));
+  std::vector<DownloadJob> jobs = numbered_jobs(1);
+  jobs[0].sha1 = sha1_of("original");
+  auto result = download_files(jobs, nullptr, client, options);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind(), TarnwickError::Kind::Download);
+  EXPECT_THAT(result.error().text(), ::testing::HasSubstr("SHA-1 mismatch"));
+  EXPECT_THAT(result.error().text(), ::testing::HasSubstr(sha1_of("original")));
+  EXPECT_EQ(server.count(path(1)), 3u);
+  EXPECT_THAT(regular_files_in(dir.path()), IsEmpty());
+}
+
+TEST_F(DownloadFilesTest, JobsWithOneTargetDoNotWriteItAtOnce) {
+  const std::string a(20'000, 'a'), b(20'000, 'b');
+  server.serve("/a", Reply::ok(a).in_pieces(5000, 60ms));
+  server.serve("/b", Reply::ok(b).in_pieces(5000, 60ms));
+  const fs::path shared = dir.path() / "objects" / "ab" / "abcdef";
+  std::vector<DownloadJob> jobs{
+      {server.url("/a"), shared, DownloadKind::asset(false, false), {}},
+      {server.url("/b"), dir.path() / "objects" / "ab" / "." / "abcdef", DownloadKind::asset(false, false), {}},
+  };
+  Emitter emitter;
+  EventLog<EmitterEvent::MultipleDownloadProgress> progress(emitter);
+  ASSERT_TRUE(download_files(jobs, &emitter, client, options));
+
+  const auto first = server.requests()[0];
+  const auto second = server.requests()[1];
+  EXPECT_GE(second.started - first.started, 240ms) << "the second began before the first ended";
+  const std::string content = read_file(shared);
+  EXPECT_TRUE(content == a || content == b);
+  EXPECT_THAT(regular_files_in(dir.path()), ElementsAre("objects/ab/abcdef"));
+  EXPECT_EQ(progress.wait_for(2).size(), 2u);
+}
+
+TEST_F(DownloadFilesTest, IdenticalJobIsFetchedOnce) {
+  server.serve("/object", Reply::ok("same bytes"));
+  const DownloadJob job{server.url("/object"), dir.path() / "o", DownloadKind::asset(false, false),
+                        sha1_of("same bytes")};
+  Emitter emitter;
+  EventLog<EmitterEvent::MultipleDownloadProgress> progress(emitter);
+  ASSERT_TRUE(download_files({job, job, job}, &emitter, client, options));
+  EXPECT_EQ(server.count("/object"), 1u);
+  const auto events = progress.wait_for(3);
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events.back().current, 3u);
+}
+
+}  // namespace
+}  // namespace tarnwick::http
