@@ -90,6 +90,36 @@ struct Transfer {
   CURLcode result = CURLE_OK;
   std::map<std::string, std::string> cookies_sent;
 
+  // Everything but the URL is set once: the options are the client's and never change.
+  // (`curl_easy_reset` would lose the cookie engine's settings.)
+  Transfer(const ClientOptions& options, CURLSH* share) {
+    if (!multi || !easy) return;
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, options.max_redirects);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(options.connect_timeout.count()));
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kBufferSize);
+    curl_easy_setopt(easy, CURLOPT_SHARE, share);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // the cookie engine, without a file
+    if (!options.user_agent.empty()) {
+      curl_easy_setopt(easy, CURLOPT_USERAGENT, options.user_agent.c_str());
+    }
+    if (options.proxy) curl_easy_setopt(easy, CURLOPT_PROXY, options.proxy->c_str());
+  }
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
+
   ~Transfer() {
     detach();
     curl_easy_cleanup(easy);
@@ -102,9 +132,9 @@ struct Transfer {
   }
 
   void reset(std::string_view new_url) {
-    curl_easy_reset(easy);
     error[0] = '\0';
     url = new_url;
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     head_done = false;
     head = {};
     location_seen = false;
@@ -225,7 +255,6 @@ struct Client::Shared {
 
   // Gives the transfer's cookie engine the store's cookies.
   void load_cookies(detail::Transfer& transfer) {
-    curl_easy_setopt(transfer.easy, CURLOPT_COOKIEFILE, "");
     curl_easy_setopt(transfer.easy, CURLOPT_COOKIELIST, "ALL");
     std::lock_guard lock(cookies_mutex);
     transfer.cookies_sent = cookies;
@@ -274,7 +303,7 @@ std::unique_ptr<detail::Transfer> Client::acquire() {
       return transfer;
     }
   }
-  return std::make_unique<detail::Transfer>();
+  return std::make_unique<detail::Transfer>(options_, shared_->share);
 }
 
 void Client::release(std::unique_ptr<detail::Transfer> transfer) {
@@ -292,28 +321,6 @@ Result<Response> Client::get(std::string_view url, std::stop_token stop) {
   }
   transfer->reset(url);
   CURL* easy = transfer->easy;
-  curl_easy_setopt(easy, CURLOPT_URL, transfer->url.c_str());
-  curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, options_.max_redirects);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
-                   static_cast<long>(options_.connect_timeout.count()));
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kBufferSize);
-  curl_easy_setopt(easy, CURLOPT_SHARE, shared_->share);
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error);
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &detail::Transfer::on_header);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &detail::Transfer::on_body);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
-  if (!options_.user_agent.empty()) {
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, options_.user_agent.c_str());
-  }
-  if (options_.proxy) curl_easy_setopt(easy, CURLOPT_PROXY, options_.proxy->c_str());
   shared_->load_cookies(*transfer);
 
   if (curl_multi_add_handle(transfer->multi, easy) != CURLM_OK) {
