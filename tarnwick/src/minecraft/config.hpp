@@ -18,34 +18,42 @@ class Client;
 
 namespace tarnwick {
 
+struct OfflineAccount {
+  std::string username{};
+  std::optional<std::string> uuid{};  // a new random one per launch when absent
+};
+
+struct MicrosoftAccount {
+  std::string username{};
+  std::string xuid{};
+  std::string uuid{};
+  std::string access_token{};  // a secret: never logged or shown
+};
+
 // The player's identity on the game's command line.
 struct AuthMethod {
-  struct Offline {
-    std::string username;
-    std::optional<std::string> uuid;  // a new random one per launch when absent
-  };
-  struct Microsoft {
-    std::string username;
-    std::string xuid;
-    std::string uuid;
-    std::string access_token;  // a secret: never logged or shown
-  };
+  using Offline = OfflineAccount;
+  using Microsoft = MicrosoftAccount;
 
-  std::variant<Offline, Microsoft> value;
+  std::variant<Offline, Microsoft> value{};
 
   const std::string& username() const;
 };
 
+struct Megabytes {
+  std::uint64_t count{};
+};
+
+struct Gigabytes {
+  std::uint16_t count{};
+};
+
 // An amount of memory as the JVM's size options write it.
 struct MemorySize {
-  struct Megabytes {
-    std::uint64_t count;
-  };
-  struct Gigabytes {
-    std::uint16_t count;
-  };
+  using Megabytes = tarnwick::Megabytes;
+  using Gigabytes = tarnwick::Gigabytes;
 
-  std::variant<Megabytes, Gigabytes> value;
+  std::variant<Megabytes, Gigabytes> value{};
 
   // "4096M", "4G": the count unchecked, then the unit.
   std::string text() const;
@@ -53,8 +61,8 @@ struct MemorySize {
 
 // The game's working directory `root`/`name`.
 struct ProfileDir {
-  std::string name;
-  std::filesystem::path root;
+  std::string name{};
+  std::filesystem::path root{};
 };
 
 // The outside services the engine and the mod loaders talk to.
@@ -71,19 +79,19 @@ struct Endpoints {
 
 // What to install and launch, and where. Built whole by the caller; the engine only reads it.
 struct GameConfig {
-  std::filesystem::path game_dir;              // the data folder
-  std::string game_version;                    // id in the version manifest
-  std::vector<std::string> custom_java_args;   // after the document's JVM arguments
-  std::vector<std::string> custom_args;        // after the document's game arguments
-  AuthMethod authentication;
-  std::optional<std::string> version_name;     // derived by `resolve_version_name` when absent
-  std::optional<ProfileDir> profile_dir;       // the game runs in `game_dir` when absent
-  std::optional<std::filesystem::path> runtime_dir;  // `game_dir`/runtimes when absent
-  std::optional<MemorySize> max_memory;        // 2 gigabytes when absent
-  std::unique_ptr<ModLoader> loader;           // vanilla when absent
-  std::shared_ptr<http::Client> http_client;   // shared by every copy; each request makes its own when null
+  std::filesystem::path game_dir{};              // the data folder
+  std::string game_version{};                    // id in the version manifest
+  std::vector<std::string> custom_java_args{};   // after the document's JVM arguments
+  std::vector<std::string> custom_args{};        // after the document's game arguments
+  AuthMethod authentication{};
+  std::optional<std::string> version_name{};     // derived by `resolve_version_name` when absent
+  std::optional<ProfileDir> profile_dir{};       // the game runs in `game_dir` when absent
+  std::optional<std::filesystem::path> runtime_dir{};  // `game_dir`/runtimes when absent
+  std::optional<MemorySize> max_memory{};        // 2 gigabytes when absent
+  std::unique_ptr<ModLoader> loader{};           // vanilla when absent
+  std::shared_ptr<http::Client> http_client{};   // shared by every copy; each request makes its own when null
   Platform platform = Platform::host();
-  Endpoints endpoints;
+  Endpoints endpoints{};
 };
 
 // `version_name` unchanged when present; else `game_version`-`loader_version()` with a loader,

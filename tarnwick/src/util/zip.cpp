@@ -89,6 +89,8 @@ class ZipReader {
       const std::string_view text = target ? target : "";
       return sink(text.data(), text.size());
     }
+    // libarchive fails to decode an empty LZMA entry; an entry of size 0 has nothing to decode.
+    if (archive_entry_size_is_set(entry_) && archive_entry_size(entry_) == 0) return {};
     std::vector<char> piece(kCopyPieceSize);
     for (;;) {
       const la_ssize_t count = archive_read_data(archive_, piece.data(), piece.size());
