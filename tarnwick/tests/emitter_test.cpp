@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "util/utf8_lossy.hpp"
+#include "util/path_text.hpp"
 
 namespace tarnwick {
 namespace {

@@ -16,8 +16,8 @@
 #include "http/status_text.hpp"
 #include "util/retry.hpp"
 #include "util/sha1_hasher.hpp"
-#include "util/staged_file.hpp"
-#include "util/utf8_lossy.hpp"
+#include "util/atomic_file.hpp"
+#include "util/path_text.hpp"
 
 namespace tarnwick::http {
 
@@ -33,6 +33,19 @@ bool same_digest(std::string_view expected, std::string_view actual) {
          });
 }
 
+// The temporary file that becomes `target`, its missing folders created first.
+Result<TempSiblingFile> open_target(const fs::path& target) {
+  const fs::path parent = target.parent_path();
+  std::error_code ec;
+  if (!parent.empty() && !fs::is_directory(parent, ec)) {
+    if (auto created = create_folders(parent); !created) return fail_with(created.error());
+  }
+  if (fs::is_directory(target, ec)) {
+    return fail_with(TarnwickError::io(std::make_error_code(std::errc::is_a_directory), target));
+  }
+  return TempSiblingFile::create(target);
+}
+
 }  // namespace
 
 Result<> download_file(std::string_view url, const fs::path& path, const Emitter* emitter,
@@ -45,7 +58,7 @@ Result<> download_file(std::string_view url, const fs::path& path, const Emitter
   if (status < 200 || status > 299) return fail_with(TarnwickError::download(status_text(status)));
   const std::uint64_t total = response->head().content_length.value_or(0);
 
-  auto file = StagedFile::create(path);
+  auto file = open_target(path);
   if (!file) return fail_with(std::move(file.error()));
   std::optional<Sha1Hasher> hasher;
   if (!sha1.empty()) hasher.emplace();
@@ -80,7 +93,8 @@ Result<> download_file(std::string_view url, const fs::path& path, const Emitter
                                                actual));
     }
   }
-  return file->commit();
+  // Downloads are not synced: a file cut short by a crash fails its SHA-1 check next time.
+  return file->commit(TempSiblingFile::Sync::None);
 }
 
 namespace {

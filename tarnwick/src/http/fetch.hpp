@@ -6,6 +6,7 @@
 
 #include "error.hpp"
 #include "http/client.hpp"
+#include "util/json/document.hpp"
 
 namespace tarnwick::http {
 
@@ -13,5 +14,19 @@ namespace tarnwick::http {
 // whole body. A final status outside 200 to 299 fails with `Download` and the status text
 // ("404 Not Found"); a failed request or body with `Http` (or `Timeout`).
 Result<std::string> fetch_bytes(std::string_view url, std::shared_ptr<Client> client = nullptr);
+
+// GETs `url` like `fetch_bytes` and decodes the body as one JSON document into a `T`. A body that
+// does not decode is `Http` "error decoding response body" with the reading error as its cause.
+template <class T>
+Result<T> fetch_json(std::string_view url, std::shared_ptr<Client> client = nullptr) {
+  auto body = fetch_bytes(url, std::move(client));
+  if (!body) return fail_with(std::move(body.error()));
+  auto value = json::parse_document<T>(*body);
+  if (!value) {
+    return fail_with(TarnwickError::http(
+        HttpError{"error decoding response body", std::move(value.error()), std::string(url)}));
+  }
+  return std::move(*value);
+}
 
 }  // namespace tarnwick::http
