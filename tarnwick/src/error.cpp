@@ -4,11 +4,15 @@
 
 namespace tarnwick {
 
-std::string IoError::display() const { return code.message(); }
+IoError IoError::invalid_utf8(std::filesystem::path path) {
+  return {std::make_error_code(std::errc::illegal_byte_sequence), std::move(path), "stream did not contain valid UTF-8"};
+}
+
+std::string IoError::display() const { return message.empty() ? code.message() : message; }
 
 std::string IoError::debug() const {
-  std::string out = "Os { code: " + std::to_string(code.value()) + ", message: " +
-                    debug_quoted(code.message());
+  std::string out = (message.empty() ? "Os { code: " : "Custom { code: ") + std::to_string(code.value()) +
+                    ", message: " + debug_quoted(display());
   if (!path.empty()) out += ", path: " + debug_quoted(path.string());
   return out + " }";
 }

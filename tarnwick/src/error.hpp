@@ -16,6 +16,11 @@ namespace tarnwick {
 struct IoError {
   std::error_code code;
   std::filesystem::path path;  // the file concerned, when known (shown in the debug form only)
+  std::string message = {};    // a text of its own instead of the system's (e.g. damaged data)
+
+  // Content read as text that is not UTF-8.
+  static IoError invalid_utf8(std::filesystem::path path);
+
   std::string display() const;
   std::string debug() const;
 };

@@ -34,6 +34,16 @@ TEST(TarnwickErrorTest, DisplayAndDebugForms) {
       {TarnwickError::json(json::Error{"missing field `id`", 1, 2}), "missing field `id` at line 1 column 2",
        R"(Json(Error("missing field `id`", line: 1, column: 2)))"},
       {TarnwickError::zip("invalid Zip archive"), "invalid Zip archive", R"(Zip("invalid Zip archive"))"},
+      {TarnwickError::base64("Invalid padding"), "Invalid padding", R"(Base64("Invalid padding"))"},
+      {TarnwickError::http(HttpError{"Couldn't connect to server", std::nullopt, "http://127.0.0.1:9/x"}),
+       "Couldn't connect to server",
+       R"(Http(HttpError { message: "Couldn't connect to server", url: "http://127.0.0.1:9/x" }))"},
+      {TarnwickError::from_utf8(Utf8Error{3, 1}), "invalid utf-8 sequence of 1 bytes from index 3",
+       "FromUTF8(FromUtf8Error { valid_up_to: 3 })"},
+      {TarnwickError::from_utf8(Utf8Error{5, std::nullopt}), "incomplete utf-8 byte sequence from index 5",
+       "FromUTF8(FromUtf8Error { valid_up_to: 5 })"},
+      {TarnwickError::url_parse("relative URL without a base"), "relative URL without a base",
+       R"(OAuthUrlParse("relative URL without a base"))"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.error.display(), c.display) << c.debug;
@@ -45,6 +55,14 @@ TEST(TarnwickErrorTest, IoShowsTheSystemMessageAlone) {
   const auto error = TarnwickError::io(std::make_error_code(std::errc::no_such_file_or_directory), "/x/y");
   EXPECT_EQ(error.display(), "No such file or directory");
   EXPECT_EQ(error.debug(), R"(IO(Os { code: 2, message: "No such file or directory", path: "/x/y" }))");
+}
+
+TEST(TarnwickErrorTest, IoWithATextOfItsOwnShowsThatText) {
+  const auto error = TarnwickError::io(IoError::invalid_utf8("/x/y.json"));
+  EXPECT_EQ(error.display(), "stream did not contain valid UTF-8");
+  EXPECT_EQ(error.io_error()->code, std::make_error_code(std::errc::illegal_byte_sequence));
+  EXPECT_EQ(error.debug(),
+            R"(IO(Custom { code: 84, message: "stream did not contain valid UTF-8", path: "/x/y.json" }))");
 }
 
 }  // namespace

@@ -137,11 +137,13 @@ Result<std::uint16_t> Reader::decode_hex_escape() {
     return std::unexpected(error(std::string(kEofString)));
   }
   int value = 0;
+  bool valid = true;
   for (int i = 0; i < 4; ++i) {
     const int digit = hex_value(static_cast<unsigned char>(input_[index_++]));
-    if (digit < 0) return std::unexpected(error("invalid escape"));
+    valid &= digit >= 0;
     value = value * 16 + digit;
   }
+  if (!valid) return std::unexpected(error("invalid escape"));
   return static_cast<std::uint16_t>(value);
 }
 
