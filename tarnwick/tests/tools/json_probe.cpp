@@ -9,7 +9,10 @@
 #include <map>
 #include <string>
 
+#include "minecraft/metadata/asset_index.hpp"
+#include "minecraft/metadata/java_runtime.hpp"
 #include "minecraft/metadata/version_manifest.hpp"
+#include "minecraft/metadata/version_meta.hpp"
 #include "util/json/document.hpp"
 
 namespace {
@@ -25,9 +28,26 @@ Probe read_only(Parse parse) {
   };
 }
 
+template <class T, class Parse, class Serialize>
+Probe written(Parse parse, Serialize serialize) {
+  return [parse, serialize](std::string_view bytes) -> tarnwick::json::Result<std::string> {
+    auto value = parse(bytes);
+    if (!value) return std::unexpected(value.error());
+    std::string out;
+    serialize(*value, out);
+    return out;
+  };
+}
+
 const std::map<std::string, Probe>& probes() {
   static const std::map<std::string, Probe> table{
       {"version_manifest", read_only<tarnwick::VersionManifest>(tarnwick::parse_version_manifest)},
+      {"version_meta",
+       written<tarnwick::VersionMeta>(tarnwick::parse_version_meta, tarnwick::serialize_version_meta)},
+      {"asset_index",
+       written<tarnwick::AssetIndexFile>(tarnwick::parse_asset_index_file, tarnwick::serialize_asset_index_file)},
+      {"java_runtime_index", read_only<tarnwick::JavaRuntimeIndex>(tarnwick::parse_java_runtime_index)},
+      {"java_file_manifest", read_only<tarnwick::JavaFileManifest>(tarnwick::parse_java_file_manifest)},
   };
   return table;
 }

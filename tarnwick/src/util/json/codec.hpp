@@ -543,8 +543,9 @@ struct Codec<T> {
 
 // ---- untagged alternatives ----
 //
-// An untagged type derives from its `Alternatives` variant; the schema gives the name used in
-// the mismatch error. The value is buffered once, then each alternative is tried in order.
+// An untagged type derives from its `Alternatives` variant (as an aggregate or inheriting the
+// variant's constructors) and is default-constructible; the schema gives the name used in the
+// mismatch error. The value is buffered once, then each alternative is tried in order.
 
 template <Untagged T>
 struct Codec<T> {
@@ -557,7 +558,7 @@ struct Codec<T> {
     Reader sub(buffered, depth);
     auto value = Codec<A>::read(sub);
     if (!value) return false;
-    result.emplace(Alternatives(std::in_place_index<I>, std::move(*value)));
+    static_cast<Alternatives&>(result.emplace()).template emplace<I>(std::move(*value));
     return true;
   }
 
