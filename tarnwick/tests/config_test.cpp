@@ -99,7 +99,7 @@ TEST(GameConfigTest, AccountUserName) {
 class FixedVersionLoader : public ModLoader {
  public:
   explicit FixedVersionLoader(std::string version) : version_(std::move(version)) {}
-  Result<VersionMeta> merge(const GameConfig&, VersionMeta meta, Emitter*) const override { return meta; }
+  Result<VersionMeta> merge(const GameConfig&, VersionMeta meta, const Emitter*) const override { return meta; }
   std::string loader_version() const override { return version_; }
 
  private:

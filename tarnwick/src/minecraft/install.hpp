@@ -1,0 +1,14 @@
+#pragma once
+
+#include "error.hpp"
+#include "minecraft/config.hpp"
+#include "minecraft/emitter.hpp"
+
+namespace tarnwick {
+
+// Makes the configured game version ready in the data folder: version document (merged with the
+// mod loader's profile), client, libraries, natives, assets, Java runtime and installer
+// processors. Only missing files or files whose SHA-1 differs are downloaded. Blocks until done.
+Result<> install_game(const GameConfig& config, const Emitter* emitter = nullptr);
+
+}  // namespace tarnwick
