@@ -1,0 +1,125 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "minecraft/config.hpp"
+#include "minecraft/install.hpp"
+#include "minecraft/loader/forge.hpp"
+#include "minecraft/loader/neoforge.hpp"
+#include "minecraft/metadata/version_meta.hpp"
+#include "support/download_fixture.hpp"
+#include "support/installer_jar.hpp"
+#include "support/test_mirror.hpp"
+#include "util/json_file.hpp"
+
+namespace tarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::IsEmpty;
+using testing::read_file;
+using testing::Reply;
+
+// "downloads": {"artifact": ...} of a file the mirror serves, at its maven path.
+std::string downloads_of(const File& file, const std::string& maven_path) {
+  return R"({"artifact": {"path": ")" + maven_path + R"(", "url": ")" + file.url +
+         R"(", "sha1": ")" + file.sha1 + R"(", "size": )" + std::to_string(file.size) + "}}";
+}
+
+class ForgeInstallTest : public testing::DownloadFixture {
+ protected:
+  ForgeInstallTest() : mirror(server) {
+    version = mirror.modern_version("1.20.1");
+    mirror.put_version(version);
+    const std::string& component = version.meta.java_version->component;
+    mirror.put_runtime(component, mirror.standard_runtime(component));
+  }
+
+  GameConfig config_with(std::unique_ptr<ModLoader> loader) const {
+    GameConfig config;
+    config.game_dir = dir.path() / "data";
+    config.game_version = "1.20.1";
+    config.http_client = client;
+    config.endpoints = mirror.endpoints();
+    config.endpoints.forge_maven_base = server.url("/maven/");
+    config.endpoints.neoforge_maven_base = server.url("/releases/");
+    config.loader = std::move(loader);
+    return config;
+  }
+
+  // An installer whose loader library and installer library come from the mirror.
+  std::string installer(std::string_view processors = "null") {
+    const File loader_jar = mirror.serve_maven_library("net.x:loader:1", "loader classes");
+    const File tool_jar = mirror.serve_maven_library("net.x:installer-tool:1", "installer tool");
+    const std::string version_json = R"({
+      "id": "1.20.1-forge-47.2.0", "inheritsFrom": "1.20.1", "releaseTime": "r", "time": "t",
+      "mainClass": "net.x.Loader", "arguments": {"game": ["--launchTarget", "forgeclient"]},
+      "libraries": [{"name": "net.x:loader:1", "downloads": )" +
+                                     downloads_of(loader_jar, "net/x/loader/1/loader-1.jar") + R"(}]
+    })";
+    const std::string profile =
+        R"({
+      "data": {"BINPATCH": {"client": "/data/client.lzma", "server": "/data/server.lzma"}},
+      "processors": )" +
+        std::string(processors) +
+        R"(,
+      "libraries": [{"name": "net.x:installer-tool:1", "downloads": )" +
+        downloads_of(tool_jar, "net/x/installer-tool/1/installer-tool-1.jar") + R"(}]
+    })";
+    return testing::installer_jar(profile, version_json, {{"data/client.lzma", "client patches"}});
+  }
+
+  fs::path data() const { return dir.path() / "data"; }
+  fs::path library(std::string_view relative) const { return data() / "libraries" / relative; }
+
+  testing::TestMirror mirror;
+  testing::MirrorVersion version;
+};
+
+TEST_F(ForgeInstallTest, InstallStoresTheMergedDocumentAndFetchesItsLibraries) {
+  const std::string forge_path = testing::forge_installer_path("1.20.1-47.2.0");
+  server.serve(forge_path, Reply::ok(installer()));
+  const GameConfig config = config_with(std::make_unique<Forge>("47.2.0"));
+
+  auto installed = install_game(config, nullptr, options);
+  ASSERT_TRUE(installed) << installed.error().debug();
+  EXPECT_EQ(server.count(forge_path), 1u);
+  EXPECT_EQ(read_file(library("net/x/loader/1/loader-1.jar")), "loader classes");
+  EXPECT_EQ(read_file(library("net/x/installer-tool/1/installer-tool-1.jar")), "installer tool");
+  // The vanilla files, the client jar under the version name.
+  testing::ExpectedFiles vanilla = version.files;
+  const auto client_jar = vanilla.extract("versions/1.20.1/1.20.1.jar");
+  vanilla["versions/1.20.1-47.2.0/1.20.1-47.2.0.jar"] = client_jar.mapped();
+  EXPECT_THAT(testing::differing_files(data(), vanilla), IsEmpty());
+
+  auto stored = read_json_file<VersionMeta>(data() / "versions/1.20.1-47.2.0/1.20.1-47.2.0.json");
+  ASSERT_TRUE(stored) << stored.error().debug();
+  EXPECT_EQ(stored->id, "1.20.1");
+  EXPECT_EQ(stored->main_class, "net.x.Loader");
+  EXPECT_EQ(stored->data->at("BINPATCH").client,
+            "[tarnwick:forge-installer-extracts:1.20.1:client@lzma]");
+  EXPECT_EQ(stored->libraries.size(), version.meta.libraries.size() + 2);
+
+  // The stored document is used from now on: the loader is not consulted again.
+  server.clear_requests();
+  auto again = install_game(config, nullptr, options);
+  ASSERT_TRUE(again) << again.error().debug();
+  EXPECT_EQ(server.count(forge_path), 0u);
+  for (const auto& request : server.requests())
+    EXPECT_FALSE(request.path.starts_with("/maven/")) << request.path;
+}
+
+TEST_F(ForgeInstallTest, NeoForgeInstallFailsWithTheMergeError) {
+  server.serve(testing::neoforge_installer_path("21.1.77"), Reply::error(404));
+  const GameConfig config = config_with(std::make_unique<NeoForge>("21.1.77"));
+
+  auto installed = install_game(config, nullptr, options);
+  ASSERT_FALSE(installed);
+  EXPECT_EQ(installed.error().display(), "Download failed with status code: 404 Not Found");
+  EXPECT_FALSE(fs::exists(data() / "versions/1.20.1-21.1.77/1.20.1-21.1.77.json"));
+}
+
+}  // namespace
+}  // namespace tarnwick
