@@ -5,15 +5,17 @@
 namespace tarnwick {
 namespace {
 
-// The code point at `at` and its length in bytes; an ill-formed byte reads as itself, one byte long.
+constexpr char32_t kReplacement = 0xFFFD;
+
+// The code point at `at` and its length in bytes; an ill-formed byte reads as U+FFFD, one byte long.
 std::pair<char32_t, std::size_t> decode_at(std::string_view text, std::size_t at) {
   const auto lead = static_cast<unsigned char>(text[at]);
   std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-  if (length == 0 || at + length > text.size()) return {lead, 1};
+  if (length == 0 || at + length > text.size()) return {kReplacement, 1};
   char32_t code_point = length == 1 ? lead : lead & (0x7F >> length);
   for (std::size_t k = 1; k < length; ++k) {
     const auto next = static_cast<unsigned char>(text[at + k]);
-    if ((next & 0xC0) != 0x80) return {lead, 1};
+    if ((next & 0xC0) != 0x80) return {kReplacement, 1};
     code_point = (code_point << 6) | (next & 0x3F);
   }
   return {code_point, length};
