@@ -104,7 +104,7 @@ TEST(ChildProcessTest, RunsInItsWorkingFolderWithOnlyTheStandardDescriptors) {
 }
 
 TEST(ChildProcessTest, HandleChecksWaitsAndKills) {
-  auto started = start_child(shell("sleep 60"));
+  auto started = start_child(shell("exec sleep 60"));
   ASSERT_TRUE(started) << started.error().debug();
   auto& child = started->process;
   auto running = child.try_wait();
@@ -144,7 +144,7 @@ TEST(ChildProcessTest, TryWaitSeesTheExitWithoutBlocking) {
 TEST(ChildProcessTest, DroppingTheHandleLeavesTheChildRunningAndReapsItLater) {
   pid_t pid = 0;
   {
-    auto started = start_child(shell("sleep 60"));
+    auto started = start_child(shell("exec sleep 60"));
     ASSERT_TRUE(started);
     pid = started->process.pid();
   }
