@@ -6,11 +6,13 @@
 
 #include "minecraft/config.hpp"
 #include "minecraft/install.hpp"
+#include "minecraft/launch.hpp"
 #include "minecraft/loader/forge.hpp"
 #include "minecraft/loader/neoforge.hpp"
 #include "minecraft/metadata/version_meta.hpp"
 #include "support/download_fixture.hpp"
 #include "support/installer_jar.hpp"
+#include "support/java_fixture.hpp"
 #include "support/test_mirror.hpp"
 #include "util/json_file.hpp"
 
@@ -119,6 +121,92 @@ TEST_F(ForgeInstallTest, NeoForgeInstallFailsWithTheMergeError) {
   ASSERT_FALSE(installed);
   EXPECT_EQ(installed.error().display(), "Download failed with status code: 404 Not Found");
   EXPECT_FALSE(fs::exists(data() / "versions/1.20.1-21.1.77/1.20.1-21.1.77.json"));
+}
+
+// A Forge version whose loader is the probe game and whose processor is the probe processor:
+// the processor runs during the first install only, and the merged version launches.
+TEST_F(ForgeInstallTest, ProcessorsRunOnceAndTheMergedVersionLaunches) {
+  const File game_jar =
+      mirror.serve_maven_library("net.x:game:1", read_file(testing::probe_game_jar()));
+  const File tool_jar =
+      mirror.serve_maven_library("net.x:tool:1", read_file(testing::probe_processor_jar()));
+  const std::string version_json = R"({
+    "id": "forge", "inheritsFrom": "1.20.1", "releaseTime": "r", "time": "t", "mainClass": "ProbeGame",
+    "arguments": {"jvm": ["-Dprobe.mode=args"], "game": ["--launchTarget", "forgeclient"]},
+    "libraries": [{"name": "net.x:game:1", "downloads": )" +
+                                   downloads_of(game_jar, "net/x/game/1/game-1.jar") + R"(}]
+  })";
+  const std::string profile = R"({
+    "data": {"BINPATCH": {"client": "/data/client.lzma", "server": ""}},
+    "processors": [{"jar": "net.x:tool:1", "classpath": ["net.x:helper:1"],
+                    "args": ["--load", "ProbeHelper", "--append", "[net.x:tool:1:runs@txt]", "{BINPATCH}"]}],
+    "libraries": [{"name": "net.x:tool:1", "downloads": )" +
+                              downloads_of(tool_jar, "net/x/tool/1/tool-1.jar") + R"(}]
+  })";
+  const std::string forge_path = testing::forge_installer_path("1.20.1-47.2.0");
+  server.serve(forge_path,
+               Reply::ok(testing::installer_jar(profile, version_json,
+                                                {{"data/client.lzma", "client patches"},
+                                                 {"maven/net/x/helper/1/helper-1.jar",
+                                                  read_file(testing::probe_helper_jar())}})));
+  GameConfig config = config_with(std::make_unique<Forge>("47.2.0"));
+  config.authentication.value = OfflineAccount{"Steve", "0d5e7f21-0000-4000-8000-000000000001"};
+
+  auto installed = install_game(config, nullptr, options);
+  ASSERT_TRUE(installed) << installed.error().debug();
+  const fs::path runs = library("net/x/tool/1/tool-1-runs.txt");
+  const std::string patch = (library("tarnwick/forge-installer-extracts/1.20.1") /
+                             "forge-installer-extracts-1.20.1-client.lzma")
+                                .string();
+  EXPECT_EQ(read_file(runs), patch + "\n");
+  auto stored = read_json_file<VersionMeta>(data() / "versions/1.20.1-47.2.0/1.20.1-47.2.0.json");
+  ASSERT_TRUE(stored) << stored.error().debug();
+  EXPECT_TRUE(stored->processors->front().success);
+
+  auto again = install_game(config, nullptr, options);
+  ASSERT_TRUE(again) << again.error().debug();
+  EXPECT_EQ(read_file(runs), patch + "\n");
+
+  // The loader's library is on the class path, the processor's is not.
+  const std::string classpath = launch_classpath(config, *stored);
+  EXPECT_NE(classpath.find(library("net/x/game/1/game-1.jar").string()), std::string::npos)
+      << classpath;
+  EXPECT_EQ(classpath.find("tool-1.jar"), std::string::npos) << classpath;
+
+  Emitter emitter;
+  testing::EventLog<EmitterEvent::Console> console(emitter);
+  auto game = launch_game(config, &emitter);
+  ASSERT_TRUE(game) << game.error().debug();
+  EXPECT_EQ(game->wait(), 0);
+  std::vector<std::string> lines;
+  for (const auto& line : console.wait_for(1)) lines.push_back(line.line);
+  EXPECT_THAT(lines, ::testing::IsSupersetOf({"arg:--launchTarget", "arg:forgeclient"}));
+}
+
+TEST_F(ForgeInstallTest, FailingProcessorFailsTheInstallAndRunsAgainNextTime) {
+  const File tool_jar =
+      mirror.serve_maven_library("net.x:tool:1", read_file(testing::probe_processor_jar()));
+  const std::string version_json =
+      R"({"id": "forge", "inheritsFrom": "1.20.1", "releaseTime": "r", "time": "t",
+                                       "mainClass": "m", "arguments": {}, "libraries": []})";
+  const std::string profile = R"({
+    "data": {},
+    "processors": [{"jar": "net.x:tool:1", "classpath": [],
+                    "args": ["--append", "[net.x:tool:1:runs@txt]", "ran", "--fail", "patching failed", "7"]}],
+    "libraries": [{"name": "net.x:tool:1", "downloads": )" +
+                              downloads_of(tool_jar, "net/x/tool/1/tool-1.jar") + R"(}]
+  })";
+  server.serve(testing::forge_installer_path("1.20.1-47.2.0"),
+               Reply::ok(testing::installer_jar(profile, version_json)));
+  const GameConfig config = config_with(std::make_unique<Forge>("47.2.0"));
+
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    auto installed = install_game(config, nullptr, options);
+    ASSERT_FALSE(installed);
+    EXPECT_EQ(installed.error().kind(), TarnwickError::Kind::Fail);
+    EXPECT_EQ(installed.error().display(), "Operation failed: Processor failed: patching failed");
+  }
+  EXPECT_EQ(read_file(library("net/x/tool/1/tool-1-runs.txt")), "ran\nran\n");
 }
 
 }  // namespace
