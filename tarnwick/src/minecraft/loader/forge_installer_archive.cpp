@@ -58,26 +58,26 @@ std::string installer_archive_url(const InstallerRepository& repository,
                            encode_path_segment(version_text));
 }
 
-Result<> download_installer_archive(const InstallerRepository& repository, const fs::path& archive,
-                                    std::string_view version_text, std::string_view maven_base,
+Result<> download_installer_archive(std::string_view url, const fs::path& archive,
                                     const Emitter* emitter, std::shared_ptr<http::Client> client) {
   if (regular_file_exists(archive)) return {};
-  const auto url = installer_archive_url(repository, maven_base, version_text);
   return http::download_file(url, archive, emitter, std::move(client));
 }
 
 Result<> download_forge_installer(const fs::path& archive, std::string_view version_text,
                                   std::string_view maven_base, const Emitter* emitter,
                                   std::shared_ptr<http::Client> client) {
-  return download_installer_archive(kForgeRepository, archive, version_text, maven_base, emitter,
-                                    std::move(client));
+  return download_installer_archive(
+      installer_archive_url(kForgeRepository, maven_base, version_text), archive, emitter,
+      std::move(client));
 }
 
 Result<> download_neoforge_installer(const fs::path& archive, std::string_view version_text,
                                      std::string_view maven_base, const Emitter* emitter,
                                      std::shared_ptr<http::Client> client) {
-  return download_installer_archive(kNeoForgeRepository, archive, version_text, maven_base, emitter,
-                                    std::move(client));
+  return download_installer_archive(
+      installer_archive_url(kNeoForgeRepository, maven_base, version_text), archive, emitter,
+      std::move(client));
 }
 
 }  // namespace tarnwick
