@@ -265,13 +265,12 @@ Status Reader::parse_ident(std::string_view rest) {
   return {};
 }
 
-Result<Number> Reader::parse_number() {
-  const std::size_t start = index_;
-  const bool negative = peek() == '-';
-  if (negative) ++index_;
-  // Integer part.
+// Consumes one number by the JSON grammar; tells whether it has a fraction or an exponent.
+// `eof_message` is the fault for a lone minus sign at the end of the input.
+Result<bool> Reader::scan_number(std::string_view eof_message) {
+  if (peek() == '-') ++index_;
   const auto first = peek();
-  if (!first) return std::unexpected(error(std::string(kEofValue)));
+  if (!first) return std::unexpected(error(std::string(eof_message)));
   ++index_;
   if (*first == '0') {
     if (const auto next = peek(); next && is_digit(*next)) {
@@ -305,9 +304,17 @@ Result<Number> Reader::parse_number() {
     if (!digit || !is_digit(*digit)) return std::unexpected(error(std::string(kInvalidNumber)));
     while (peek() && is_digit(*peek())) ++index_;
   }
+  return is_float;
+}
+
+Result<Number> Reader::parse_number() {
+  const std::size_t start = index_;
+  auto is_float = scan_number(kEofValue);
+  if (!is_float) return std::unexpected(is_float.error());
   const std::string_view text = input_.substr(start, index_ - start);
+  const bool negative = text.front() == '-';
   Number number;
-  if (!is_float) {
+  if (!*is_float) {
     std::uint64_t magnitude = 0;
     const char* digits = text.data() + (negative ? 1 : 0);
     const auto [end, ec] = std::from_chars(digits, text.data() + text.size(), magnitude);
@@ -317,6 +324,7 @@ Result<Number> Reader::parse_number() {
         number.unsigned_value = magnitude;
         return number;
       }
+      // -0 and magnitudes beyond the signed range are floating-point numbers.
       if (magnitude != 0 && magnitude <= (std::uint64_t{1} << 63)) {
         number.kind = Number::Kind::Signed;
         number.signed_value = static_cast<std::int64_t>(0 - magnitude);
@@ -328,42 +336,6 @@ Result<Number> Reader::parse_number() {
   number.float_value = std::strtod(std::string(text).c_str(), nullptr);
   if (std::isinf(number.float_value)) return std::unexpected(error("number out of range"));
   return number;
-}
-
-Status Reader::ignore_number() {
-  // Same grammar as parse_number, without converting.
-  if (peek() == '-') ++index_;
-  const auto first = peek();
-  if (first) ++index_;
-  if (!first || !is_digit(*first)) return std::unexpected(error(std::string(kInvalidNumber)));
-  if (*first == '0') {
-    if (const auto next = peek(); next && is_digit(*next)) {
-      return std::unexpected(peek_error(std::string(kInvalidNumber)));
-    }
-  } else {
-    while (peek() && is_digit(*peek())) ++index_;
-  }
-  if (peek() == '.') {
-    ++index_;
-    bool any_digit = false;
-    while (peek() && is_digit(*peek())) {
-      ++index_;
-      any_digit = true;
-    }
-    if (!any_digit) {
-      if (peek()) return std::unexpected(peek_error(std::string(kInvalidNumber)));
-      return std::unexpected(peek_error(std::string(kEofValue)));
-    }
-  }
-  if (peek() == 'e' || peek() == 'E') {
-    ++index_;
-    if (peek() == '+' || peek() == '-') ++index_;
-    const auto digit = peek();
-    if (digit) ++index_;
-    if (!digit || !is_digit(*digit)) return std::unexpected(error(std::string(kInvalidNumber)));
-    while (peek() && is_digit(*peek())) ++index_;
-  }
-  return {};
 }
 
 Error Reader::invalid_type(std::string_view expected) {
@@ -517,7 +489,7 @@ Status Reader::skip_value() {
         break;
       default:
         if (*c == '-' || is_digit(*c)) {
-          if (auto ok = ignore_number(); !ok) return ok;
+          if (auto ok = scan_number(kInvalidNumber); !ok) return std::unexpected(ok.error());
           break;
         }
         return std::unexpected(peek_error(std::string(kExpectedValue)));

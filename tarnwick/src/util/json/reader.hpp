@@ -83,7 +83,7 @@ class Reader {
   Status parse_escape(bool keep);
   Result<std::uint16_t> decode_hex_escape();
   Status ignore_string();
-  Status ignore_number();
+  Result<bool> scan_number(std::string_view eof_message);
   Status validate_value();
 
   std::string_view input_;
