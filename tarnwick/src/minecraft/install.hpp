@@ -1,6 +1,7 @@
 #pragma once
 
 #include "error.hpp"
+#include "http/downloader.hpp"
 #include "minecraft/config.hpp"
 #include "minecraft/emitter.hpp"
 
@@ -8,7 +9,9 @@ namespace tarnwick {
 
 // Makes the configured game version ready in the data folder: version document (merged with the
 // mod loader's profile), client, libraries, natives, assets, Java runtime and installer
-// processors. Only missing files or files whose SHA-1 differs are downloaded. Blocks until done.
-Result<> install_game(const GameConfig& config, const Emitter* emitter = nullptr);
+// processors. Only missing files or files whose SHA-1 differs are downloaded, with
+// `download_options` (shortened in tests). Blocks until done.
+Result<> install_game(const GameConfig& config, const Emitter* emitter = nullptr,
+                      const http::DownloadOptions& download_options = {});
 
 }  // namespace tarnwick

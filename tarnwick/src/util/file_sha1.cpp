@@ -42,18 +42,21 @@ Result<std::string> file_sha1_hex(const std::filesystem::path& path) {
   FdCloser closer{fd};
 
   std::unique_ptr<EVP_MD_CTX, DigestFree> context(EVP_MD_CTX_new());
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha1(), nullptr) != 1) {
+  // Fetched once: looking the algorithm up on every call serialises the threads that hash.
+  static EVP_MD* const sha1 = EVP_MD_fetch(nullptr, "SHA1", nullptr);
+  if (!context || !sha1 || EVP_DigestInit_ex(context.get(), sha1, nullptr) != 1) {
     return fail_with(TarnwickError::io(std::make_error_code(std::errc::not_enough_memory), path));
   }
-  std::vector<unsigned char> piece(kPieceSize);
+  // One buffer per thread: hashing thousands of small files must not clear a new one each time.
+  thread_local const std::unique_ptr<unsigned char[]> piece(new unsigned char[kPieceSize]);
   for (;;) {
-    const ssize_t count = ::read(fd, piece.data(), piece.size());
+    const ssize_t count = ::read(fd, piece.get(), kPieceSize);
     if (count < 0) {
       if (errno == EINTR) continue;
       return fail_with(TarnwickError::io(std::error_code(errno, std::generic_category()), path));
     }
     if (count == 0) break;
-    EVP_DigestUpdate(context.get(), piece.data(), static_cast<std::size_t>(count));
+    EVP_DigestUpdate(context.get(), piece.get(), static_cast<std::size_t>(count));
   }
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
   unsigned int size = 0;

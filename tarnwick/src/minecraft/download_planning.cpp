@@ -1,0 +1,157 @@
+#include "minecraft/download_planning.hpp"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "minecraft/metadata/rules.hpp"
+#include "util/file_presence.hpp"
+#include "util/file_sha1.hpp"
+#include "util/path_text.hpp"
+#include "util/safe_path.hpp"
+
+namespace tarnwick {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kAssetHashLength = 40;
+
+// The classifier entries by their key in the documents.
+constexpr std::array<std::pair<std::string_view, std::optional<File> Classifiers::*>, 4> kClassifierKeys{{
+    {"natives-linux", &Classifiers::natives_linux},
+    {"natives-osx", &Classifiers::natives_osx},
+    {"natives-macos", &Classifiers::natives_macos},
+    {"natives-windows", &Classifiers::natives_windows},
+}};
+
+const std::optional<File>* native_classifier(const Classifiers& classifiers, std::string_view key) {
+  for (const auto& [name, member] : kClassifierKeys) {
+    if (name == key) return &(classifiers.*member);
+  }
+  return nullptr;
+}
+
+bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+bool is_asset_hash(std::string_view hash) {
+  return hash.size() == kAssetHashLength && std::all_of(hash.begin(), hash.end(), is_hex_digit);
+}
+
+std::string_view without_trailing_slashes(std::string_view base) {
+  while (base.ends_with('/')) base.remove_suffix(1);
+  return base;
+}
+
+// The client jar, unless it is present with the document's SHA-1.
+Result<std::optional<DownloadCandidate>> client_candidate(const VersionMeta& meta, const GameConfig& config) {
+  const fs::path jar = client_jar_path(config);
+  const File& client = meta.downloads.client;
+  if (is_present(jar)) {
+    auto hash = file_sha1_hex(jar);
+    if (!hash) return fail_with(std::move(hash.error()));
+    if (*hash == client.sha1) return std::nullopt;
+  }
+  return DownloadCandidate{{}, client.sha1, client.url, jar, http::DownloadKind::library()};
+}
+
+Result<> add_assets(const AssetIndexFile& index, const GameConfig& config,
+                    std::vector<DownloadCandidate>& out) {
+  const auto kind = http::DownloadKind::asset(index.virtual_.value_or(false), index.map_to_resources.value_or(false));
+  const fs::path objects = config.game_dir / "assets" / "objects";
+  const std::string base(without_trailing_slashes(config.endpoints.asset_objects_base));
+  for (const auto& [name, object] : index.objects) {
+    if (!is_asset_hash(object.hash)) {
+      return fail_with(TarnwickError::parse("asset object \"" + name + "\": hash \"" + object.hash +
+                                            "\" is not 40 hexadecimal digits"));
+    }
+    const std::string prefix = object.hash.substr(0, 2);
+    out.push_back(DownloadCandidate{name, object.hash, base + "/" + prefix + "/" + object.hash,
+                                    objects / prefix / object.hash, kind});
+  }
+  return {};
+}
+
+void add_libraries(const VersionMeta& meta, const GameConfig& config, bool natives_folder_empty,
+                   std::vector<NativeArchive>& natives, std::vector<DownloadCandidate>& out) {
+  const fs::path libraries = config.game_dir / "libraries";
+  for (const Library& library : meta.libraries) {
+    if (!rules_allow(library.rules, config.platform) || !library.downloads) continue;
+    const LibraryDownloads& downloads = *library.downloads;
+
+    if (natives_folder_empty && downloads.classifiers) {
+      const auto* native = native_classifier(*downloads.classifiers, config.platform.natives_classifier);
+      if (native && *native && (*native)->path) {
+        const File& archive = **native;
+        fs::path target = safe_join(libraries, *archive.path);
+        natives.push_back(NativeArchive{archive.sha1, archive.url, path_text(target), archive.size});
+        out.push_back(DownloadCandidate{{}, archive.sha1, archive.url, std::move(target), http::DownloadKind::library()});
+        continue;
+      }
+    }
+    if (!downloads.artifact || !downloads.artifact->path) continue;
+    const File& artifact = *downloads.artifact;
+    out.push_back(DownloadCandidate{{}, artifact.sha1, artifact.url, safe_join(libraries, *artifact.path),
+                                    http::DownloadKind::library()});
+  }
+}
+
+void add_runtime_files(const std::map<std::string, JavaRuntimeFile>& files, const fs::path& runtime_folder,
+                       std::vector<DownloadCandidate>& out) {
+  for (const auto& [key, file] : files) {
+    if (!file.downloads) continue;
+    const FileMap& raw = file.downloads->raw;
+    out.push_back(DownloadCandidate{{}, raw.sha1, raw.url, safe_join(runtime_folder, key), http::DownloadKind::java()});
+  }
+}
+
+}  // namespace
+
+Result<std::vector<DownloadCandidate>> collect_downloads(
+    const AssetIndexFile& asset_index, const VersionMeta& meta,
+    const std::map<std::string, JavaRuntimeFile>& runtime_files, const fs::path& runtime_folder,
+    const GameConfig& config, bool natives_folder_empty, std::vector<NativeArchive>& natives) {
+  std::vector<DownloadCandidate> candidates;
+  candidates.reserve(1 + asset_index.objects.size() + meta.libraries.size() + runtime_files.size());
+
+  auto client = client_candidate(meta, config);
+  if (!client) return fail_with(std::move(client.error()));
+  if (*client) candidates.push_back(std::move(**client));
+
+  if (auto assets = add_assets(asset_index, config, candidates); !assets) return fail_with(std::move(assets.error()));
+  add_libraries(meta, config, natives_folder_empty, natives, candidates);
+  add_runtime_files(runtime_files, runtime_folder, candidates);
+  return candidates;
+}
+
+std::optional<http::DownloadJob> needs_download(const DownloadCandidate& candidate) {
+  if (candidate.url.empty()) return std::nullopt;
+  if (is_present(candidate.path)) {
+    if (candidate.sha1.empty()) return std::nullopt;
+    auto hash = file_sha1_hex(candidate.path);
+    if (!hash || *hash == candidate.sha1) return std::nullopt;
+  }
+  return http::DownloadJob{candidate.url, candidate.path, candidate.kind, candidate.sha1};
+}
+
+void copy_legacy_asset(const fs::path& game_dir, const DownloadCandidate& candidate) {
+  if (candidate.kind.variant() != http::DownloadKind::Variant::Asset) return;
+  fs::path target;
+  if (candidate.kind.is_virtual()) {
+    target = safe_join(game_dir / "assets" / "virtual" / "legacy", candidate.name);
+  } else if (candidate.kind.map_to_resources()) {
+    target = safe_join(game_dir / "resources", candidate.name);
+  } else {
+    return;
+  }
+  std::error_code ignored;
+  if (!fs::exists(target.parent_path(), ignored)) fs::create_directories(target.parent_path(), ignored);
+  if (is_present(target)) {
+    auto hash = file_sha1_hex(target);
+    if (!hash || *hash == candidate.sha1) return;
+  }
+  fs::copy_file(candidate.path, target, fs::copy_options::overwrite_existing, ignored);
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "error.hpp"
+#include "http/download_job.hpp"
+#include "minecraft/config.hpp"
+#include "minecraft/metadata/asset_index.hpp"
+#include "minecraft/metadata/java_runtime.hpp"
+#include "minecraft/metadata/version_meta.hpp"
+
+namespace tarnwick {
+
+// One file that the version needs.
+struct DownloadCandidate {
+  std::string name;  // assets: the object's name in the asset index (names its legacy copies)
+  std::string sha1;  // expected SHA-1 in lowercase hexadecimal; empty when the document has none
+  std::string url;   // empty: the file is made by other means and never downloaded
+  std::filesystem::path path;
+  http::DownloadKind kind = http::DownloadKind::library();
+  bool operator==(const DownloadCandidate&) const = default;
+};
+
+// A library's native archive for the platform, unpacked into the natives folder by the install.
+struct NativeArchive {
+  std::string sha1;
+  std::string url;
+  std::string path;  // the archive's absolute path under the libraries folder, as text
+  std::int64_t size = 0;
+  bool operator==(const NativeArchive&) const = default;
+};
+
+// Every file the version needs, in this order: the client jar (only when it is missing or its
+// SHA-1 differs), the asset objects, the libraries, the Java runtime files. With
+// `natives_folder_empty` a library that has a native archive for the platform gives that archive
+// instead of its artifact, and the archive is appended to `natives`.
+//
+// Fails with the `IO` error of hashing a client jar that is present but unreadable, and with
+// `Parse` for an asset object hash that is not 40 hexadecimal digits.
+Result<std::vector<DownloadCandidate>> collect_downloads(
+    const AssetIndexFile& asset_index, const VersionMeta& meta,
+    const std::map<std::string, JavaRuntimeFile>& runtime_files,
+    const std::filesystem::path& runtime_folder, const GameConfig& config, bool natives_folder_empty,
+    std::vector<NativeArchive>& natives);
+
+// The download of a candidate whose file is missing or whose SHA-1 differs, with the expected
+// SHA-1 for the downloader to check. Nothing for a candidate without a URL, for a present file
+// without an expected SHA-1 and for a present file that cannot be read.
+std::optional<http::DownloadJob> needs_download(const DownloadCandidate& candidate);
+
+// For an asset of a virtual index: copies the object to assets/virtual/legacy/NAME; of a
+// map-to-resources index: to resources/NAME. A copy that already has the object's SHA-1 is left
+// alone. Failures are ignored.
+void copy_legacy_asset(const std::filesystem::path& game_dir, const DownloadCandidate& candidate);
+
+}  // namespace tarnwick

@@ -1,0 +1,148 @@
+#include "minecraft/install.hpp"
+
+#include <optional>
+#include <vector>
+
+#include "http/fetch.hpp"
+#include "minecraft/download_planning.hpp"
+#include "minecraft/java_runtime_files.hpp"
+#include "minecraft/java_runtime_selection.hpp"
+#include "minecraft/metadata/asset_index.hpp"
+#include "minecraft/metadata/java_runtime.hpp"
+#include "minecraft/metadata/version_manifest.hpp"
+#include "minecraft/metadata/version_meta.hpp"
+#include "minecraft/native_archives.hpp"
+#include "minecraft/processors.hpp"
+#include "util/atomic_file.hpp"
+#include "util/file_presence.hpp"
+#include "util/json_file.hpp"
+#include "util/parallel_pool.hpp"
+#include "util/safe_path.hpp"
+
+namespace tarnwick {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kNativeListCapacity = 10;
+
+// The stored document when there is one; else the vanilla document of the manifest, merged with
+// the loader's profile and stored.
+Result<VersionMeta> resolve_version_meta(const GameConfig& config, const VersionManifest& manifest,
+                                         const Emitter* emitter) {
+  const fs::path stored = version_json_path(config);
+  if (is_present(stored)) return read_json_file<VersionMeta>(stored);
+
+  const Version* entry = nullptr;
+  for (const Version& version : manifest.versions) {
+    if (version.id == config.game_version) {
+      entry = &version;
+      break;
+    }
+  }
+  if (!entry) return fail_with(TarnwickError::unknown_version("Vanilla"));
+
+  auto meta = http::fetch_json<VersionMeta>(entry->url, config.http_client);
+  if (!meta) return meta;
+  if (config.loader) {
+    const GameConfig without_loader = copy_without_loader(config);
+    meta = config.loader->merge(without_loader, std::move(*meta), emitter);
+    if (!meta) return meta;
+  }
+  if (auto written = write_json_file(stored, *meta); !written) return fail_with(std::move(written.error()));
+  return meta;
+}
+
+// The stored asset index, else the one the document names, fetched and stored.
+Result<AssetIndexFile> load_asset_index(const GameConfig& config, const AssetIndex& reference) {
+  const fs::path file = safe_join(config.game_dir / "assets" / "indexes", reference.id + ".json");
+  if (is_present(file)) return read_json_file<AssetIndexFile>(file);
+  auto index = http::fetch_json<AssetIndexFile>(reference.url, config.http_client);
+  if (!index) return index;
+  if (auto written = write_json_file(file, *index); !written) return fail_with(std::move(written.error()));
+  return index;
+}
+
+// Creates the natives folder when it is missing; true when it holds nothing.
+Result<bool> prepare_natives_folder(const fs::path& folder) {
+  std::error_code error;
+  if (!fs::exists(folder, error)) {
+    if (auto created = create_folders(folder); !created) return fail_with(std::move(created.error()));
+  }
+  fs::directory_iterator entries(folder, error);
+  if (error) return fail_with(TarnwickError::io(error, folder));
+  return entries == fs::directory_iterator();
+}
+
+Result<JavaFileManifest> fetch_runtime_manifest(const GameConfig& config, std::string_view component) {
+  auto runtimes = http::fetch_json<JavaRuntimeIndex>(config.endpoints.java_runtime_list_url, config.http_client);
+  if (!runtimes) return fail_with(std::move(runtimes.error()));
+  auto manifest_url = select_java_component(*runtimes, component, config.platform);
+  if (!manifest_url) return fail_with(std::move(manifest_url.error()));
+  return http::fetch_json<JavaFileManifest>(*manifest_url, config.http_client);
+}
+
+// The downloads of the candidates whose file is missing or differs, in candidate order.
+std::vector<http::DownloadJob> jobs_for(const std::vector<DownloadCandidate>& candidates) {
+  std::vector<std::optional<http::DownloadJob>> found(candidates.size());
+  ParallelPool::shared().for_each_index(candidates.size(),
+                                        [&](std::size_t i) { found[i] = needs_download(candidates[i]); });
+  std::vector<http::DownloadJob> jobs;
+  for (auto& job : found) {
+    if (job) jobs.push_back(std::move(*job));
+  }
+  return jobs;
+}
+
+}  // namespace
+
+Result<> install_game(const GameConfig& config, const Emitter* emitter, const http::DownloadOptions& download_options) {
+  auto manifest = http::fetch_json<VersionManifest>(config.endpoints.version_manifest_url, config.http_client);
+  if (!manifest) return fail_with(std::move(manifest.error()));
+
+  auto meta = resolve_version_meta(config, *manifest, emitter);
+  if (!meta) return fail_with(std::move(meta.error()));
+
+  auto asset_index = load_asset_index(config, meta->asset_index);
+  if (!asset_index) return fail_with(std::move(asset_index.error()));
+  const bool legacy_copies = asset_index->map_to_resources.value_or(false) || asset_index->virtual_.value_or(false);
+
+  const fs::path natives_folder = safe_join(config.game_dir / "natives", config.game_version);
+  auto natives_folder_empty = prepare_natives_folder(natives_folder);
+  if (!natives_folder_empty) return fail_with(std::move(natives_folder_empty.error()));
+
+  const JavaVersion java_version = meta->java_version.value_or(JavaVersion{});
+  const fs::path runtime_folder = safe_join(runtimes_dir(config), java_version.component);
+  auto runtime = fetch_runtime_manifest(config, java_version.component);
+  if (!runtime) return fail_with(std::move(runtime.error()));
+
+  std::vector<NativeArchive> natives;
+  natives.reserve(kNativeListCapacity);
+  auto candidates = collect_downloads(*asset_index, *meta, runtime->files, runtime_folder, config,
+                                      *natives_folder_empty, natives);
+  if (!candidates) return fail_with(std::move(candidates.error()));
+  if (auto downloaded = http::download_files(jobs_for(*candidates), emitter, config.http_client, download_options);
+      !downloaded) {
+    return downloaded;
+  }
+  if (auto finished = finish_java_runtime(runtime->files, runtime_folder, config.platform); !finished) {
+    return finished;
+  }
+
+  if (legacy_copies) {
+    ParallelPool::shared().for_each_index(
+        candidates->size(), [&](std::size_t i) { copy_legacy_asset(config.game_dir, (*candidates)[i]); });
+  }
+  candidates->clear();
+
+  if (auto unpacked = install_native_archives(natives, natives_folder, emitter, config.http_client, download_options);
+      !unpacked) {
+    return unpacked;
+  }
+
+  if (auto processed = run_installer_processors(config, *meta, emitter); !processed) return processed;
+  return write_json_file(version_json_path(config), *meta);
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,253 @@
+#include "minecraft/download_planning.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "support/samples.hpp"
+#include "support/test_mirror.hpp"
+
+namespace tarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+using http::DownloadKind;
+using testing::sha1_hex;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr std::string_view kHash = "0123456789abcdef0123456789abcdef01234567";
+
+void write_text(const fs::path& path, std::string_view text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+File file(std::string sha1, std::string url, std::optional<std::string> path = std::nullopt) {
+  return File{std::move(sha1), 1, std::move(url), std::move(path)};
+}
+
+Library library(std::string name, std::optional<File> artifact, std::optional<Classifiers> classifiers = std::nullopt) {
+  Library lib;
+  lib.name = std::move(name);
+  lib.downloads = LibraryDownloads{std::move(artifact), std::move(classifiers)};
+  return lib;
+}
+
+class DownloadPlanningTest : public ::testing::Test {
+ protected:
+  DownloadPlanningTest() {
+    config.game_dir = dir.path();
+    config.game_version = "1.12.2";
+    config.endpoints.asset_objects_base = "https://objects.example/";
+    meta.id = "1.12.2";
+    meta.downloads.client = file(sha1_hex("client"), "https://x/client.jar");
+  }
+
+  Result<std::vector<DownloadCandidate>> collect(bool natives_empty) {
+    natives.clear();
+    return collect_downloads(index, meta, runtime, dir.path() / "runtimes/jre", config, natives_empty, natives);
+  }
+
+  fs::path libraries() const { return dir.path() / "libraries"; }
+
+  testing::TempDir dir;
+  GameConfig config;
+  VersionMeta meta;
+  AssetIndexFile index;
+  std::map<std::string, JavaRuntimeFile> runtime;
+  std::vector<NativeArchive> natives;
+};
+
+TEST_F(DownloadPlanningTest, CandidatesInOrderClientAssetsLibrariesRuntime) {
+  index.objects["icons/a.png"] = AssetObject{std::string(kHash), 3};
+  index.virtual_ = true;
+  meta.libraries.push_back(library("a:b:1", file("s1", "https://x/b.jar", "a/b/1/b-1.jar")));
+  runtime["bin"] = JavaRuntimeFile{"directory", std::nullopt, std::nullopt, std::nullopt};
+  runtime["bin/java"] = JavaRuntimeFile{"file", JavaRuntimeFileDownloads{std::nullopt, FileMap{"s2", 5, "https://x/java"}}, true, std::nullopt};
+  runtime["bin/jar"] = JavaRuntimeFile{"link", std::nullopt, std::nullopt, std::string("java")};
+
+  auto candidates = collect(true);
+  ASSERT_TRUE(candidates) << candidates.error().debug();
+  EXPECT_THAT(*candidates,
+              ElementsAre(DownloadCandidate{"", sha1_hex("client"), "https://x/client.jar",
+                                            dir.path() / "versions/1.12.2/1.12.2.jar", DownloadKind::library()},
+                          DownloadCandidate{"icons/a.png", std::string(kHash),
+                                            "https://objects.example/01/" + std::string(kHash),
+                                            dir.path() / "assets/objects/01" / std::string(kHash),
+                                            DownloadKind::asset(true, false)},
+                          DownloadCandidate{"", "s1", "https://x/b.jar", libraries() / "a/b/1/b-1.jar", DownloadKind::library()},
+                          DownloadCandidate{"", "s2", "https://x/java", dir.path() / "runtimes/jre/bin/java", DownloadKind::java()}));
+  EXPECT_THAT(natives, IsEmpty());
+}
+
+TEST_F(DownloadPlanningTest, ClientJarCandidateOnlyWhenMissingOrChanged) {
+  const fs::path jar = dir.path() / "versions/1.12.2/1.12.2.jar";
+  write_text(jar, "client");
+  auto candidates = collect(false);
+  ASSERT_TRUE(candidates);
+  EXPECT_THAT(*candidates, IsEmpty());
+
+  write_text(jar, "changed");
+  candidates = collect(false);
+  ASSERT_TRUE(candidates);
+  ASSERT_EQ(candidates->size(), 1u);
+  EXPECT_TRUE(needs_download(candidates->front()));
+
+  // A jar that is there but cannot be read fails the planning.
+  fs::remove(jar);
+  fs::create_directories(jar);
+  candidates = collect(false);
+  ASSERT_FALSE(candidates);
+  EXPECT_EQ(candidates.error().kind(), TarnwickError::Kind::IO);
+}
+
+TEST_F(DownloadPlanningTest, NativeArchivesFollowThePlatformAndTheNativesFolder) {
+  const auto natives_for = [](std::string_view system) { return file("n-" + std::string(system), "https://x/" + std::string(system), "n/" + std::string(system) + ".jar"); };
+  Classifiers both;
+  both.natives_linux = natives_for("linux");
+  both.natives_windows = natives_for("windows");
+  Classifiers windows_without_path;
+  windows_without_path.natives_windows = file("np", "https://x/np");
+  windows_without_path.natives_linux = file("np", "https://x/np");
+  meta.libraries = {
+      library("with:artifact:1", file("art", "https://x/art", "art.jar"), both),
+      library("natives:only:1", std::nullopt, both),
+      library("no:path:1", file("fallback", "https://x/fallback", "fallback.jar"), windows_without_path),
+  };
+  Library mac_only = library("mac:only:1", file("mac", "https://x/mac", "mac.jar"));
+  mac_only.rules = std::vector<Rule>{Rule{RuleAction::Allow, Os{OsName::Osx, std::nullopt}, std::nullopt}};
+  meta.libraries.push_back(mac_only);
+  write_text(dir.path() / "versions/1.12.2/1.12.2.jar", "client");
+
+  struct Case {
+    const Platform* platform;
+    bool natives_empty;
+    std::vector<std::string> sha1s;  // of the candidates
+    std::vector<std::string> archives;
+  };
+  const Case cases[] = {
+      {&Platform::linux(), true, {"n-linux", "n-linux", "fallback"}, {"n-linux", "n-linux"}},
+      {&Platform::windows(), true, {"n-windows", "n-windows", "fallback"}, {"n-windows", "n-windows"}},
+      // Once the natives folder holds anything, only artifacts count.
+      {&Platform::linux(), false, {"art", "fallback"}, {}},
+      {&Platform::windows(), false, {"art", "fallback"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.platform->os_name) + (c.natives_empty ? " first" : " later"));
+    config.platform = *c.platform;
+    auto candidates = collect(c.natives_empty);
+    ASSERT_TRUE(candidates);
+    std::vector<std::string> sha1s;
+    for (const auto& candidate : *candidates) sha1s.push_back(candidate.sha1);
+    EXPECT_EQ(sha1s, c.sha1s);
+    std::vector<std::string> archives;
+    for (const auto& archive : natives) {
+      archives.push_back(archive.sha1);
+      EXPECT_EQ(archive.path, (libraries() / "n" / (std::string(c.platform->os_name) + ".jar")).string());
+      EXPECT_EQ(archive.url, "https://x/" + std::string(c.platform->os_name));
+    }
+    EXPECT_EQ(archives, c.archives);
+  }
+}
+
+TEST_F(DownloadPlanningTest, DocumentPathsStayInsideTheirFolders) {
+  const std::string inside = (libraries() / "net/forge/patched.jar").string();
+  meta.libraries = {
+      library("a:b:1", file("1", "u", "../../../../etc/evil.jar")),
+      library("a:b:2", file("2", "u", "C:\\Windows\\evil.dll")),
+      library("a:b:3", file("3", "u", inside)),  // absolute, as installers store them
+      library("a:b:4", file("4", "u", "/etc/evil.jar")),
+  };
+  runtime["../../bin/java"] = JavaRuntimeFile{"file", JavaRuntimeFileDownloads{std::nullopt, FileMap{"5", 1, "u"}}, true, std::nullopt};
+  write_text(dir.path() / "versions/1.12.2/1.12.2.jar", "client");
+  auto candidates = collect(false);
+  ASSERT_TRUE(candidates);
+  std::vector<fs::path> paths;
+  for (const auto& candidate : *candidates) paths.push_back(candidate.path);
+  EXPECT_THAT(paths, ElementsAre(libraries() / "etc/evil.jar", libraries() / "Windows/evil.dll", fs::path(inside),
+                                 libraries() / "etc/evil.jar", dir.path() / "runtimes/jre/bin/java"));
+}
+
+TEST_F(DownloadPlanningTest, AssetHashesMustBeFortyHexadecimalDigits) {
+  const std::string hashes[] = {"ab", "../../../../../../tmp/x", std::string(kHash) + "0", std::string(39, 'g') + "0"};
+  for (const std::string& hash : hashes) {
+    SCOPED_TRACE(hash);
+    index.objects = {{"a", AssetObject{hash, 1}}};
+    auto candidates = collect(false);
+    ASSERT_FALSE(candidates);
+    EXPECT_EQ(candidates.error().display(),
+              "Could not parse: asset object \"a\": hash \"" + hash + "\" is not 40 hexadecimal digits");
+  }
+}
+
+TEST_F(DownloadPlanningTest, NeedsDownload) {
+  const fs::path present = dir.path() / "present";
+  write_text(present, "content");
+  const fs::path unreadable = dir.path() / "folder";
+  fs::create_directories(unreadable);
+  const auto candidate = [](std::string sha1, std::string url, fs::path path) {
+    return DownloadCandidate{"", std::move(sha1), std::move(url), std::move(path), DownloadKind::library()};
+  };
+  struct Case {
+    const char* name;
+    DownloadCandidate candidate;
+    bool job;
+  };
+  const Case cases[] = {
+      {"no url", candidate("", "", dir.path() / "missing"), false},
+      {"missing", candidate("", "https://x", dir.path() / "missing"), true},
+      {"present without sha1", candidate("", "https://x", present), false},
+      {"present and equal", candidate(sha1_hex("content"), "https://x", present), false},
+      {"present and different", candidate(sha1_hex("other"), "https://x", present), true},
+      {"present but unreadable", candidate(sha1_hex("other"), "https://x", unreadable), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto job = needs_download(c.candidate);
+    ASSERT_EQ(job.has_value(), c.job);
+    if (job) {
+      EXPECT_EQ(job->url, c.candidate.url);
+      EXPECT_EQ(job->path, c.candidate.path);
+      EXPECT_EQ(job->sha1, c.candidate.sha1);  // checked by the downloader
+      EXPECT_EQ(job->kind, c.candidate.kind);
+    }
+  }
+}
+
+TEST_F(DownloadPlanningTest, LegacyAssetCopies) {
+  const fs::path object = dir.path() / "assets/objects/ob/object";
+  write_text(object, "sound");
+  const auto asset = [&](DownloadKind kind, std::string name = "sounds/a.ogg") {
+    return DownloadCandidate{std::move(name), sha1_hex("sound"), "u", object, kind};
+  };
+  const fs::path legacy = dir.path() / "assets/virtual/legacy/sounds/a.ogg";
+  const fs::path resources = dir.path() / "resources/sounds/a.ogg";
+
+  copy_legacy_asset(dir.path(), asset(DownloadKind::asset(false, false)));
+  copy_legacy_asset(dir.path(), DownloadCandidate{"sounds/a.ogg", "", "u", object, DownloadKind::library()});
+  EXPECT_FALSE(fs::exists(legacy) || fs::exists(resources));
+
+  copy_legacy_asset(dir.path(), asset(DownloadKind::asset(true, true)));
+  EXPECT_EQ(testing::read_file(legacy), "sound");
+  EXPECT_FALSE(fs::exists(resources));
+  copy_legacy_asset(dir.path(), asset(DownloadKind::asset(false, true)));
+  EXPECT_EQ(testing::read_file(resources), "sound");
+
+  // A copy with the object's content stays as it is; another content is replaced.
+  const auto old_time = fs::last_write_time(legacy) - std::chrono::hours(1);
+  fs::last_write_time(legacy, old_time);
+  copy_legacy_asset(dir.path(), asset(DownloadKind::asset(true, false)));
+  EXPECT_EQ(fs::last_write_time(legacy), old_time);
+  write_text(legacy, "changed");
+  copy_legacy_asset(dir.path(), asset(DownloadKind::asset(true, false)));
+  EXPECT_EQ(testing::read_file(legacy), "sound");
+
+  // Names never lead out of the copies' folder.
+  copy_legacy_asset(dir.path(), asset(DownloadKind::asset(true, false), "../../../escape.ogg"));
+  EXPECT_EQ(testing::read_file(dir.path() / "assets/virtual/legacy/escape.ogg"), "sound");
+}
+
+}  // namespace
+}  // namespace tarnwick

@@ -1,0 +1,80 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "support/samples.hpp"
+#include "support/test_mirror.hpp"
+#include "support/test_server.hpp"
+
+namespace tarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::IsEmpty;
+
+struct ProbeRun {
+  int status = -1;
+  std::vector<std::string> lines;
+};
+
+// Runs install_probe with `arguments`, straight to the loopback server whatever the proxy.
+ProbeRun run_probe(const std::vector<std::string>& arguments) {
+  std::string command = "env -u http_proxy -u HTTP_PROXY -u all_proxy -u ALL_PROXY '" +
+                        (fs::path(TARNWICK_TOOLS_DIR) / "install_probe").string() + "'";
+  for (const auto& argument : arguments) command += " '" + argument + "'";
+  command += " 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string output;
+  char buffer[4096];
+  while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+  ProbeRun run;
+  run.status = WEXITSTATUS(pclose(pipe));
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) run.lines.push_back(line);
+  return run;
+}
+
+TEST(InstallProbeTest, InstallsAndReportsProgressThenTheOutcome) {
+  testing::TestServer server;
+  testing::TempDir dir;
+  testing::TestMirror mirror(server, Platform::linux());
+  const auto version = mirror.legacy_version("1.8.9");
+  mirror.put_version(version);
+  mirror.put_runtime("jre-legacy", mirror.standard_runtime("jre-legacy"));
+  const Endpoints endpoints = mirror.endpoints();
+  const std::vector<std::string> common{"--data-dir", dir.path().string(), "--manifest-url",
+                                        endpoints.version_manifest_url, "--runtime-index-url=" + endpoints.java_runtime_list_url,
+                                        "--assets-base", endpoints.asset_objects_base};
+  auto with = [&](std::vector<std::string> more) {
+    more.insert(more.begin(), common.begin(), common.end());
+    return more;
+  };
+
+  const ProbeRun first = run_probe(with({"--version", "1.8.9", "--platform", "linux"}));
+  ASSERT_EQ(first.status, 0);
+  // Client, 2 assets, 2 libraries, 3 runtime files, then the outcome.
+  ASSERT_EQ(first.lines.size(), 9u);
+  EXPECT_EQ(first.lines.back(), "ok");
+  EXPECT_THAT(first.lines.front(), ::testing::MatchesRegex("1/8 (Asset|Library|Java) /.+"));
+  EXPECT_THAT(first.lines[7], ::testing::StartsWith("8/8 "));
+  EXPECT_THAT(testing::differing_files(dir.path(), version.installed_files()), IsEmpty());
+
+  EXPECT_EQ(run_probe(with({"--version", "1.8.9"})).lines, std::vector<std::string>{"ok"});
+  const ProbeRun unknown = run_probe(with({"--version", "1.0"}));
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.lines, std::vector<std::string>{"Unknown Vanilla version"});
+  fs::remove_all(dir.path() / "versions");
+  const ProbeRun windows = run_probe(with({"--version", "1.8.9", "--platform=windows"}));
+  EXPECT_EQ(windows.status, 1);
+  EXPECT_EQ(windows.lines, std::vector<std::string>{"Java map by operating system not found"});
+
+  EXPECT_EQ(run_probe({"--version", "1.8.9"}).status, 2);  // no data folder
+  EXPECT_EQ(run_probe(with({"--version", "1.8.9", "--platform", "beos"})).status, 2);
+  EXPECT_EQ(run_probe(with({"--version", "1.8.9", "--colour"})).status, 2);
+}
+
+}  // namespace
+}  // namespace tarnwick

@@ -1,0 +1,314 @@
+#include "minecraft/install.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+#include "support/download_fixture.hpp"
+#include "support/test_mirror.hpp"
+#include "util/json/document.hpp"
+
+namespace tarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::EventLog;
+using testing::MirrorRuntime;
+using testing::MirrorVersion;
+using testing::read_file;
+using testing::Reply;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr std::string_view kManifest = "/mc/game/version_manifest_v2.json";
+constexpr std::string_view kRuntimeList = "/v1/products/java-runtime/all.json";
+
+void write_text(const fs::path& path, std::string_view text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+class InstallTest : public testing::DownloadFixture {
+ protected:
+  InstallTest() : mirror(server) {}
+
+  GameConfig config_for(const std::string& version) const {
+    GameConfig config;
+    config.game_dir = data();
+    config.game_version = version;
+    config.http_client = client;
+    config.endpoints = mirror.endpoints();
+    return config;
+  }
+
+  Result<> install(const GameConfig& config, const Emitter* emitter = nullptr) {
+    return install_game(config, emitter, options);
+  }
+
+  // A version and its runtime on the mirror.
+  MirrorVersion publish(MirrorVersion version) {
+    mirror.put_version(version);
+    const std::string& component = version.meta.java_version->component;
+    runtime = mirror.standard_runtime(component);
+    mirror.put_runtime(component, runtime);
+    return version;
+  }
+
+  std::vector<std::string> request_paths() const {
+    std::vector<std::string> paths;
+    for (const auto& request : server.requests()) paths.push_back(request.path);
+    return paths;
+  }
+
+  std::string runtime_manifest_path(const std::string& component) const {
+    return "/runtimes/" + std::string(Platform::host().java_runtime_key) + "/" + component + ".json";
+  }
+
+  // The runtime's files, folders, execute bits and links under its folder.
+  void expect_runtime(const std::string& component) const {
+    const fs::path folder = data() / "runtimes" / component;
+    EXPECT_THAT(testing::differing_files(folder, runtime.files), IsEmpty());
+    for (const auto& key : runtime.directories) EXPECT_TRUE(fs::is_directory(folder / key)) << key;
+    for (const auto& key : runtime.executables) {
+      EXPECT_NE(fs::status(folder / key).permissions() & fs::perms::owner_exec, fs::perms::none) << key;
+    }
+    EXPECT_EQ(fs::status(folder / "lib/modules").permissions() & fs::perms::owner_exec, fs::perms::none);
+    for (const auto& [key, target] : runtime.links) {
+      ASSERT_TRUE(fs::is_symlink(fs::symlink_status(folder / key))) << key;
+      EXPECT_EQ(fs::read_symlink(folder / key), fs::path(target));
+      EXPECT_EQ(read_file(folder / key), runtime.files.at("legal/java.base/LICENSE"));
+    }
+  }
+
+  // Deep enough that a path going up from any of its folders stays below `dir`.
+  fs::path data() const { return dir.path() / kNest / "data"; }
+
+  // The entries below `dir` that are neither in the data folder nor on the way to it.
+  std::vector<std::string> outside_data() const {
+    const std::string inside = (fs::path(kNest) / "data").string();
+    std::vector<std::string> outside;
+    for (const auto& entry : files_in(dir.path())) {
+      if (!entry.starts_with(inside) && !inside.starts_with(entry)) outside.push_back(entry);
+    }
+    return outside;
+  }
+  static constexpr const char* kNest = "n1/n2/n3/n4/n5/n6/n7";
+
+  testing::TestMirror mirror;
+  MirrorRuntime runtime;
+};
+
+TEST_F(InstallTest, FirstInstallFetchesEverythingLaterOnesOnlyWhatChanged) {
+  const MirrorVersion version = publish(mirror.modern_version("1.20.1"));
+  const GameConfig config = config_for("1.20.1");
+
+  Emitter emitter;
+  EventLog<EmitterEvent::MultipleDownloadProgress> progress(emitter);
+  auto first = install(config, &emitter);
+  ASSERT_TRUE(first) << first.error().debug();
+  EXPECT_THAT(testing::differing_files(data(), version.installed_files()), IsEmpty());
+  expect_runtime("java-runtime-gamma");
+  EXPECT_TRUE(fs::is_directory(data() / "natives" / "1.20.1"));
+  // Libraries for other systems, or without downloads, are not fetched.
+  EXPECT_FALSE(fs::exists(data() / "libraries/com/example/mac-only"));
+  EXPECT_FALSE(fs::exists(data() / "libraries/org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1-natives-windows.jar"));
+
+  emitter = Emitter();
+  const auto events = progress.all();
+  // Client, 3 distinct asset objects (4 names), 3 libraries, 3 runtime files.
+  const std::size_t jobs = 1 + 4 + 3 + 3;
+  ASSERT_EQ(events.size(), jobs);
+  std::set<std::string> kinds;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    EXPECT_EQ(events[i].current, i + 1);
+    EXPECT_EQ(events[i].total, jobs);
+    kinds.insert(events[i].kind);
+  }
+  EXPECT_EQ(kinds, (std::set<std::string>{"Asset", "Java", "Library"}));
+
+  // Everything is in place: only the manifest, the runtime list and the runtime manifest.
+  server.clear_requests();
+  auto second = install(config);
+  ASSERT_TRUE(second) << second.error().debug();
+  const std::string manifest_path = runtime_manifest_path("java-runtime-gamma");
+  EXPECT_THAT(request_paths(), ElementsAre(kManifest, kRuntimeList, manifest_path));
+
+  // One damaged library comes again, alone.
+  write_text(data() / "libraries/com/example/plain/1.0/plain-1.0.jar", "damaged");
+  server.clear_requests();
+  auto third = install(config);
+  ASSERT_TRUE(third) << third.error().debug();
+  EXPECT_THAT(request_paths(), ElementsAre(kManifest, kRuntimeList, manifest_path,
+                                           "/libraries/com/example/plain/1.0/plain-1.0.jar"));
+  EXPECT_THAT(testing::differing_files(data(), version.installed_files()), IsEmpty());
+
+  // The stored document is used even once the manifest no longer lists the version.
+  mirror.remove_version("1.20.1");
+  auto fourth = install(config);
+  ASSERT_TRUE(fourth) << fourth.error().debug();
+}
+
+TEST_F(InstallTest, LegacyVersionGetsItsNativesAndLegacyAssetCopies) {
+  const MirrorVersion version = publish(mirror.legacy_version("1.7.10"));
+  const GameConfig config = config_for("1.7.10");
+  const std::string archive = "/libraries/org/lwjgl/lwjgl/lwjgl-platform/2.9.4/lwjgl-platform-2.9.4-natives-linux.jar";
+
+  auto first = install(config);
+  ASSERT_TRUE(first) << first.error().debug();
+  EXPECT_THAT(testing::differing_files(data(), version.installed_files()), IsEmpty());
+  expect_runtime("jre-legacy");
+  // Fetched by the batch, then once more to be unpacked; the other systems' archives never.
+  EXPECT_EQ(server.count(archive), 2u);
+  EXPECT_EQ(server.count("/libraries/org/lwjgl/lwjgl/lwjgl-platform/2.9.4/lwjgl-platform-2.9.4-natives-windows.jar"), 0u);
+  // No unpacking folder is left beside the natives.
+  EXPECT_THAT(files_in(data() / "natives"), ElementsAre("1.7.10", "1.7.10/META-INF", "1.7.10/META-INF/MANIFEST.MF",
+                                                         "1.7.10/liblwjgl.so"));
+
+  // A lost legacy copy is made again from the object on disk, without a request.
+  fs::remove(data() / "assets/virtual/legacy/lang/en_US.lang");
+  server.clear_requests();
+  auto second = install(config);
+  ASSERT_TRUE(second) << second.error().debug();
+  EXPECT_THAT(request_paths(), ElementsAre(kManifest, kRuntimeList, runtime_manifest_path("jre-legacy")));
+  EXPECT_THAT(testing::differing_files(data(), version.installed_files()), IsEmpty());
+}
+
+TEST_F(InstallTest, FailedUnpackingLeavesTheNativesToBeDoneAgain) {
+  MirrorVersion version = mirror.legacy_version("1.8.9");
+  // The archive's second entry is damaged: unpacking fails after writing the first.
+  auto& natives = version.meta.libraries.back();
+  const std::string path = *natives.downloads->classifiers->natives_linux->path;
+  natives.downloads->classifiers->natives_linux = mirror.serve_library(
+      path, mirror.zip_bytes({{"liblwjgl.so", "native code"},
+                              {"liblwjgl64.so", "more native code", testing::ZipMethod::Stored, true, true}}));
+  publish(version);
+  const GameConfig config = config_for("1.8.9");
+
+  auto first = install(config);
+  ASSERT_FALSE(first);
+  EXPECT_EQ(first.error().kind(), TarnwickError::Kind::IO) << first.error().debug();
+  EXPECT_THAT(files_in(data() / "natives"), ElementsAre("1.8.9"));
+
+  server.clear_requests();
+  EXPECT_FALSE(install(config));
+  EXPECT_EQ(server.count("/libraries/" + path), 1u);  // tried again
+}
+
+TEST_F(InstallTest, FailuresEndTheInstallWithTheirError) {
+  struct Case {
+    std::string name;
+    std::function<void(MirrorVersion&)> change;
+    std::string display;
+    bool batch_starts = false;
+  };
+  const Case cases[] = {
+      {"unknown version", [&](MirrorVersion&) { mirror.remove_version("1.20.1"); }, "Unknown Vanilla version"},
+      {"no javaVersion",
+       [&](MirrorVersion& v) {
+         v.meta.java_version.reset();
+         mirror.put_version(v);
+       },
+       "Unknown Java version"},
+      {"no runtimes for the platform",
+       [&](MirrorVersion&) { mirror.remove_runtime_platform(std::string(Platform::host().java_runtime_key)); },
+       "Java map by operating system not found"},
+      {"asset hash not hexadecimal",
+       [&](MirrorVersion& v) {
+         AssetIndexFile index;
+         index.objects["icons/icon.png"] = AssetObject{"../../../../escape", 3};
+         v.meta.asset_index = mirror.put_asset_index("bad", index);
+         mirror.put_version(v);
+       },
+       "Could not parse: asset object \"icons/icon.png\": hash \"../../../../escape\" is not 40 hexadecimal digits"},
+      {"missing library", [&](MirrorVersion&) { server.serve("/libraries/com/example/plain/1.0/plain-1.0.jar", Reply::error(404)); },
+       "Download failed with status code: 404 Not Found", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(data());
+    server.clear_requests();
+    MirrorVersion version = publish(mirror.modern_version("1.20.1"));
+    c.change(version);
+    auto result = install(config_for("1.20.1"));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().display(), c.display);
+    if (!c.batch_starts) {
+      EXPECT_EQ(server.count("/versions/1.20.1/client.jar"), 0u);
+    }
+  }
+}
+
+TEST_F(InstallTest, StoredDocumentIsTrustedAndABrokenOneIsKept) {
+  publish(mirror.modern_version("1.20.1"));
+  const fs::path stored = data() / "versions/1.20.1/1.20.1.json";
+  write_text(stored, "{\"id\": ");
+  auto result = install(config_for("1.20.1"));
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind(), TarnwickError::Kind::Json);
+  EXPECT_EQ(read_file(stored), "{\"id\": ");
+  EXPECT_EQ(server.count("/versions/1.20.1.json"), 0u);
+}
+
+TEST_F(InstallTest, HostileDocumentsWriteNothingOutsideTheDataFolder) {
+  MirrorVersion version = mirror.legacy_version("1.6.4");
+  VersionMeta& meta = version.meta;
+  meta.libraries[0].downloads->artifact = mirror.serve_library("../../../../escape/library.jar", "library");
+  auto& natives = *meta.libraries[1].downloads->classifiers;
+  const std::string native_archive = mirror.zip_bytes({{"../../../../escape/native.so", "native"}});
+  natives.natives_linux = mirror.serve_file("/escape-native", native_archive);
+  natives.natives_linux->path = "../../../../escape/natives.jar";
+  natives.natives_windows = natives.natives_linux;
+
+  AssetIndexFile index;
+  index.virtual_ = true;
+  index.objects["../../../../../escape/asset"] = mirror.serve_asset_object("asset");
+  meta.asset_index = mirror.put_asset_index("../../../../escape/index", index);
+  mirror.put_version(version);
+
+  MirrorRuntime hostile = mirror.standard_runtime("../../../escape-runtime");
+  const auto file = hostile.manifest.files.at("lib/modules");
+  hostile.manifest.files["../../../../escape/runtime-file"] = file;
+  hostile.manifest.files["../../../../escape/folder"] = JavaRuntimeFile{"directory", std::nullopt, std::nullopt, std::nullopt};
+  const auto link = [](std::string target) {
+    return JavaRuntimeFile{"link", std::nullopt, std::nullopt, std::move(target)};
+  };
+  hostile.manifest.files["lib/up"] = link("../../../../..");
+  hostile.manifest.files["lib/absolute"] = link("/tmp");
+  // A link to the runtime folder itself, and one that goes up from there.
+  hostile.manifest.files["a/b/top"] = link("../..");
+  hostile.manifest.files["a/b/escape"] = link("top/../x");
+  meta.java_version->component = "../../../escape-runtime";
+  mirror.put_version(version);
+  mirror.put_runtime("../../../escape-runtime", hostile);
+
+  GameConfig config = config_for("1.6.4");
+  auto result = install(config);
+  ASSERT_TRUE(result) << result.error().debug();
+
+  EXPECT_THAT(outside_data(), IsEmpty());
+  const fs::path runtime_folder = data() / "runtimes/escape-runtime";
+  EXPECT_TRUE(fs::is_regular_file(runtime_folder / "escape/runtime-file"));
+  EXPECT_TRUE(fs::is_directory(runtime_folder / "escape/folder"));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(runtime_folder / "a/b/top")));
+  for (const char* refused : {"lib/up", "lib/absolute", "a/b/escape"}) {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(runtime_folder / refused))) << refused;
+  }
+  EXPECT_TRUE(fs::is_regular_file(data() / "libraries/escape/library.jar"));
+  EXPECT_TRUE(fs::is_regular_file(data() / "natives/1.6.4/escape/native.so"));
+  EXPECT_TRUE(fs::is_regular_file(data() / "assets/indexes/escape/index.json"));
+  EXPECT_TRUE(fs::is_regular_file(data() / "assets/virtual/legacy/escape/asset"));
+}
+
+TEST_F(InstallTest, HostileGameVersionStaysInsideTheDataFolder) {
+  MirrorVersion version = publish(mirror.legacy_version("../../../up"));
+  auto result = install(config_for("../../../up"));
+  ASSERT_TRUE(result) << result.error().debug();
+  EXPECT_THAT(outside_data(), IsEmpty());
+  EXPECT_TRUE(fs::is_regular_file(data() / "versions/up/up.json"));
+  EXPECT_TRUE(fs::is_regular_file(data() / "natives/up/liblwjgl.so"));
+}
+
+}  // namespace
+}  // namespace tarnwick
