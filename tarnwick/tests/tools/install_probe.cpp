@@ -1,5 +1,6 @@
 // install_probe --data-dir DIR --version ID [--manifest-url URL] [--runtime-index-url URL]
 //               [--assets-base URL] [--platform windows|linux]
+//               [--loader fabric:VERSION|quilt:VERSION] [--fabric-base URL] [--quilt-base URL]
 // Installs one game version into DIR. Prints one line per batch progress event
 // ("CURRENT/TOTAL KIND PATH"), then "ok" and exits 0, or the error's text and exits 1.
 // Usage errors exit 2.
@@ -16,6 +17,7 @@
 #include "minecraft/config.hpp"
 #include "minecraft/emitter.hpp"
 #include "minecraft/install.hpp"
+#include "minecraft/loader/loader_factory.hpp"
 #include "platform.hpp"
 
 namespace {
@@ -60,6 +62,17 @@ const std::vector<Option>& options() {
          if (platform) s.config.platform = *platform;
          return platform != nullptr;
        }},
+      {"--loader", "TYPE:VERSION",
+       [](Settings& s, const std::string& v) {
+         const auto colon = v.find(':');
+         if (colon == std::string::npos) return false;
+         s.config.loader = make_mod_loader(v.substr(0, colon), v.substr(colon + 1));
+         return s.config.loader != nullptr;
+       }},
+      {"--fabric-base", "URL",
+       [](Settings& s, const std::string& v) { return !(s.config.endpoints.fabric_meta_base = v).empty(); }},
+      {"--quilt-base", "URL",
+       [](Settings& s, const std::string& v) { return !(s.config.endpoints.quilt_meta_base = v).empty(); }},
   };
   return table;
 }
