@@ -1,11 +1,19 @@
 // install_probe --data-dir DIR --version ID [--manifest-url URL] [--runtime-index-url URL]
 //               [--assets-base URL] [--platform windows|linux]
+//               [--launch USERNAME [--memory-mb N] [--profile-dir DIR]]
 //               [--loader fabric:VERSION|quilt:VERSION] [--fabric-base URL] [--quilt-base URL]
 // Installs one game version into DIR. Prints one line per batch progress event
 // ("CURRENT/TOTAL KIND PATH"), then "ok" and exits 0, or the error's text and exits 1.
+// With --launch, the installed game is then started for an offline player (in DIR, or in
+// --profile-dir when given): each line of its output is printed as "console: LINE", and once
+// it has ended "exit: CODE"; the probe exits 0, or 1 with the error's text when it cannot start.
+// With --loader, the version is merged with that mod loader's profile from its metadata service
+// (at --fabric-base or --quilt-base) and installed under GAME-LOADERVERSION.
 // Usage errors exit 2.
 #include <cstdio>
 #include <functional>
+#include <future>
+#include <memory>
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -17,6 +25,7 @@
 #include "minecraft/config.hpp"
 #include "minecraft/emitter.hpp"
 #include "minecraft/install.hpp"
+#include "minecraft/launch.hpp"
 #include "minecraft/loader/loader_factory.hpp"
 #include "platform.hpp"
 
@@ -28,6 +37,7 @@ struct Settings {
   GameConfig config;
   bool has_data_dir = false;
   bool has_version = false;
+  std::optional<std::string> launch_as;
 };
 
 // One command-line option: "--name VALUE" or "--name=VALUE". `apply` returns false for a value
@@ -73,6 +83,24 @@ const std::vector<Option>& options() {
        [](Settings& s, const std::string& v) { return !(s.config.endpoints.fabric_meta_base = v).empty(); }},
       {"--quilt-base", "URL",
        [](Settings& s, const std::string& v) { return !(s.config.endpoints.quilt_meta_base = v).empty(); }},
+      {"--launch", "USERNAME",
+       [](Settings& s, const std::string& v) {
+         s.launch_as = v;
+         return true;
+       }},
+      {"--memory-mb", "N",
+       [](Settings& s, const std::string& v) {
+         if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos || v.size() > 19) return false;
+         s.config.max_memory = MemorySize{Megabytes{std::stoull(v)}};
+         return true;
+       }},
+      {"--profile-dir", "DIR",
+       [](Settings& s, const std::string& v) {
+         const std::filesystem::path folder = std::filesystem::path(v).lexically_normal();
+         if (!folder.has_filename()) return false;
+         s.config.profile_dir = ProfileDir{folder.filename().string(), folder.parent_path()};
+         return true;
+       }},
   };
   return table;
 }
@@ -114,6 +142,41 @@ bool parse(int argc, char** argv, Settings& settings) {
   return settings.has_data_dir && settings.has_version;
 }
 
+// Set when the last holder of the listener lets it go: after its last call.
+struct ListenerGone {
+  std::promise<void> gone;
+  ~ListenerGone() { gone.set_value(); }
+};
+
+// Starts the installed game, prints its output and its exit code.
+int launch(Settings& settings) {
+  settings.config.authentication.value = OfflineAccount{*settings.launch_as, std::nullopt};
+  auto listener_gone = std::make_shared<ListenerGone>();
+  auto printed_all = listener_gone->gone.get_future();
+  Result<int> code = 0;
+  {
+    Emitter emitter;
+    emitter.on<EmitterEvent::Console>([listener_gone](const ConsoleLine& line) {
+      std::cout << "console: " << line.line << '\n';
+    });
+    listener_gone.reset();
+    auto game = launch_game(settings.config, &emitter);
+    if (!game) {
+      std::cout << game.error().display() << std::endl;
+      return 1;
+    }
+    code = game->wait();
+  }
+  // The console reader holds the emitter until the game's output has ended.
+  printed_all.wait();
+  if (!code) {
+    std::cout << code.error().display() << std::endl;
+    return 1;
+  }
+  std::cout << "exit: " << *code << std::endl;
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,5 +198,7 @@ int main(int argc, char** argv) {
     result = install_game(settings.config, &emitter);
   }  // the listener has printed every event once the emitter is gone
   std::cout << (result ? std::string("ok") : result.error().display()) << std::endl;
-  return result ? 0 : 1;
+  if (!result) return 1;
+  if (!settings.launch_as) return 0;
+  return launch(settings);
 }
