@@ -5,8 +5,10 @@
 #include <string>
 
 #include "minecraft/install.hpp"
+#include "minecraft/launch.hpp"
 #include "minecraft/loader/loader_factory.hpp"
 #include "support/download_fixture.hpp"
+#include "support/java_fixture.hpp"
 #include "support/test_loader_service.hpp"
 #include "support/test_mirror.hpp"
 #include "util/json_file.hpp"
@@ -15,6 +17,7 @@ namespace tarnwick {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 class LoaderInstallTest : public testing::DownloadFixture,
@@ -94,6 +97,27 @@ TEST_P(LoaderInstallTest, LoaderErrorEndsTheInstallWithoutADocument) {
                                                                 : "Unknown Quilt Loader version");
   EXPECT_FALSE(fs::exists(data() / "versions/1.20.1-0.16.10/1.20.1-0.16.10.json"));
   EXPECT_EQ(service.request_count(), 2u);
+}
+
+TEST_P(LoaderInstallTest, MergedVersionLaunchesWithTheLoadersMainClassAndArguments) {
+  mirror.set_client_jar(version, testing::read_file(testing::probe_game_jar()));
+  mirror.put_version(version);
+  service.publish("1.20.1", "0.16.9", "ProbeGame");
+  GameConfig config = config_with("0.16.9");
+  config.authentication.value = OfflineAccount{"Steve", std::nullopt};
+  config.custom_java_args = {"-Dprobe.mode=args"};
+  auto installed = install_game(config, nullptr, options);
+  ASSERT_TRUE(installed) << installed.error().debug();
+
+  Emitter emitter;
+  testing::EventLog<EmitterEvent::Console> console(emitter);
+  auto game = launch_game(config, &emitter);
+  ASSERT_TRUE(game) << game.error().debug();
+  EXPECT_EQ(game->wait(), 0);
+  EXPECT_THAT(console.wait_for(4),
+              ElementsAre(ConsoleLine{"arg:--username"}, ConsoleLine{"arg:Steve"},
+                          ConsoleLine{"arg:--" + GetParam() + "Test"},
+                          ConsoleLine{"cwd:" + config.game_dir.string()}));
 }
 
 INSTANTIATE_TEST_SUITE_P(FabricAndQuilt, LoaderInstallTest, ::testing::Values("fabric", "quilt"),

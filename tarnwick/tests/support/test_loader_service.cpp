@@ -4,10 +4,13 @@
 #include <stdexcept>
 
 #include "minecraft/maven.hpp"
+#include "support/zip_builder.hpp"
 #include "util/json/document.hpp"
 
 namespace tarnwick::testing {
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string json_string(const std::string& text) {
   std::string out;
@@ -65,7 +68,8 @@ void TestLoaderService::serve_lists() {
 }
 
 TestLoaderService::Published TestLoaderService::publish(const std::string& game_version,
-                                                        const std::string& loader_version) {
+                                                        const std::string& loader_version,
+                                                        std::string profile_main_class) {
   if (std::find(loader_versions_.begin(), loader_versions_.end(), loader_version) ==
       loader_versions_.end()) {
     loader_versions_.push_back(loader_version);
@@ -85,7 +89,7 @@ TestLoaderService::Published TestLoaderService::publish(const std::string& game_
   profile.release_time = "2024-01-01T00:00:00+0000";
   profile.time = profile.release_time;
   profile.type = "release";
-  profile.main_class = main_class();
+  profile.main_class = profile_main_class.empty() ? main_class() : std::move(profile_main_class);
   profile.arguments.jvm = std::vector<Element>{std::string("-D") + type_ + ".test=1"};
   profile.arguments.game = std::vector<Element>{std::string("--") + type_ + "Test"};
   const std::string coordinates[] = {
@@ -96,7 +100,10 @@ TestLoaderService::Published TestLoaderService::publish(const std::string& game_
   for (const std::string& coordinate : coordinates) {
     auto path = maven_path_of(coordinate);
     if (!path) throw std::invalid_argument("not a maven coordinate: " + coordinate);
-    const std::string content = type_ + " library " + coordinate;
+    const fs::path jar = scratch_.path() / "library.jar";
+    write_zip(jar, {{"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n"},
+                    {"library.txt", type_ + " library " + coordinate}});
+    const std::string content = read_file(jar);
     server_.serve(maven + "/" + *path, Reply::ok(content));
     profile.libraries.push_back(LoaderLibrary{.name = coordinate,
                                               .url = server_.url(maven),

@@ -6,6 +6,7 @@
 
 #include "minecraft/config.hpp"
 #include "minecraft/loader/profile.hpp"
+#include "support/samples.hpp"
 #include "support/test_mirror.hpp"
 #include "support/test_server.hpp"
 
@@ -31,12 +32,14 @@ class TestLoaderService {
     ExpectedFiles files;  // what the profile's libraries put into the data folder
   };
 
-  // Lists both versions and serves their profile: the loader's main class, one JVM and one game
-  // argument, and three libraries: the loader, a library of its own and "org.lwjgl:lwjgl:3.4.0",
-  // which replaces the game's LWJGL. The libraries carry their SHA-1 and size.
-  Published publish(const std::string& game_version, const std::string& loader_version);
+  // Lists both versions and serves their profile: `profile_main_class` (the loader's own by
+  // default), one JVM and one game argument, and three libraries (small jars): the loader, a
+  // library of its own and "org.lwjgl:lwjgl:3.4.0", which replaces the game's LWJGL. The libraries
+  // carry their SHA-1 and size.
+  Published publish(const std::string& game_version, const std::string& loader_version,
+                    std::string profile_main_class = {});
 
-  // The main class of this loader's profiles.
+  // The loader's own main class.
   std::string main_class() const;
 
   // The requests made to the service so far (libraries not counted).
@@ -47,6 +50,7 @@ class TestLoaderService {
 
   TestServer& server_;
   std::string type_;
+  TempDir scratch_;
   std::vector<std::string> loader_versions_;
   std::vector<std::string> game_versions_;
 };
