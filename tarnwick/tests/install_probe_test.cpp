@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <sstream>
 
+#include "minecraft/metadata/version_meta.hpp"
 #include "support/samples.hpp"
+#include "support/test_loader_service.hpp"
 #include "support/test_mirror.hpp"
 #include "support/test_server.hpp"
+#include "util/json_file.hpp"
 
 namespace tarnwick {
 namespace {
@@ -74,6 +77,44 @@ TEST(InstallProbeTest, InstallsAndReportsProgressThenTheOutcome) {
   EXPECT_EQ(run_probe({"--version", "1.8.9"}).status, 2);  // no data folder
   EXPECT_EQ(run_probe(with({"--version", "1.8.9", "--platform", "beos"})).status, 2);
   EXPECT_EQ(run_probe(with({"--version", "1.8.9", "--colour"})).status, 2);
+}
+
+TEST(InstallProbeTest, InstallsWithAFabricOrQuiltLoader) {
+  testing::TestServer server;
+  testing::TempDir dir;
+  testing::TestMirror mirror(server, Platform::linux());
+  mirror.put_version(mirror.modern_version("1.20.1"));
+  mirror.put_runtime("java-runtime-gamma", mirror.standard_runtime("java-runtime-gamma"));
+  const Endpoints endpoints = mirror.endpoints();
+  for (const std::string type : {"fabric", "quilt"}) {
+    SCOPED_TRACE(type);
+    testing::TestLoaderService service(server, type);
+    service.publish("1.20.1", "0.16.9");
+    const std::vector<std::string> arguments{
+        "--data-dir=" + dir.path().string(),
+        "--manifest-url=" + endpoints.version_manifest_url,
+        "--runtime-index-url=" + endpoints.java_runtime_list_url,
+        "--assets-base=" + endpoints.asset_objects_base,
+        "--version=1.20.1",
+        "--loader=" + type + ":0.16.9",
+        "--" + type + "-base=" + service.base(),
+    };
+    const ProbeRun run = run_probe(arguments);
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.lines.back(), "ok");
+    auto stored =
+        read_json_file<VersionMeta>(dir.path() / "versions/1.20.1-0.16.9/1.20.1-0.16.9.json");
+    ASSERT_TRUE(stored) << stored.error().debug();
+    EXPECT_EQ(stored->main_class, service.main_class());
+    EXPECT_EQ(service.request_count(), 3u);
+    fs::remove_all(dir.path() / "versions");
+  }
+  const std::vector<std::string> common{"--data-dir", dir.path().string(), "--version", "1.20.1"};
+  for (const char* loader : {"fabric", "vanilla:0.16.9", "Fabric:0.16.9"}) {
+    auto arguments = common;
+    arguments.insert(arguments.end(), {"--loader", loader});
+    EXPECT_EQ(run_probe(arguments).status, 2) << loader;
+  }
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // install_probe --data-dir DIR --version ID [--manifest-url URL] [--runtime-index-url URL]
 //               [--assets-base URL] [--platform windows|linux]
 //               [--launch USERNAME [--memory-mb N] [--profile-dir DIR]]
+//               [--loader fabric:VERSION|quilt:VERSION] [--fabric-base URL] [--quilt-base URL]
 // Installs one game version into DIR. Prints one line per batch progress event
 // ("CURRENT/TOTAL KIND PATH"), then "ok" and exits 0, or the error's text and exits 1.
 // With --launch, the installed game is then started for an offline player (in DIR, or in
 // --profile-dir when given): each line of its output is printed as "console: LINE", and once
 // it has ended "exit: CODE"; the probe exits 0, or 1 with the error's text when it cannot start.
+// With --loader, the version is merged with that mod loader's profile from its metadata service
+// (at --fabric-base or --quilt-base) and installed under GAME-LOADERVERSION.
 // Usage errors exit 2.
 #include <cstdio>
 #include <functional>
@@ -23,6 +26,7 @@
 #include "minecraft/emitter.hpp"
 #include "minecraft/install.hpp"
 #include "minecraft/launch.hpp"
+#include "minecraft/loader/loader_factory.hpp"
 #include "platform.hpp"
 
 namespace {
@@ -68,6 +72,17 @@ const std::vector<Option>& options() {
          if (platform) s.config.platform = *platform;
          return platform != nullptr;
        }},
+      {"--loader", "TYPE:VERSION",
+       [](Settings& s, const std::string& v) {
+         const auto colon = v.find(':');
+         if (colon == std::string::npos) return false;
+         s.config.loader = make_mod_loader(v.substr(0, colon), v.substr(colon + 1));
+         return s.config.loader != nullptr;
+       }},
+      {"--fabric-base", "URL",
+       [](Settings& s, const std::string& v) { return !(s.config.endpoints.fabric_meta_base = v).empty(); }},
+      {"--quilt-base", "URL",
+       [](Settings& s, const std::string& v) { return !(s.config.endpoints.quilt_meta_base = v).empty(); }},
       {"--launch", "USERNAME",
        [](Settings& s, const std::string& v) {
          s.launch_as = v;
