@@ -10,6 +10,7 @@
 #include "minecraft/config.hpp"
 #include "minecraft/loader/forge.hpp"
 #include "minecraft/loader/forge_installer_archive.hpp"
+#include "minecraft/loader/loader_factory.hpp"
 #include "minecraft/loader/neoforge.hpp"
 #include "minecraft/metadata/version_meta.hpp"
 #include "support/download_fixture.hpp"
@@ -566,6 +567,26 @@ TEST(ForgeInstallerArchive, AddressesAndFolders) {
   EXPECT_EQ(files.installer_profile, fs::path("/data/.neoforge/profiles/x/installer-../x.json"));
   EXPECT_EQ(files.loader_profile, fs::path("/data/.neoforge/profiles/x/version-../x.json"));
   EXPECT_EQ(files.archive, fs::path("/data/.neoforge/installers/neoforge-../x.jar"));
+}
+
+TEST(ForgeLoaders, TypeTextsNameTheLoaders) {
+  auto forge = make_mod_loader("forge", " 47.2.0");
+  ASSERT_NE(dynamic_cast<Forge*>(forge.get()), nullptr);
+  EXPECT_EQ(forge->loader_version(), " 47.2.0");
+  auto neoforge = make_mod_loader("neoforge", "21.1.77");
+  ASSERT_NE(dynamic_cast<NeoForge*>(neoforge.get()), nullptr);
+  EXPECT_EQ(neoforge->loader_version(), "21.1.77");
+  for (const char* type : {"Forge", "NEOFORGE", "neo-forge", "forge "}) {
+    EXPECT_EQ(make_mod_loader(type, "47.2.0"), nullptr) << type;
+  }
+
+  GameConfig config;
+  config.game_version = "1.21.1";
+  config.loader = std::move(neoforge);
+  EXPECT_EQ(resolve_version_name(config), "1.21.1-21.1.77");
+  EXPECT_EQ(installer_version_name(copy_without_loader(config), "21.1.77"), "1.21.1-21.1.77");
+  config.version_name = "pack";
+  EXPECT_EQ(installer_version_name(copy_without_loader(config), "21.1.77"), "pack");
 }
 
 }  // namespace

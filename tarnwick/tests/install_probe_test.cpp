@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "minecraft/metadata/version_meta.hpp"
+#include "support/installer_jar.hpp"
 #include "support/samples.hpp"
 #include "support/test_loader_service.hpp"
 #include "support/test_mirror.hpp"
@@ -115,6 +116,46 @@ TEST(InstallProbeTest, InstallsWithAFabricOrQuiltLoader) {
     arguments.insert(arguments.end(), {"--loader", loader});
     EXPECT_EQ(run_probe(arguments).status, 2) << loader;
   }
+}
+
+TEST(InstallProbeTest, InstallsWithAForgeOrNeoForgeLoader) {
+  testing::TestServer server;
+  testing::TempDir dir;
+  testing::TestMirror mirror(server, Platform::linux());
+  mirror.put_version(mirror.modern_version("1.20.1"));
+  mirror.put_runtime("java-runtime-gamma", mirror.standard_runtime("java-runtime-gamma"));
+  const Endpoints endpoints = mirror.endpoints();
+  const std::string installer = testing::installer_jar(
+      R"({"libraries": []})",
+      R"({"id": "l", "inheritsFrom": "1.20.1", "releaseTime": "r", "time": "t",
+          "mainClass": "net.x.Loader", "arguments": {}, "libraries": []})");
+  server.serve(testing::forge_installer_path("1.20.1-47.2.0"), testing::Reply::ok(installer));
+  server.serve(testing::neoforge_installer_path("47.2.0"), testing::Reply::ok(installer));
+  for (const std::string type : {"forge", "neoforge"}) {
+    SCOPED_TRACE(type);
+    const std::vector<std::string> arguments{
+        "--data-dir=" + dir.path().string(),
+        "--manifest-url=" + endpoints.version_manifest_url,
+        "--runtime-index-url=" + endpoints.java_runtime_list_url,
+        "--assets-base=" + endpoints.asset_objects_base,
+        "--version=1.20.1",
+        "--loader=" + type + ":47.2.0",
+        "--forge-maven=" + server.url("/maven/"),
+        "--neoforge-maven", server.url("/releases/"),
+    };
+    const ProbeRun run = run_probe(arguments);
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.lines.back(), "ok");
+    auto stored =
+        read_json_file<VersionMeta>(dir.path() / "versions/1.20.1-47.2.0/1.20.1-47.2.0.json");
+    ASSERT_TRUE(stored) << stored.error().debug();
+    EXPECT_EQ(stored->main_class, "net.x.Loader");
+    EXPECT_TRUE(fs::is_regular_file(dir.path() / ("." + type) / "installers" / (type + "-1.20.1-47.2.0.jar")));
+    fs::remove_all(dir.path() / "versions");
+  }
+  EXPECT_EQ(server.count(testing::forge_installer_path("1.20.1-47.2.0")), 1u);
+  EXPECT_EQ(server.count(testing::neoforge_installer_path("47.2.0")), 1u);
+  EXPECT_EQ(run_probe({"--data-dir", dir.path().string(), "--version", "1.20.1", "--forge-maven="}).status, 2);
 }
 
 }  // namespace

@@ -1,14 +1,16 @@
 // install_probe --data-dir DIR --version ID [--manifest-url URL] [--runtime-index-url URL]
 //               [--assets-base URL] [--platform windows|linux]
 //               [--launch USERNAME [--memory-mb N] [--profile-dir DIR]]
-//               [--loader fabric:VERSION|quilt:VERSION] [--fabric-base URL] [--quilt-base URL]
+//               [--loader fabric:VERSION|quilt:VERSION|forge:VERSION|neoforge:VERSION]
+//               [--fabric-base URL] [--quilt-base URL] [--forge-maven URL] [--neoforge-maven URL]
 // Installs one game version into DIR. Prints one line per batch progress event
 // ("CURRENT/TOTAL KIND PATH"), then "ok" and exits 0, or the error's text and exits 1.
 // With --launch, the installed game is then started for an offline player (in DIR, or in
 // --profile-dir when given): each line of its output is printed as "console: LINE", and once
 // it has ended "exit: CODE"; the probe exits 0, or 1 with the error's text when it cannot start.
 // With --loader, the version is merged with that mod loader's profile from its metadata service
-// (at --fabric-base or --quilt-base) and installed under GAME-LOADERVERSION.
+// (at --fabric-base or --quilt-base) or its installer archive (from --forge-maven or
+// --neoforge-maven) and installed under GAME-LOADERVERSION.
 // Usage errors exit 2.
 #include <cstdio>
 #include <functional>
@@ -83,6 +85,10 @@ const std::vector<Option>& options() {
        [](Settings& s, const std::string& v) { return !(s.config.endpoints.fabric_meta_base = v).empty(); }},
       {"--quilt-base", "URL",
        [](Settings& s, const std::string& v) { return !(s.config.endpoints.quilt_meta_base = v).empty(); }},
+      {"--forge-maven", "URL",
+       [](Settings& s, const std::string& v) { return !(s.config.endpoints.forge_maven_base = v).empty(); }},
+      {"--neoforge-maven", "URL",
+       [](Settings& s, const std::string& v) { return !(s.config.endpoints.neoforge_maven_base = v).empty(); }},
       {"--launch", "USERNAME",
        [](Settings& s, const std::string& v) {
          s.launch_as = v;

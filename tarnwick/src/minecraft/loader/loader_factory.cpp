@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "minecraft/loader/fabric.hpp"
+#include "minecraft/loader/forge.hpp"
+#include "minecraft/loader/neoforge.hpp"
 #include "minecraft/loader/quilt.hpp"
 
 namespace tarnwick {
@@ -22,6 +24,8 @@ struct LoaderKind {
 constexpr LoaderKind kLoaderKinds[] = {
     {"fabric", &make<Fabric>},
     {"quilt", &make<Quilt>},
+    {"forge", &make<Forge>},
+    {"neoforge", &make<NeoForge>},
 };
 
 }  // namespace
