@@ -19,12 +19,6 @@ using testing::Reply;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-std::string sha1_of(std::string_view bytes) {
-  Sha1Hasher hasher;
-  hasher.update(bytes);
-  return hasher.hex_digest();
-}
-
 std::string pattern(std::size_t size) {
   std::string bytes(size, '\0');
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + (i * 7) % 26);
@@ -115,9 +109,9 @@ TEST_F(DownloadFileTest, ChecksTheSha1AsTheBytesArrive) {
   const std::string body = pattern(70'000);
   server.serve("/object", Reply::ok(body).in_pieces(16'384, 0ms));
   const fs::path target = dir.path() / "object";
-  std::string upper = sha1_of(body);
+  std::string upper = sha1_hex(body);
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  for (const std::string& expected : {sha1_of(body), upper}) {
+  for (const std::string& expected : {sha1_hex(body), upper}) {
     auto result = download_file(server.url("/object"), target, nullptr, client, expected, options);
     ASSERT_TRUE(result) << result.error().debug();
     EXPECT_EQ(read_file(target), body);
@@ -166,7 +160,7 @@ TEST_F(DownloadFileTest, FailedAttemptsLeaveTheTargetAsItWas) {
 
     for (const fs::path& target : {existing, fresh}) {
       auto result =
-          download_file(server.url("/file"), target, nullptr, client, sha1_of(body), options);
+          download_file(server.url("/file"), target, nullptr, client, sha1_hex(body), options);
       ASSERT_FALSE(result);
       EXPECT_EQ(result.error().kind(), c.kind) << result.error().debug();
       EXPECT_THAT(result.error().display(), ::testing::StartsWith(c.display));

@@ -19,12 +19,6 @@ using testing::Reply;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-std::string sha1_of(std::string_view bytes) {
-  Sha1Hasher hasher;
-  hasher.update(bytes);
-  return hasher.hex_digest();
-}
-
 class DownloadFilesTest : public testing::DownloadFixture {
  protected:
   // Jobs for "/1" ... "/<count>" into "<dir>/files/<n>".
@@ -141,12 +135,12 @@ TEST_F(DownloadFilesTest, FailureAbandonsRunningJobsAndStartsNoMore) {
 TEST_F(DownloadFilesTest, WrongContentIsRetriedThenFails) {
   server.serve(path(1), Reply::ok("tampered"));
   std::vector<DownloadJob> jobs = numbered_jobs(1);
-  jobs[0].sha1 = sha1_of("original");
+  jobs[0].sha1 = sha1_hex("original");
   auto result = download_files(jobs, nullptr, client, options);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind(), TarnwickError::Kind::Download);
   EXPECT_THAT(result.error().text(), ::testing::HasSubstr("SHA-1 mismatch"));
-  EXPECT_THAT(result.error().text(), ::testing::HasSubstr(sha1_of("original")));
+  EXPECT_THAT(result.error().text(), ::testing::HasSubstr(sha1_hex("original")));
   EXPECT_EQ(server.count(path(1)), 3u);
   EXPECT_THAT(regular_files_in(dir.path()), IsEmpty());
 }
@@ -176,7 +170,7 @@ TEST_F(DownloadFilesTest, JobsWithOneTargetDoNotWriteItAtOnce) {
 TEST_F(DownloadFilesTest, IdenticalJobIsFetchedOnce) {
   server.serve("/object", Reply::ok("same bytes"));
   const DownloadJob job{server.url("/object"), dir.path() / "o", DownloadKind::asset(false, false),
-                        sha1_of("same bytes")};
+                        sha1_hex("same bytes")};
   Emitter emitter;
   EventLog<EmitterEvent::MultipleDownloadProgress> progress(emitter);
   ASSERT_TRUE(download_files({job, job, job}, &emitter, client, options));

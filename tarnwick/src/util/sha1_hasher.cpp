@@ -40,4 +40,10 @@ std::string Sha1Hasher::hex_digest() {
   return hex;
 }
 
+std::string sha1_hex(std::string_view bytes) {
+  Sha1Hasher hasher;
+  hasher.update(bytes);
+  return hasher.hex_digest();
+}
+
 }  // namespace tarnwick

@@ -23,4 +23,7 @@ class Sha1Hasher {
   std::unique_ptr<Context> context_;
 };
 
+// 40 lowercase hexadecimal digits of the SHA-1 digest of `bytes`.
+std::string sha1_hex(std::string_view bytes);
+
 }  // namespace tarnwick

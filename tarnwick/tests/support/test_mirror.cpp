@@ -78,12 +78,6 @@ VersionMeta bare_version(const std::string& id) {
 
 }  // namespace
 
-std::string sha1_hex(std::string_view bytes) {
-  Sha1Hasher hasher;
-  hasher.update(bytes);
-  return hasher.hex_digest();
-}
-
 std::vector<std::string> differing_files(const fs::path& root, const ExpectedFiles& expected) {
   std::vector<std::string> differing;
   for (const auto& [path, content] : expected) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/sha1_hasher.hpp"
+
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -22,7 +24,7 @@
 namespace tarnwick::testing {
 
 // 40 lowercase hexadecimal digits.
-std::string sha1_hex(std::string_view bytes);
+using ::tarnwick::sha1_hex;
 
 // What a finished install must hold: content by path relative to its folder, with "/".
 using ExpectedFiles = std::map<std::string, std::string>;

@@ -388,39 +388,34 @@ Status Reader::enter() {
   return {};
 }
 
-Result<bool> Reader::next_element(bool& first) {
+// Before each item of an array or object: false at the closing bracket, else consumes the
+// comma between items and checks that an item follows.
+Result<bool> Reader::next_item(bool& first, unsigned char close, std::string_view comma_or_end,
+                               std::string_view eof) {
   auto c = peek_non_whitespace();
-  if (c == ']') return false;
+  if (c == close) return false;
   if (c == ',' && !first) {
     ++index_;
     c = peek_non_whitespace();
   } else if (c) {
-    if (!first) return std::unexpected(peek_error("expected `,` or `]`"));
+    if (!first) return std::unexpected(peek_error(std::string(comma_or_end)));
     first = false;
   } else {
-    return std::unexpected(peek_error(std::string(kEofList)));
+    return std::unexpected(peek_error(std::string(eof)));
   }
-  if (c == ']') return std::unexpected(peek_error("trailing comma"));
+  if (c == close) return std::unexpected(peek_error("trailing comma"));
   if (!c) return std::unexpected(peek_error(std::string(kEofValue)));
   return true;
 }
 
+Result<bool> Reader::next_element(bool& first) {
+  return next_item(first, ']', "expected `,` or `]`", kEofList);
+}
+
 Result<bool> Reader::next_key(bool& first) {
-  auto c = peek_non_whitespace();
-  if (c == '}') return false;
-  if (c == ',' && !first) {
-    ++index_;
-    c = peek_non_whitespace();
-  } else if (c) {
-    if (!first) return std::unexpected(peek_error("expected `,` or `}`"));
-    first = false;
-  } else {
-    return std::unexpected(peek_error(std::string(kEofObject)));
-  }
-  if (c == '"') return true;
-  if (c == '}') return std::unexpected(peek_error("trailing comma"));
-  if (c) return std::unexpected(peek_error("key must be a string"));
-  return std::unexpected(peek_error(std::string(kEofValue)));
+  auto more = next_item(first, '}', "expected `,` or `}`", kEofObject);
+  if (more && *more && peek() != '"') return std::unexpected(peek_error("key must be a string"));
+  return more;
 }
 
 Result<std::string_view> Reader::parse_key() {

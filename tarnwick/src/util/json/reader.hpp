@@ -84,6 +84,8 @@ class Reader {
   Result<std::uint16_t> decode_hex_escape();
   Status ignore_string();
   Result<bool> scan_number(std::string_view eof_message);
+  Result<bool> next_item(bool& first, unsigned char close, std::string_view comma_or_end,
+                         std::string_view eof);
   Status validate_value();
 
   std::string_view input_;
