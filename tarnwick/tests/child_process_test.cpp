@@ -20,9 +20,9 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 ChildSpec shell(std::string script, std::vector<std::string> arguments = {}) {
-  ChildSpec spec{.program = "/bin/sh", .arguments = {"-c", std::move(script), "sh"}};
-  spec.arguments.insert(spec.arguments.end(), arguments.begin(), arguments.end());
-  return spec;
+  ChildSpec request{.program = "/bin/sh", .arguments = {"-c", std::move(script), "sh"}};
+  request.arguments.insert(request.arguments.end(), arguments.begin(), arguments.end());
+  return request;
 }
 
 bool process_exists(pid_t pid) { return ::kill(pid, 0) == 0; }
@@ -72,7 +72,7 @@ TEST(ChildProcessTest, StartFailuresAreIoErrors) {
   const auto not_executable = dir.path() / "plain.txt";
   { std::ofstream(not_executable) << "text"; }
   const struct {
-    ChildSpec spec;
+    ChildSpec request;
     int error;
   } cases[] = {
       {ChildSpec{.program = dir.path() / "missing"}, ENOENT},
@@ -81,11 +81,11 @@ TEST(ChildProcessTest, StartFailuresAreIoErrors) {
       {ChildSpec{.program = "/bin/sh", .arguments = {std::string("a\0b", 3)}}, EINVAL},
   };
   for (const auto& c : cases) {
-    auto started = start_child(c.spec);
-    ASSERT_FALSE(started) << c.spec.program;
+    auto started = start_child(c.request);
+    ASSERT_FALSE(started) << c.request.program;
     EXPECT_EQ(started.error().kind(), TarnwickError::Kind::IO);
     ASSERT_NE(started.error().io_error(), nullptr);
-    EXPECT_EQ(started.error().io_error()->code.value(), c.error) << c.spec.program;
+    EXPECT_EQ(started.error().io_error()->code.value(), c.error) << c.request.program;
   }
 }
 
@@ -95,9 +95,9 @@ TEST(ChildProcessTest, RunsInItsWorkingFolderWithOnlyTheStandardDescriptors) {
   const int leaked = ::open("/dev/null", O_RDONLY);
   ASSERT_GE(leaked, 0);
   const auto fd = std::to_string(leaked);
-  auto spec = shell("pwd -P; for fd in 0 1 2 " + fd + "; do [ -e /proc/$$/fd/$fd ] && echo open $fd; done; true");
-  spec.working_dir = dir.path();
-  auto ran = run_capturing(spec);
+  auto request = shell("pwd -P; for fd in 0 1 2 " + fd + "; do [ -e /proc/$$/fd/$fd ] && echo open $fd; done; true");
+  request.working_dir = dir.path();
+  auto ran = run_capturing(request);
   ::close(leaked);
   ASSERT_TRUE(ran) << ran.error().debug();
   EXPECT_EQ(ran->output, fs::canonical(dir.path()).string() + "\nopen 0\nopen 1\nopen 2\n");

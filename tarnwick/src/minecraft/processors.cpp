@@ -56,12 +56,12 @@ Result<> run_processor(const GameConfig& config, const VersionMeta& meta, const 
   auto main_class = manifest_main_class(*manifest);
   if (!main_class) return fail_with(TarnwickError::not_found("Main-Class of processor"));
 
-  ChildSpec spec{.program = java_executable_path(config, meta.java_version ? meta.java_version->component : "")};
-  spec.arguments = {"-cp", std::move(classpath), std::move(*main_class)};
+  ChildSpec request{.program = java_executable_path(config, meta.java_version ? meta.java_version->component : "")};
+  request.arguments = {"-cp", std::move(classpath), std::move(*main_class)};
   for (auto& argument : map_processor_args(processor.args, *meta.data, libraries_dir)) {
-    spec.arguments.push_back(std::move(argument));
+    request.arguments.push_back(std::move(argument));
   }
-  auto ran = run_capturing(std::move(spec));
+  auto ran = run_capturing(std::move(request));
   if (!ran) return fail_with(std::move(ran.error()));
   if (ran->exit_code != 0) return fail_with(TarnwickError::fail("Processor failed: " + utf8_lossy(ran->error)));
   return {};

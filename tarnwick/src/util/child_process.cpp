@@ -150,16 +150,16 @@ Result<> ChildProcess::kill() {
   return {};
 }
 
-Result<StartedChild> start_child(const ChildSpec& spec) {
+Result<StartedChild> start_child(const ChildSpec& request) {
   std::error_code error;
   // Made absolute first: the child changes its folder before the program is looked up.
-  const auto program = std::filesystem::absolute(spec.program, error);
-  if (error) return fail_with(TarnwickError::io(error, spec.program));
+  const auto program = std::filesystem::absolute(request.program, error);
+  if (error) return fail_with(TarnwickError::io(error, request.program));
 
   std::vector<std::string> texts;
-  texts.reserve(spec.arguments.size() + 1);
+  texts.reserve(request.arguments.size() + 1);
   texts.push_back(program.string());
-  texts.insert(texts.end(), spec.arguments.begin(), spec.arguments.end());
+  texts.insert(texts.end(), request.arguments.begin(), request.arguments.end());
   for (const auto& text : texts) {
     if (holds_nul(text)) return fail_with(TarnwickError::io(errno_code(EINVAL), program));
   }
@@ -170,11 +170,11 @@ Result<StartedChild> start_child(const ChildSpec& spec) {
 
   SpawnSetup setup;
   UniqueFd output_read, output_write, error_read, error_write, unused;
-  int failure = connect_stream(setup, STDIN_FILENO, spec.input, unused, unused);
-  if (!failure) failure = connect_stream(setup, STDOUT_FILENO, spec.output, output_read, output_write);
-  if (!failure) failure = connect_stream(setup, STDERR_FILENO, spec.error, error_read, error_write);
-  if (!failure && spec.working_dir) {
-    failure = posix_spawn_file_actions_addchdir_np(setup.actions(), spec.working_dir->c_str());
+  int failure = connect_stream(setup, STDIN_FILENO, request.input, unused, unused);
+  if (!failure) failure = connect_stream(setup, STDOUT_FILENO, request.output, output_read, output_write);
+  if (!failure) failure = connect_stream(setup, STDERR_FILENO, request.error, error_read, error_write);
+  if (!failure && request.working_dir) {
+    failure = posix_spawn_file_actions_addchdir_np(setup.actions(), request.working_dir->c_str());
   }
   // Descriptors opened elsewhere without close-on-exec (by a library) stay out of the child too.
   if (!failure) failure = posix_spawn_file_actions_addclosefrom_np(setup.actions(), STDERR_FILENO + 1);
@@ -198,11 +198,11 @@ Result<StartedChild> start_child(const ChildSpec& spec) {
   return StartedChild{ChildProcess(pid), std::move(output_read), std::move(error_read)};
 }
 
-Result<ChildOutput> run_capturing(ChildSpec spec) {
-  spec.input = ChildStream::Null;
-  spec.output = ChildStream::Pipe;
-  spec.error = ChildStream::Pipe;
-  auto started = start_child(spec);
+Result<ChildOutput> run_capturing(ChildSpec request) {
+  request.input = ChildStream::Null;
+  request.output = ChildStream::Pipe;
+  request.error = ChildStream::Pipe;
+  auto started = start_child(request);
   if (!started) return fail_with(std::move(started.error()));
 
   ChildOutput result;
@@ -217,7 +217,7 @@ Result<ChildOutput> run_capturing(ChildSpec spec) {
       const auto error = errno_code();
       (void)started->process.kill();
       (void)started->process.wait();
-      return fail_with(TarnwickError::io(error, spec.program));
+      return fail_with(TarnwickError::io(error, request.program));
     }
     for (std::size_t i = 0; i < 2; ++i) {
       if (watched[i].fd < 0 || watched[i].revents == 0) continue;
@@ -230,7 +230,7 @@ Result<ChildOutput> run_capturing(ChildSpec spec) {
         const auto error = errno_code();
         (void)started->process.kill();
         (void)started->process.wait();
-        return fail_with(TarnwickError::io(error, spec.program));
+        return fail_with(TarnwickError::io(error, request.program));
       }
     }
   }

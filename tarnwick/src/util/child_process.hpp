@@ -64,7 +64,7 @@ struct StartedChild {
 // closed in the child, and signal handling starts from the defaults. `IO` with the system's
 // error when it cannot be started (missing or not executable program, missing working folder,
 // an argument holding a NUL byte).
-Result<StartedChild> start_child(const ChildSpec& spec);
+Result<StartedChild> start_child(const ChildSpec& request);
 
 struct ChildOutput {
   int exit_code = 0;
@@ -75,6 +75,6 @@ struct ChildOutput {
 // Runs the program with its standard input on /dev/null and both output streams captured, read
 // together to their end (so a child that fills one pipe cannot stall), and waits for its exit.
 // `IO` when it cannot be started, read or waited for.
-Result<ChildOutput> run_capturing(ChildSpec spec);
+Result<ChildOutput> run_capturing(ChildSpec request);
 
 }  // namespace tarnwick

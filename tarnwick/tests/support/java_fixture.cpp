@@ -146,13 +146,13 @@ fs::path system_java() {
   return "/usr/bin/java";
 }
 
-fs::path build_jar(const JarSpec& spec) {
+fs::path build_jar(const JarSpec& recipe) {
   Sha1Hasher key;
-  key.update(spec.main_class);
-  for (const auto& [name, source] : spec.sources) {
+  key.update(recipe.main_class);
+  for (const auto& [name, source] : recipe.sources) {
     key.update(std::string(1, '\0') + name + std::string(1, '\0') + source);
   }
-  for (const auto& jar : spec.classpath) key.update(std::string(1, '\0') + jar.string());
+  for (const auto& jar : recipe.classpath) key.update(std::string(1, '\0') + jar.string());
   const auto jar = cache_dir() / (key.hex_digest() + ".jar");
   if (fs::exists(jar)) return jar;
 
@@ -164,19 +164,19 @@ fs::path build_jar(const JarSpec& spec) {
 
   const auto tools = fs::canonical(system_java()).parent_path();
   std::vector<std::string> javac_arguments{"-encoding", "UTF-8", "-d", (work / "classes").string()};
-  if (!spec.classpath.empty()) {
+  if (!recipe.classpath.empty()) {
     std::string classpath;
-    for (const auto& entry : spec.classpath) classpath += (classpath.empty() ? "" : ":") + entry.string();
+    for (const auto& entry : recipe.classpath) classpath += (classpath.empty() ? "" : ":") + entry.string();
     javac_arguments.insert(javac_arguments.end(), {"-cp", classpath});
   }
-  for (const auto& [name, source] : spec.sources) {
+  for (const auto& [name, source] : recipe.sources) {
     write_text(work / "src" / name, source);
     javac_arguments.push_back((work / "src" / name).string());
   }
   run_tool(tools / "javac", javac_arguments);
 
   std::vector<std::string> jar_arguments{"--create", "--file", (work / "out.jar").string()};
-  if (!spec.main_class.empty()) jar_arguments.insert(jar_arguments.end(), {"--main-class", spec.main_class});
+  if (!recipe.main_class.empty()) jar_arguments.insert(jar_arguments.end(), {"--main-class", recipe.main_class});
   jar_arguments.insert(jar_arguments.end(), {"-C", (work / "classes").string(), "."});
   run_tool(tools / "jar", jar_arguments);
 

@@ -18,9 +18,9 @@ struct JarSpec {
   std::vector<std::filesystem::path> classpath = {};  // jars the sources compile against
 };
 
-// The jar built from `spec` with javac and jar. Jars are cached by their content in the
+// The jar built from `recipe` with javac and jar. Jars are cached by their content in the
 // temporary folder, so the test processes share each build; throws when the build fails.
-std::filesystem::path build_jar(const JarSpec& spec);
+std::filesystem::path build_jar(const JarSpec& recipe);
 
 // A game whose behaviour the system property probe.mode picks:
 //   "args"    writes "arg:<argument>" for each argument, then "cwd:<working folder>";
