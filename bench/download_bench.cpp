@@ -3,6 +3,7 @@
 //
 //   download_bench [--files=3000] [--min-kib=4] [--max-kib=64] [--latency-ms=20] [--no-sha1]
 
+#include "bench_options.hpp"
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,16 +34,12 @@ struct Settings {
 bool parse(int argc, char** argv, Settings& settings) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    const auto value_of = [&](std::string_view name, long& out) {
-      if (!arg.starts_with(name)) return false;
-      out = std::strtol(arg.substr(name.size()).data(), nullptr, 10);
-      return true;
-    };
     if (arg == "--no-sha1") {
       settings.sha1 = false;
-    } else if (!value_of("--files=", settings.files) && !value_of("--min-kib=", settings.min_kib) &&
-               !value_of("--max-kib=", settings.max_kib) &&
-               !value_of("--latency-ms=", settings.latency_ms)) {
+    } else if (!bench::read_number_option(arg, {{"--files=", &settings.files},
+                                                 {"--min-kib=", &settings.min_kib},
+                                                 {"--max-kib=", &settings.max_kib},
+                                                 {"--latency-ms=", &settings.latency_ms}})) {
       std::fprintf(stderr, "unknown argument %s\n", argv[i]);
       return false;
     }

@@ -7,6 +7,7 @@
 //   install_bench [--assets=3500] [--libraries=100] [--runtime-files=60] [--min-kib=1]
 //                 [--max-kib=64] [--latency-ms=20]
 
+#include "bench_options.hpp"
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -45,14 +46,12 @@ struct Settings {
 bool parse(int argc, char** argv, Settings& settings) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    const auto value_of = [&](std::string_view name, long& out) {
-      if (!arg.starts_with(name)) return false;
-      out = std::strtol(arg.substr(name.size()).data(), nullptr, 10);
-      return true;
-    };
-    if (!value_of("--assets=", settings.assets) && !value_of("--libraries=", settings.libraries) &&
-        !value_of("--runtime-files=", settings.runtime_files) && !value_of("--min-kib=", settings.min_kib) &&
-        !value_of("--max-kib=", settings.max_kib) && !value_of("--latency-ms=", settings.latency_ms)) {
+    if (!bench::read_number_option(arg, {{"--assets=", &settings.assets},
+                                         {"--libraries=", &settings.libraries},
+                                         {"--runtime-files=", &settings.runtime_files},
+                                         {"--min-kib=", &settings.min_kib},
+                                         {"--max-kib=", &settings.max_kib},
+                                         {"--latency-ms=", &settings.latency_ms}})) {
       std::fprintf(stderr, "unknown argument %s\n", argv[i]);
       return false;
     }

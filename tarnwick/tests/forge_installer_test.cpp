@@ -30,7 +30,7 @@ using testing::Reply;
 using testing::ZipEntrySpec;
 
 constexpr std::string_view kInstallProfile = R"({
-  "spec": 1,
+  "profile": "forge",
   "data": {
     "BINPATCH": {"client": "/data/client.lzma", "server": "/data/server.lzma"},
     "MC_SLIM_SHA": {"client": "'de86b0'", "server": "'9e06bd'"},

@@ -32,7 +32,7 @@ TEST(InstallerRecord, Readings) {
       {R"({"data": null, "processors": null, "libraries": [], "mirrorList": null})",
        R"({"libraries":[]})"},
       // Undeclared keys of any shape are skipped; a key differing only in case is undeclared.
-      {R"({"spec": 1, "icon": "x", "install": {"a": [1, {"b": null}]}, "Libraries": 5, "libraries": [],
+      {R"({"minecraft": "1.20.1", "icon": "x", "install": {"a": [1, {"b": null}]}, "Libraries": 5, "libraries": [],
           "_comment_": ["a", "b"]})",
        R"({"libraries":[]})"},
       {R"({"data": {"K": {"client": "a", "server": ""}, "K": {"client": "b", "server": ""}}, "libraries": []})",
