@@ -28,8 +28,6 @@ void PrintTo(const Sample& sample, std::ostream* out) { *out << sample.kind << '
 
 // Every sample of the documents this model reads, by the kind folder it lies in.
 std::vector<Sample> samples() {
-  // Copies from another launcher's fixtures, not to be used.
-  const std::array<std::string, 3> excluded = {"1.7.10.json", "1.14.4.json", "1.17.1.json"};
   const struct {
     const char* folder;
     const char* kind;
@@ -44,13 +42,17 @@ std::vector<Sample> samples() {
   for (const auto& folder : folders) {
     const auto dir = testing::samples_dir() / folder.folder;
     std::vector<std::filesystem::path> paths;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) paths.push_back(entry.path());
-    std::sort(paths.begin(), paths.end());
-    for (const auto& path : paths) {
-      const bool skip = std::string_view(folder.folder) == "version_meta" &&
-                        std::find(excluded.begin(), excluded.end(), path.filename().string()) != excluded.end();
-      if (!skip) found.push_back({folder.kind, path, folder.readable});
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+      paths.push_back(it->path());
     }
+    // A missing folder becomes one case that fails, never an abort while tests are listed.
+    if (error || paths.empty()) {
+      found.push_back({"missing", dir, false});
+      continue;
+    }
+    std::sort(paths.begin(), paths.end());
+    for (const auto& path : paths) found.push_back({folder.kind, path, folder.readable});
   }
   return found;
 }
@@ -81,6 +83,7 @@ void expect_round_trip(const std::string& text, Parse parse, Serialize serialize
 
 TEST_P(MetadataSample, Reads) {
   const Sample& sample = GetParam();
+  if (sample.kind == "missing") FAIL() << "no test documents in " << sample.path;
   const std::string text = testing::read_file(sample.path);
   if (sample.kind == "version_meta" && sample.readable) {
     expect_round_trip<VersionMeta>(text, parse_version_meta, serialize_version_meta);
@@ -103,6 +106,7 @@ TEST_P(MetadataSample, Reads) {
 // The probe tool gives the same answers from the command line.
 TEST_P(MetadataSample, Probe) {
   const Sample& sample = GetParam();
+  if (sample.kind == "missing") FAIL() << "no test documents in " << sample.path;
   const std::string command = std::string("'") + TARNWICK_TOOLS_DIR + "/json_probe' " + sample.kind + " '" +
                               sample.path.string() + "'";
   FILE* pipe = popen(command.c_str(), "r");

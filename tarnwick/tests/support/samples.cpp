@@ -12,7 +12,7 @@ std::filesystem::path samples_dir() {
 #ifdef TARNWICK_SAMPLES_DIR
   return TARNWICK_SAMPLES_DIR;
 #else
-  return "../shared/samples";
+  return "tarnwick/tests/data";
 #endif
 }
 

@@ -5,7 +5,7 @@
 
 namespace tarnwick::testing {
 
-// The folder of real public documents the tests read.
+// The folder of real public documents the tests read (tests/data in the repository).
 std::filesystem::path samples_dir();
 // The whole content of a file, or a failed test assertion when it cannot be read.
 std::string read_file(const std::filesystem::path& path);

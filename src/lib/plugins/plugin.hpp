@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "lib/json.hpp"
+#include "lib/shell/app.hpp"
+#include "lib/shell/invocation.hpp"
+
+namespace vv {
+
+// What a plugin command receives besides its arguments: the application, where the call came
+// from, and the scope entries the permission check found for it (allow and deny lists of
+// objects such as {"url": "https://*.example.org"}).
+struct CommandContext {
+  App& app;
+  const CallOrigin& origin;
+  std::vector<Json> allow;
+  std::vector<Json> deny;
+};
+
+// A plugin command runs on a worker thread and returns its answer; a refusal is a JSON string.
+using CommandHandler = std::function<Answer(const Json& args, CommandContext& context)>;
+
+struct PluginCommand {
+  std::string name;  // the command word; the page calls "<plugin>.<name>"
+  CommandHandler handler;
+};
+
+struct Plugin {
+  std::string name;  // e.g. "store"
+  std::vector<PluginCommand> commands;
+};
+
+}  // namespace vv

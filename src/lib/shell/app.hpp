@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "lib/json.hpp"
+#include "lib/shell/window.hpp"
+
+namespace tarnwick::http {
+class Client;
+}
+
+namespace vv {
+
+// The running desktop application as the back end's commands and the plugins see it. The GTK
+// implementation lives in lib/shell/gtk; tests use a recording stand-in.
+class App {
+ public:
+  virtual ~App() = default;
+
+  // Sends a page event to the listeners of `event` in the window `main`; never fails (an event
+  // without listeners, or a page that is gone, drops it).
+  virtual void emit(std::string_view event, const Json& payload) = 0;
+  // The window with this label, or nullptr.
+  virtual std::shared_ptr<Window> window(std::string_view label) = 0;
+  // Ends the event loop; the process then exits with `code` (logs are flushed first).
+  virtual void exit(int code) = 0;
+  // Runs `task` on the main loop's thread and returns at once.
+  virtual void post_to_main(std::function<void()> task) = 0;
+  // The shared HTTP client that the setup step placed in the managed state (nullptr before).
+  virtual std::shared_ptr<tarnwick::http::Client> http_client() = 0;
+};
+
+}  // namespace vv
