@@ -1,0 +1,13 @@
+#pragma once
+
+#include "lib/shell/app.hpp"
+#include "lib/shell/invocation.hpp"
+
+namespace vv {
+
+// The application's own commands (launch and the credential commands). Takes the invocation
+// over and returns true when the name is one of them; false leaves it with the caller, which
+// refuses it as an unknown command.
+bool dispatch_command(Invocation& invocation, App& app);
+
+}  // namespace vv
