@@ -1,6 +1,6 @@
 #include "lib/plugins/host.hpp"
 
-#include <format>
+#include <string>
 
 namespace vv {
 
@@ -10,7 +10,7 @@ PluginHost::~PluginHost() = default;
 // No plugin is admitted yet.
 void PluginHost::dispatch(Invocation invocation) {
   (void)app_;
-  invocation.answer(reject(std::format("Command {} not allowed by ACL", invocation.command)));
+  invocation.answer(reject("Command " + invocation.command + " not allowed by ACL"));
 }
 
 }  // namespace vv
