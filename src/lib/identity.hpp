@@ -1,0 +1,19 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace vv {
+
+inline constexpr std::string_view kProductName = "VovivereVU";
+inline constexpr std::string_view kVersion = "1.0.0";
+inline constexpr std::string_view kIdentifier = "fr.brinmoor.launcher";
+inline constexpr std::string_view kUserAgent = "voviverevu/1.0.0";  // the back end's own requests
+inline constexpr std::string_view kWebUserAgent = "Haldrex Apps";   // the web engine's requests
+
+// Per-user folders named by the identifier: $XDG_DATA_HOME/<identifier> (else
+// ~/.local/share/<identifier>), and its logs folder.
+std::filesystem::path app_data_dir();
+std::filesystem::path app_log_dir();
+
+}  // namespace vv
