@@ -86,6 +86,12 @@ Reply Reply::silent_after(std::size_t bytes) const {
   return reply;
 }
 
+Reply Reply::stalled_after(std::size_t bytes, std::chrono::milliseconds duration) const {
+  Reply reply = silent_after(bytes);
+  reply.silence = duration;
+  return reply;
+}
+
 Reply Reply::with_header(std::string name, std::string value) const {
   Reply reply = *this;
   reply.headers.emplace_back(std::move(name), std::move(value));
@@ -205,7 +211,7 @@ struct TestServer::Impl {
                                      httplib::DataSink& sink) {
       if (reply->cut_at && offset >= *reply->cut_at) return false;
       if (reply->silence_at && offset >= *reply->silence_at) {
-        pause(std::chrono::hours(1));
+        pause(reply->silence);
         return false;
       }
       if (!pause(reply->piece_delay)) return false;
