@@ -22,6 +22,13 @@ Bytes encoded(std::string_view path, std::uint64_t current, std::uint64_t total,
 }
 
 // The engine's own encoding of path a, current 1, total 2, kind Java.
+// The page events as "name payload".
+std::vector<std::string> event_lines(const vv::testing::RecordingApp& app) {
+  std::vector<std::string> lines;
+  for (const auto& event : app.events()) lines.push_back(event.name + " " + event.payload.dump());
+  return lines;
+}
+
 const Bytes kJavaExample = {0x01, 0, 0, 0, 0, 0, 0, 0, 'a', 0x01, 0, 0, 0, 0, 0, 0, 0, 0x02, 0, 0, 0,
                             0,    0, 0, 0, 0x04, 0, 0, 0, 0,   0, 0, 0, 'J', 'a', 'v', 'a'};
 
@@ -81,8 +88,8 @@ TEST(ForwardDownloadProgress, EmitsDecodedEventsAndDropsTheOthers) {
   forward_download_progress(app, encoded("bad \xFF", 1, 2, "Java"));
   forward_download_progress(app, kJavaExample);
   forward_download_progress(app, Bytes{1, 2, 3});
-  EXPECT_THAT(app.log.lines(),
-              ElementsAre(R"(event progress {"current":1,"total":2,"path":"a","fileType":"Java"})"));
+  EXPECT_THAT(event_lines(app),
+              ElementsAre(R"(progress {"current":1,"total":2,"path":"a","fileType":"Java"})"));
 }
 
 TEST(ForwardDownloadProgress, ListensToTheEnginesBatchEventsOnly) {
@@ -94,8 +101,8 @@ TEST(ForwardDownloadProgress, ListensToTheEnginesBatchEventsOnly) {
     emitter.emit<tarnwick::EmitterEvent::Console>(tarnwick::ConsoleLine{"line"});
     emitter.emit<tarnwick::EmitterEvent::MultipleDownloadProgress>(tarnwick::BatchProgress{"m/x.jar", 2, 5, "Custom"});
   }  // the emitter's listeners have delivered everything once the last handle is gone
-  EXPECT_THAT(app.log.lines(),
-              ElementsAre(R"(event progress {"current":2,"total":5,"path":"m/x.jar","fileType":"Custom"})"));
+  EXPECT_THAT(event_lines(app),
+              ElementsAre(R"(progress {"current":2,"total":5,"path":"m/x.jar","fileType":"Custom"})"));
 }
 
 }  // namespace

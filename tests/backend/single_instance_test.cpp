@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "lib/single_instance.hpp"
-#include "support/log_capture.hpp"
 #include "support/recording_app.hpp"
+#include "support/recording_log.hpp"
 #include "support/samples.hpp"
 
 namespace vv {
@@ -72,9 +72,8 @@ TEST_F(SingleInstanceTest, ALaterStartHandsOverAndTheFirstKeepsRunning) {
 }
 
 TEST_F(SingleInstanceTest, ALaterProcessExitsWithZeroAfterTheHandOver) {
-  vv::testing::LogCapture log;
+  vv::testing::RecordingLog::get().clear();
   testing::RecordingApp app;
-  app.main_window->hide();
   auto first = SingleInstance::acquire(folder(), {}, "/", [&](auto arguments, auto working_dir) {
     focus_main_window_on_second_instance(app, arguments, working_dir);
   });
@@ -90,9 +89,11 @@ TEST_F(SingleInstanceTest, ALaterProcessExitsWithZeroAfterTheHandOver) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_THAT(log.messages(vv::log::kMain), ElementsAre("Another instance of the launcher is already running."));
-  // Focused, not shown: the window stays hidden.
-  EXPECT_THAT(app.log.lines(), ElementsAre("window hide", "window focus"));
+  EXPECT_THAT(vv::testing::RecordingLog::get().records_for(vv::log::kMain),
+              ElementsAre(vv::testing::LogRecord{std::string(vv::log::kMain), "INFO",
+                                                 "Another instance of the launcher is already running."}));
+  // Focused, not shown: a hidden window stays hidden.
+  EXPECT_THAT(app.recording_window("main")->calls(), ElementsAre("set_focus"));
 }
 
 TEST_F(SingleInstanceTest, TheLockIsReleasedWithTheInstanceAndAStaleSocketDoesNotMatter) {

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "commands/supervision.hpp"
-#include "support/log_capture.hpp"
 #include "support/recording_app.hpp"
+#include "support/recording_log.hpp"
 #include "util/child_process.hpp"
 
 namespace vv::commands {
@@ -19,8 +19,8 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 constexpr auto kPeriod = 50ms;
-const std::string kCrashLine =
-    R"(event crash {"title":"Game crashed!","message":"It seems like your game just crashed. Please try again or check the crash reports log for more information."})";
+const std::string kCrashPayload =
+    R"({"title":"Game crashed!","message":"It seems like your game just crashed. Please try again or check the crash reports log for more information."})";
 const std::string kCrashRecord =
     "Launcher closed with a different status code. Game might have crashed. Status code: ";
 
@@ -36,13 +36,31 @@ struct Supervised {
   std::uint64_t id = 0;
   pid_t pid = 0;
 
+  std::shared_ptr<vv::testing::RecordingWindow> window = app.recording_window("main");
+
   explicit Supervised(const std::string& script) {
     auto guard = slot.lock();
     auto process = start(script);
     pid = process.pid();
     id = guard.store(std::move(process));
   }
-  void watch() { watch_game_process(app, app.main_window, slot, id, kPeriod); }
+  void watch() { watch_game_process(app, window, slot, id, kPeriod); }
+  std::vector<std::string> crash_payloads() const {
+    std::vector<std::string> payloads;
+    for (const auto& event : app.events()) {
+      EXPECT_EQ(event.name, "crash");
+      payloads.push_back(event.payload.dump());
+    }
+    return payloads;
+  }
+  std::vector<std::string> messages() const {
+    std::vector<std::string> found;
+    for (const auto& record : vv::testing::RecordingLog::get().records_for(vv::log::kCommands)) {
+      EXPECT_EQ(record.level, "INFO");
+      found.push_back(record.message);
+    }
+    return found;
+  }
 };
 
 TEST(WatchGameProcess, ReportsTheEndOfTheGame) {
@@ -50,18 +68,17 @@ TEST(WatchGameProcess, ReportsTheEndOfTheGame) {
     const char* name;
     std::string script;
     int signal;  // sent to the game when not 0
-    std::vector<std::string> lines;
+    bool crashed;
     std::vector<std::string> records;
   };
   const Case cases[] = {
-      {"exit 0", "sleep 0.2; exit 0", 0, {"window show", "window focus"}, {}},
-      {"exit 1", "sleep 0.2; exit 1", 0, {kCrashLine, "window show", "window focus"}, {kCrashRecord + "1"}},
-      {"exit 255", "exit 255", 0, {kCrashLine, "window show", "window focus"}, {kCrashRecord + "255"}},
-      {"ended by a signal", "exec sleep 30", SIGTERM, {kCrashLine, "window show", "window focus"},
-       {kCrashRecord + std::to_string(128 + SIGTERM)}},
+      {"exit 0", "sleep 0.2; exit 0", 0, false, {}},
+      {"exit 1", "sleep 0.2; exit 1", 0, true, {kCrashRecord + "1"}},
+      {"exit 255", "exit 255", 0, true, {kCrashRecord + "255"}},
+      {"ended by a signal", "exec sleep 30", SIGTERM, true, {kCrashRecord + std::to_string(128 + SIGTERM)}},
   };
   for (const auto& c : cases) {
-    vv::testing::LogCapture log;
+    vv::testing::RecordingLog::get().clear();
     Supervised game(c.script);
     std::thread watcher([&] { game.watch(); });
     if (c.signal) {
@@ -69,8 +86,9 @@ TEST(WatchGameProcess, ReportsTheEndOfTheGame) {
       ::kill(game.pid, c.signal);
     }
     watcher.join();
-    EXPECT_EQ(game.app.log.lines(), c.lines) << c.name;
-    EXPECT_EQ(log.messages(vv::log::kCommands), c.records) << c.name;
+    EXPECT_EQ(game.crash_payloads(), c.crashed ? std::vector{kCrashPayload} : std::vector<std::string>{}) << c.name;
+    EXPECT_THAT(game.window->calls(), ElementsAre("show", "set_focus")) << c.name;
+    EXPECT_EQ(game.messages(), c.records) << c.name;
     // The ended game stays in the slot.
     EXPECT_TRUE(game.slot.lock().game()) << c.name;
   }
@@ -95,9 +113,9 @@ TEST(WatchGameProcess, EndsQuietlyWhenItsGameLeftTheSlot) {
        }},
   };
   for (const auto& c : cases) {
-    vv::testing::LogCapture log;
+    vv::testing::RecordingLog::get().clear();
     Supervised game("exec sleep 30");
-    game.app.main_window->hide();
+    game.window->hide();
     std::thread watcher([&] { game.watch(); });
     std::this_thread::sleep_for(3 * kPeriod);
     {
@@ -105,13 +123,14 @@ TEST(WatchGameProcess, EndsQuietlyWhenItsGameLeftTheSlot) {
       c.change(guard);
     }
     watcher.join();
-    EXPECT_THAT(game.app.log.lines(), ElementsAre("window hide")) << c.name;
-    EXPECT_THAT(log.messages(vv::log::kCommands), IsEmpty()) << c.name;
+    EXPECT_THAT(game.window->calls(), ElementsAre("hide")) << c.name;
+    EXPECT_THAT(game.app.events(), IsEmpty()) << c.name;
+    EXPECT_THAT(game.messages(), IsEmpty()) << c.name;
   }
 }
 
 TEST(CrashPayload, HasTheTitleThenTheMessage) {
-  EXPECT_EQ("event crash " + crash_payload().dump(), kCrashLine);
+  EXPECT_EQ(crash_payload().dump(), kCrashPayload);
 }
 
 }  // namespace

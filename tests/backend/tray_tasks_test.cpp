@@ -30,7 +30,7 @@ TEST(QuitLauncherAndGame, KillsTheGameThenExitsWithZero) {
   const pid_t pid = store_game(slot);
   quit_launcher_and_game(app, slot);
   EXPECT_FALSE(runs(pid));  // killed and reaped before the exit request
-  EXPECT_THAT(app.log.lines(), ElementsAre("exit 0"));
+  EXPECT_THAT(app.exit_codes(), ElementsAre(0));
   EXPECT_FALSE(slot.lock().game());
   EXPECT_TRUE(slot.quitting());
 }
@@ -39,7 +39,7 @@ TEST(QuitLauncherAndGame, ExitsAtOnceWithoutAGame) {
   testing::RecordingApp app;
   commands::GameSlot slot;
   quit_launcher_and_game(app, slot);
-  EXPECT_THAT(app.log.lines(), ElementsAre("exit 0"));
+  EXPECT_THAT(app.exit_codes(), ElementsAre(0));
 }
 
 TEST(CloseRunningGame, KillsTheGameAndKeepsRunning) {
@@ -47,25 +47,27 @@ TEST(CloseRunningGame, KillsTheGameAndKeepsRunning) {
     const char* name;
     bool window_hidden;
     bool with_game;
-    std::vector<std::string> lines;  // after the hide, when hidden
+    std::vector<std::string> calls;
   };
   const Case cases[] = {
       {"window shown", false, true, {}},
-      {"window hidden by a launch", true, true, {"window show", "window focus"}},
+      {"window hidden by a launch", true, true, {"show", "set_focus"}},
       {"no game", false, false, {}},
   };
   for (const auto& c : cases) {
     testing::RecordingApp app;
     commands::GameSlot slot;
     const pid_t pid = c.with_game ? store_game(slot) : 0;
-    if (c.window_hidden) app.main_window->hide();
+    auto window = app.recording_window("main");
+    Window::State state;
+    state.visible = !c.window_hidden;
+    window->set_state(state);
     close_running_game(app, slot);
     if (c.with_game) {
       EXPECT_FALSE(runs(pid)) << c.name;
     }
-    auto lines = app.log.lines();
-    if (c.window_hidden) lines.erase(lines.begin());
-    EXPECT_EQ(lines, c.lines) << c.name;
+    EXPECT_EQ(window->calls(), c.calls) << c.name;
+    EXPECT_THAT(app.exit_codes(), IsEmpty()) << c.name;
     EXPECT_FALSE(slot.lock().game()) << c.name;
     EXPECT_FALSE(slot.quitting()) << c.name;
   }

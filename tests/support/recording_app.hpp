@@ -1,125 +1,190 @@
 #pragma once
 
+// A stand-in of the running application for the back end's tests: windows that record what is
+// asked of them, recorded page events and exit requests, tasks posted to the "main loop" run at
+// once on the posting thread, and a settable shared HTTP client. Also `AnswerBox`, which
+// catches the answer of one page call.
+
 #include <chrono>
 #include <condition_variable>
-#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
-#include <string_view>
-#include <thread>
+#include <utility>
 #include <vector>
 
-#include "lib/json.hpp"
 #include "lib/shell/app.hpp"
+#include "lib/shell/invocation.hpp"
 #include "lib/shell/window.hpp"
 
 namespace vv::testing {
 
-// What the back end asked of the application, one line per request, in order:
-//   "event progress {...}", "window hide", "window show", "window focus", "exit 1".
-// `on_line` (optional) also sees each line as it is recorded (the probes print them).
-class RequestLog {
+class RecordingWindow final : public Window {
  public:
-  explicit RequestLog(std::function<void(const std::string&)> on_line = {}) : on_line_(std::move(on_line)) {}
+  explicit RecordingWindow(std::string label) : label_(std::move(label)) {}
 
-  void add(std::string line) {
+  std::string label() const override { return label_; }
+  void show() override { record("show"); }
+  void hide() override { record("hide"); }
+  void set_focus() override { record("set_focus"); }
+  void minimize() override { record("minimize"); }
+  void close() override { record("close"); }
+  void toggle_maximize() override { record("toggle_maximize"); }
+  void set_fullscreen(bool on) override { record(on ? "set_fullscreen(true)" : "set_fullscreen(false)"); }
+  void start_dragging() override { record("start_dragging"); }
+  State state() const override {
+    std::lock_guard lock(mutex_);
+    return state_;
+  }
+
+  void set_state(State state) {
+    std::lock_guard lock(mutex_);
+    state_ = std::move(state);
+  }
+  // The requests in the order they were made, e.g. {"hide", "show"}.
+  std::vector<std::string> calls() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
+  }
+
+ private:
+  void record(std::string call) {
+    std::lock_guard lock(mutex_);
+    calls_.push_back(std::move(call));
+  }
+
+  std::string label_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> calls_;
+  State state_;
+};
+
+class RecordingApp final : public App {
+ public:
+  struct Event {
+    std::string name;
+    Json payload;
+  };
+
+  // An application with the window "main" and no client (set one with `set_http_client`).
+  RecordingApp() { add_window("main"); }
+
+  std::shared_ptr<RecordingWindow> add_window(const std::string& label) {
+    auto window = std::make_shared<RecordingWindow>(label);
+    std::lock_guard lock(mutex_);
+    windows_[label] = window;
+    return window;
+  }
+  std::shared_ptr<RecordingWindow> recording_window(const std::string& label) {
+    std::lock_guard lock(mutex_);
+    auto it = windows_.find(label);
+    return it == windows_.end() ? nullptr : it->second;
+  }
+  void set_http_client(std::shared_ptr<tarnwick::http::Client> client) {
+    std::lock_guard lock(mutex_);
+    client_ = std::move(client);
+  }
+
+  void emit(std::string_view event, const Json& payload) override {
     {
       std::lock_guard lock(mutex_);
-      if (on_line_) on_line_(line);
-      lines_.push_back(std::move(line));
+      events_.push_back({std::string(event), payload});
     }
     changed_.notify_all();
   }
-  std::vector<std::string> lines() const {
+  std::shared_ptr<Window> window(std::string_view label) override { return recording_window(std::string(label)); }
+  void exit(int code) override {
+    {
+      std::lock_guard lock(mutex_);
+      exit_codes_.push_back(code);
+    }
+    changed_.notify_all();
+  }
+  void post_to_main(std::function<void()> task) override { task(); }
+  std::shared_ptr<tarnwick::http::Client> http_client() override {
     std::lock_guard lock(mutex_);
-    return lines_;
+    return client_;
   }
-  // The lines once `done` holds for them, or after `limit`.
-  std::vector<std::string> wait_until(const std::function<bool(const std::vector<std::string>&)>& done,
-                                      std::chrono::milliseconds limit = std::chrono::seconds(20)) const {
+
+  std::vector<Event> events() const {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+  std::vector<Event> events_named(std::string_view name) const {
+    std::lock_guard lock(mutex_);
+    std::vector<Event> out;
+    for (const auto& e : events_) {
+      if (e.name == name) out.push_back(e);
+    }
+    return out;
+  }
+  // Waits until at least `count` events named `name` were emitted (or the time is up).
+  std::vector<Event> wait_for_events(std::string_view name, std::size_t count,
+                                     std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
     std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, limit, [&] { return done(lines_); });
-    return lines_;
+    changed_.wait_for(lock, limit, [&] {
+      std::size_t n = 0;
+      for (const auto& e : events_) n += e.name == name;
+      return n >= count;
+    });
+    lock.unlock();
+    return events_named(name);
   }
-  // The lines once one of them equals `line` (or after `limit`).
-  std::vector<std::string> wait_for(std::string_view line,
-                                    std::chrono::milliseconds limit = std::chrono::seconds(20)) const {
-    return wait_until([&](const auto& lines) {
-      for (const auto& l : lines) if (l == line) return true;
-      return false;
-    }, limit);
+  std::vector<int> exit_codes() const {
+    std::lock_guard lock(mutex_);
+    return exit_codes_;
   }
 
  private:
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
-  std::vector<std::string> lines_;
-  std::function<void(const std::string&)> on_line_;
-};
-
-// A window that records its requests and keeps the visibility they give it.
-class RecordingWindow final : public Window {
- public:
-  RecordingWindow(std::string label, RequestLog& log) : label_(std::move(label)), log_(log) {}
-
-  std::string label() const override { return label_; }
-  void show() override { set_visible(true, "show"); }
-  void hide() override { set_visible(false, "hide"); }
-  void set_focus() override { log_.add("window focus"); }
-  void minimize() override { log_.add("window minimize"); }
-  void close() override { log_.add("window close"); }
-  void toggle_maximize() override { log_.add("window toggle_maximize"); }
-  void set_fullscreen(bool on) override { log_.add(std::string("window fullscreen ") + (on ? "on" : "off")); }
-  void start_dragging() override { log_.add("window start_dragging"); }
-  State state() const override {
-    std::lock_guard lock(mutex_);
-    State state;
-    state.visible = visible_;
-    state.title = "VovivereVU";
-    return state;
-  }
-
- private:
-  void set_visible(bool visible, const char* word) {
-    {
-      std::lock_guard lock(mutex_);
-      visible_ = visible;
-    }
-    log_.add(std::string("window ") + word);
-  }
-
-  std::string label_;
-  RequestLog& log_;
-  mutable std::mutex mutex_;
-  bool visible_ = true;
-};
-
-// The application without a display: page events, window requests and exit requests are
-// recorded; tasks for the main loop run on a thread of their own.
-class RecordingApp final : public App {
- public:
-  explicit RecordingApp(std::shared_ptr<tarnwick::http::Client> client = nullptr,
-                        std::function<void(const std::string&)> on_line = {})
-      : log(std::move(on_line)), main_window(std::make_shared<RecordingWindow>("main", log)),
-        client_(std::move(client)) {}
-
-  void emit(std::string_view event, const Json& payload) override {
-    log.add("event " + std::string(event) + " " + payload.dump());
-  }
-  std::shared_ptr<Window> window(std::string_view label) override {
-    if (label == "main") return main_window;
-    return nullptr;
-  }
-  void exit(int code) override { log.add("exit " + std::to_string(code)); }
-  void post_to_main(std::function<void()> task) override { std::thread(std::move(task)).detach(); }
-  std::shared_ptr<tarnwick::http::Client> http_client() override { return client_; }
-
-  RequestLog log;
-  std::shared_ptr<RecordingWindow> main_window;
-
- private:
+  std::map<std::string, std::shared_ptr<RecordingWindow>> windows_;
   std::shared_ptr<tarnwick::http::Client> client_;
+  std::vector<Event> events_;
+  std::vector<int> exit_codes_;
+};
+
+// Catches the answers of page calls made with `call`; outlives the tasks that answer.
+class AnswerBox {
+ public:
+  AnswerBox() : state_(std::make_shared<State>()) {}
+
+  // A page call from the top frame of the window `window`, answering into this box.
+  Invocation call(std::string command, Json args, std::string window = "main") const {
+    Invocation invocation;
+    invocation.command = std::move(command);
+    invocation.args = std::move(args);
+    invocation.origin = CallOrigin{.window_label = std::move(window), .top_frame = true, .local = true};
+    invocation.answer = [state = state_](Answer answer) {
+      {
+        std::lock_guard lock(state->mutex);
+        state->answers.push_back(std::move(answer));
+      }
+      state->changed.notify_all();
+    };
+    return invocation;
+  }
+
+  // The first answer, once it has come (nothing when the time is up).
+  std::optional<Answer> wait(std::chrono::milliseconds limit = std::chrono::seconds(30)) const {
+    std::unique_lock lock(state_->mutex);
+    if (!state_->changed.wait_for(lock, limit, [&] { return !state_->answers.empty(); })) return std::nullopt;
+    return state_->answers.front();
+  }
+  std::size_t count() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->answers.size();
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Answer> answers;
+  };
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace vv::testing
