@@ -1,6 +1,7 @@
 #include "lib/plugins/platform_plugins.hpp"
 
 #include "lib/identity.hpp"
+#include "lib/plugins/http/http_plugin.hpp"
 #include "lib/plugins/store/store_plugin.hpp"
 
 namespace vv {
@@ -14,7 +15,7 @@ std::vector<Plugin> make_platform_plugins(const PermissionTable& table, std::fun
   plugins.push_back(make_unavailable_plugin(table, "updater"));
   plugins.push_back(make_log_plugin());
   plugins.push_back(make_store_plugin(app_data_dir()));
-  plugins.push_back(make_unavailable_plugin(table, "http"));
+  plugins.push_back(make_http_plugin(FetchOptions{.proxy = std::nullopt, .user_agent = std::string(kUserAgent)}));
   plugins.push_back(make_os_plugin());
   plugins.push_back(make_unavailable_plugin(table, "opener"));
   plugins.push_back(make_unavailable_plugin(table, "discord"));
