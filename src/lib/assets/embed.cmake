@@ -36,3 +36,5 @@ add_custom_command(
   DEPENDS embed_assets ${PROJECT_SOURCE_DIR}/icons/icon.png
   COMMENT "Embedding the window icon")
 target_sources(voviverevu_core PRIVATE ${VV_GENERATED_DIR}/embedded_assets.cpp ${VV_GENERATED_DIR}/default_icon.cpp)
+# The tests compare what the program serves with these files.
+set(VV_PAGE_DIR ${VV_PAGE_DIR} CACHE INTERNAL "the folder of the embedded page")
