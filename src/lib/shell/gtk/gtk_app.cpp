@@ -32,7 +32,7 @@ std::string json_text(const Json& value) { return value.dump(-1, ' ', true, Json
 }  // namespace
 
 GtkApp::GtkApp(AppContext context, ShellOptions options)
-    : context_(std::move(context)), options_(options), plugins_(*this) {}
+    : context_(std::move(context)), options_(options), plugins_(std::make_unique<PluginHost>(*this)) {}
 
 GtkApp::~GtkApp() = default;
 
@@ -86,7 +86,7 @@ void GtkApp::create_window(const WindowConfig& config) {
   main_ = std::make_shared<NativeWindow>(config, context_.default_icon, view);
   bridge_ = std::make_unique<Bridge>(content, view, config.label, [this](Invocation invocation) {
     if (automation_command(invocation, *this)) return;
-    route_invocation(std::move(invocation), *this, plugins_);
+    if (plugins_) route_invocation(std::move(invocation), *this, *plugins_);
   });
   g_object_unref(content);
   install_navigation_policy(view);
@@ -133,6 +133,8 @@ int GtkApp::run(const SetupStep& setup) {
     setup_done_ = true;
   });
   gtk_main();
+  // The plugins write out what they still hold (the page's store) before the process ends.
+  plugins_.reset();
   return exit_code_;
 }
 

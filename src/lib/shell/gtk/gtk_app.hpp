@@ -47,7 +47,7 @@ class GtkApp final : public App, public ShellSetup {
 
   AppContext context_;
   ShellOptions options_;
-  PluginHost plugins_;
+  std::unique_ptr<PluginHost> plugins_;
   WebKitWebContext* web_context_ = nullptr;
   std::shared_ptr<NativeWindow> main_;
   std::unique_ptr<Bridge> bridge_;

@@ -1,0 +1,4 @@
+// Placeholder; the sign-in pages replace it.
+export function ConfirmAccountPage() {
+  return null;
+}

@@ -1,0 +1,9 @@
+import "@testing-library/jest-dom/vitest";
+import { afterEach } from "vitest";
+import { cleanup } from "@testing-library/react";
+import { removeMockBridge } from "./mockBridge";
+
+afterEach(() => {
+  cleanup();
+  removeMockBridge();
+});
