@@ -32,7 +32,7 @@ TEST_F(BridgeTest, RefusalsArePlainStrings) {
       {"launch2", "command launch2 not found"},
       {"Launch", "command Launch not found"},
       {"launch ", "command launch  not found"},
-      {"store.get", "Command store.get not allowed by ACL"},
+      {"nosuch.command", "Command nosuch.command not allowed by ACL"},
   };
   for (const Case& c : cases) {
     auto outcome = launcher->invoke(c.command);
@@ -54,6 +54,28 @@ TEST_F(BridgeTest, EveryCallIsAnsweredOnce) {
   ASSERT_EQ(outcome->size(), 60u);
   for (int i = 0; i < 50; ++i) EXPECT_EQ((*outcome)[i], json({{"i", i}}));
   for (int i = 0; i < 10; ++i) EXPECT_EQ((*outcome)[50 + i], "command nope" + std::to_string(i) + " not found");
+}
+
+TEST_F(BridgeTest, EventsReachTheirListenersAsData) {
+  // Texts that would break out of a script if they were spliced in rather than sent as JSON.
+  const json payload = {{"current", 3}, {"path", "a\"); window.hacked = 1; (\"</script>\u2028\\"}, {"none", nullptr}};
+  auto outcome = launcher->driver().execute_async(R"js(
+    const [payload, done] = arguments;
+    const bridge = window.__VOVIVEREVU__;
+    const seen = [];
+    bridge.listen("progress", (message) => seen.push(message)).then(async (unlisten) => {
+      await bridge.invoke("automation_emit", { event: "progress", payload });
+      await bridge.invoke("automation_emit", { event: "crash", payload: { title: "other" } });
+      await new Promise((resolve) => setTimeout(resolve, 200));
+      unlisten();
+      await bridge.invoke("automation_emit", { event: "progress", payload: { after: true } });
+      await new Promise((resolve) => setTimeout(resolve, 200));
+      done({ seen, hacked: window.hacked === 1 });
+    }, (error) => done({ error }));
+  )js",
+                                                  json::array({payload}));
+  ASSERT_TRUE(outcome) << outcome.error();
+  EXPECT_EQ(*outcome, json({{"seen", {{{"event", "progress"}, {"payload", payload}}}}, {"hacked", false}}));
 }
 
 TEST_F(BridgeTest, ArgumentsThatAreNotJsonAreRefusedInThePage) {
