@@ -3,6 +3,7 @@
 #include <spdlog/sinks/basic_file_sink.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
@@ -41,6 +42,17 @@ void open_log_file() {
   _exit(code);
 }
 
+// The application once its window exists, for the hand-over of later starts.
+std::atomic<App*> running_app{nullptr};
+
+void on_later_start(std::vector<std::string> arguments, std::string working_dir) {
+  App* app = running_app.load();
+  if (!app) return;  // still starting: there is no window to focus yet
+  app->post_to_main([app, arguments = std::move(arguments), working_dir = std::move(working_dir)] {
+    focus_main_window_on_second_instance(*app, arguments, working_dir);
+  });
+}
+
 ShellOptions read_options(const std::vector<std::string>& args) {
   ShellOptions options;
 #ifdef VOVIVEREVU_AUTOMATION
@@ -66,10 +78,10 @@ ShellOptions read_options(const std::vector<std::string>& args) {
                  context.error().c_str());
     finish(101);
   }
-  if (hand_over_to_running_instance(args)) finish(0);
+  if (!acquire_single_instance(args, &on_later_start)) finish(0);
 
   const int code = run_shell(std::move(*context), read_options(args), [](ShellSetup& shell) {
-    serve_later_starts(shell.app());
+    running_app.store(&shell.app());
     return setup_launcher(shell);
   });
   finish(code);

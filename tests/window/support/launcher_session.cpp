@@ -12,6 +12,9 @@ std::expected<std::unique_ptr<LauncherSession>, std::string> LauncherSession::st
   setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
   setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+  // A single-instance lock of its own, so that tests running side by side do not hand over.
+  std::filesystem::create_directories(home / "runtime");
+  setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
   for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
 
   auto driver = WebDriver::start();
