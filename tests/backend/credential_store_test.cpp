@@ -106,12 +106,6 @@ TEST(CredentialStoreWithoutService, FailsWithAClearError) {
       ::testing::ExitedWithCode(0), "Credential store unavailable: ");
 }
 
-}  // namespace
-}  // namespace vv
-
-namespace vv {
-namespace {
-
 // A bus that takes the connection and then never says a word: the call gives up in time.
 TEST(CredentialStoreWithoutService, ABusThatNeverAnswersDoesNotHoldTheCall) {
   ::testing::FLAGS_gtest_death_test_style = "threadsafe";

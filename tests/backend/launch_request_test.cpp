@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "lib/launch_request/config.hpp"
+#include "lib/launch_request/heap_size.hpp"
 
 namespace vv {
 namespace {
@@ -202,6 +203,22 @@ TEST(LaunchRequest, RejectsArrayFormsAndOtherKinds) {
     auto config = read_config(value);
     ASSERT_FALSE(config);
     EXPECT_EQ(config.error(), error);
+  }
+}
+
+TEST(HeapMegabytes, MultipliesBy512AndRefusesWhatWouldOverflow) {
+  constexpr std::uint64_t kLargest = 18446744073709551615ull / 512;  // 36028797018963967
+  const std::vector<std::pair<std::uint64_t, std::uint64_t>> accepted = {
+      {0, 0}, {1, 512}, {4, 2048}, {kLargest, kLargest * 512}};
+  for (const auto& [memory, megabytes] : accepted) {
+    auto heap = heap_megabytes(memory);
+    ASSERT_TRUE(heap) << memory;
+    EXPECT_EQ(*heap, megabytes);
+  }
+  for (const std::uint64_t memory : std::vector<std::uint64_t>{kLargest + 1, 18446744073709551615ull}) {
+    auto heap = heap_megabytes(memory);
+    ASSERT_FALSE(heap) << memory;
+    EXPECT_EQ(heap.error().debug(), R"(General("Invalid memory size"))");
   }
 }
 
