@@ -1,5 +1,4 @@
-import { Blob as NodeBlob } from "node:buffer";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import { installMockBridge, type MockBridge } from "../../tests/mockBridge";
 import { installWebsite, type FakeWebsite } from "../../tests/fakeWebsite";
 import { AUTHENTICATE_URL, LOGOUT_URL, SKIN_UPLOAD_URL, VERIFY_URL } from "../lib/websiteApi";
@@ -378,13 +377,7 @@ describe("switch", () => {
 });
 
 describe("updateSkin", () => {
-  // The platform's own blob and form: the test environment's Response cannot read the DOM emulation's.
-  const skin = () => new NodeBlob([new Uint8Array([0x89, 0x50, 0x4e, 0x47])], { type: "image/png" }) as Blob;
-  beforeEach(async () => {
-    const form = await new Response("", { headers: { "content-type": "application/x-www-form-urlencoded" } }).formData();
-    vi.stubGlobal("FormData", form.constructor);
-  });
-  afterEach(() => vi.unstubAllGlobals());
+  const skin = () => new Blob([new Uint8Array([0x89, 0x50, 0x4e, 0x47])], { type: "image/png" });
 
   it.each([
     [200, true, []],

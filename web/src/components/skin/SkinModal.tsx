@@ -7,7 +7,8 @@ import * as dialog from "../../platform/dialog";
 import { readFile } from "../../platform/fs";
 import { Spinner } from "../shared/Spinner";
 import { ArrowRightIcon, HandIcon } from "../account/icons";
-import { cachedSkin, DEFAULT_SKIN, loadSkinDataUrl } from "./playerSkin";
+import { DEFAULT_SKIN } from "../../assets/defaultSkin";
+import { cachedSkin, loadSkinDataUrl } from "./playerSkin";
 import { reloadPage } from "./reloadPage";
 
 export const SKIN_FILE_FILTERS = [{ name: "Images", extensions: ["png", "jpg", "jpeg"] }];

@@ -1,11 +1,7 @@
 // The last skin texture fetched from the website, kept in the web view's local storage.
 import { blobToDataUrl } from "../../lib/blobToDataUrl";
-import defaultSkin from "../../assets/default-skin.png?inline";
 
 export const PLAYER_SKIN_KEY = "playerSkin";
-
-/** The game's classic default skin, a 64-by-64 texture. */
-export const DEFAULT_SKIN: string = defaultSkin;
 
 export const cachedSkin = () => localStorage.getItem(PLAYER_SKIN_KEY) ?? undefined;
 
