@@ -82,8 +82,6 @@ async function openPage(routes, scenario = {}) {
   return { page, launcher, flow, consoleErrors, close };
 }
 
-}
-
 const waitForFlow = (page, predicate, arg) => page.waitForFunction(predicate, arg, { timeout: 10_000 });
 
 describe("start-up sequence", () => {
