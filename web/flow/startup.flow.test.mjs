@@ -127,6 +127,9 @@ describe("start-up sequence", () => {
         "Une erreur s'est produite lors de l'initialisation. Veuillez réessayer ou contacter le support.",
       );
       assert.deepEqual(await dialog.getByRole("button").allTextContents(), ["Done"]);
+      // The message can be selected, the rest of the page cannot.
+      assert.equal(await dialog.locator("p").evaluate((element) => getComputedStyle(element).userSelect), "text");
+      assert.equal(await dialog.locator("h2").evaluate((element) => getComputedStyle(element).userSelect), "none");
       assert.equal(await page.getByTestId("loading-overlay").count(), 0);
       const { log } = await flow();
       assert.ok(log.includes("error: Error initializing frontend: Could not fetch the data"), log.join("\n"));
