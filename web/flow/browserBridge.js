@@ -4,7 +4,7 @@
 (() => {
   const scenario = window.__flowScenario || {};
   const listeners = new Map();
-  const stored = {};
+  const stored = scenario.stored || {};
   const log = [];
   const calls = [];
   const overlay = [];
@@ -25,6 +25,19 @@
     "store.get": ({ key }) => ({ exists: key in stored, value: key in stored ? stored[key] : null }),
     "store.set": ({ key, value }) => ((stored[key] = value), null),
     "store.has": ({ key }) => key in stored,
+    "store.delete": ({ key }) => delete stored[key],
+    "store.save": () => null,
+    "app.name": () => "VovivereVU",
+    "credential_get": ({ username }) => (scenario.tokens || {})[username] ?? null,
+    "credential_set": () => null,
+    "credential_delete": () => null,
+    "sysinfo.memory": () => ({ total: 16 * 2 ** 30, available: 8 * 2 ** 30, used: 8 * 2 ** 30 }),
+    "opener.open_url": () => null,
+    "window.minimize": () => null,
+    "window.close": () => null,
+    "window.toggle_maximize": () => null,
+    "window.start_dragging": () => null,
+    "window.internal_toggle_maximize": () => null,
     "updater.check": () => scenario.update || null,
     "updater.download_and_install": async () => {
       emit("updater-download", { event: "Started", data: { contentLength: scenario.updateSize ?? null } });
