@@ -1,0 +1,35 @@
+// The built page must be exactly these files: one script, one style sheet, no source maps.
+import { readdirSync, statSync } from "node:fs";
+import { join, relative } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const dist = fileURLToPath(new URL("../../dist", import.meta.url));
+
+const files = [];
+(function walk(folder) {
+  for (const name of readdirSync(folder)) {
+    const path = join(folder, name);
+    if (statSync(path).isDirectory()) walk(path);
+    else files.push(relative(dist, path).split("\\").join("/"));
+  }
+})(dist);
+
+const expected = [
+  /^index\.html$/,
+  /^missing\.webp$/,
+  /^rem\.json$/,
+  /^assets\/index-[\w-]+\.js$/,
+  /^assets\/index-[\w-]+\.css$/,
+  /^fonts\/font\.ttf$/,
+  /^fonts\/font-italic\.ttf$/,
+  /^images\/logo\.png$/,
+  /^images\/bg\.png$/,
+];
+
+const unmatched = expected.filter((pattern) => !files.some((file) => pattern.test(file)));
+const extra = files.filter((file) => !expected.some((pattern) => pattern.test(file)));
+if (unmatched.length || extra.length || files.length !== expected.length) {
+  console.error("dist/ does not hold the page's nine files:", { files, missing: unmatched.map(String), extra });
+  process.exit(1);
+}
+console.log(`dist/ holds the page's ${files.length} files`);

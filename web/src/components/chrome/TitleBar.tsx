@@ -1,0 +1,70 @@
+import { useEffect, useState, type MouseEvent } from "react";
+import * as appWindow from "../../platform/window";
+import { useIsMacOS } from "../../stores/platform";
+import { CloseIcon, MaximizeIcon, MinimizeIcon } from "./icons";
+
+async function onMacButton(id: string) {
+  if (id === "close" || id === "minimize") return appWindow.minimize();
+  if (id === "maximize") return appWindow.setFullscreen(!(await appWindow.isFullscreen()));
+}
+
+async function onButton(id: string) {
+  if (id === "close") return appWindow.close();
+  if (id === "minimize") return appWindow.minimize();
+  if (id === "maximize") return appWindow.toggleMaximize();
+}
+
+/** Follows whether the window is in full screen, asking again after each resize. */
+function useIsFullscreen() {
+  const [fullscreen, setFullscreen] = useState(false);
+  useEffect(() => {
+    let live = true;
+    const onResize = () => {
+      void appWindow.isFullscreen().then((value) => live && setFullscreen(value));
+    };
+    window.addEventListener("resize", onResize);
+    return () => {
+      live = false;
+      window.removeEventListener("resize", onResize);
+    };
+  }, []);
+  return fullscreen;
+}
+
+const windowsButton = "flex h-8 w-12 items-center justify-center text-white transition-colors duration-200 ease-in-out";
+
+/** The window's minimize, maximize and close buttons. */
+export function TitleBar({ className = "" }: { className?: string }) {
+  const mac = useIsMacOS();
+  const fullscreen = useIsFullscreen();
+  const onClick = (event: MouseEvent<HTMLElement>) => {
+    const id = (event.target as HTMLElement).id;
+    void (mac ? onMacButton(id) : onButton(id));
+  };
+
+  if (mac) {
+    if (fullscreen) return null;
+    return (
+      <div className={`traffic-lights ${className}`} onClick={onClick}>
+        <button id="close" className="traffic-light traffic-light-close" />
+        <button id="minimize" className="traffic-light traffic-light-minimize" />
+        <button id="maximize" className="traffic-light traffic-light-maximize" />
+      </div>
+    );
+  }
+  return (
+    <div className={`col-span-12 row-span-1 h-fit w-fit shrink-0 ${className}`} onClick={onClick}>
+      <div className="flex h-full items-center justify-end">
+        <button id="minimize" className={`${windowsButton} hover:bg-white/5`}>
+          <MinimizeIcon className="pointer-events-none w-3" />
+        </button>
+        <button id="maximize" className={`${windowsButton} hover:bg-white/5`}>
+          <MaximizeIcon className="pointer-events-none h-3 w-3" />
+        </button>
+        <button id="close" className={`${windowsButton} hover:bg-[#cd1a2b]`}>
+          <CloseIcon className="pointer-events-none w-5" />
+        </button>
+      </div>
+    </div>
+  );
+}

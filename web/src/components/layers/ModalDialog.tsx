@@ -1,0 +1,71 @@
+import { useEffect, useLayoutEffect, useRef } from "react";
+import { ModalStore } from "../../stores/modal";
+import { clearLoading } from "../../stores/loading";
+import { dragRegionProps } from "../../platform/dragRegion";
+
+const button = "flex-1 cursor-pointer rounded-lg px-5 py-0.5 transition duration-200 ease-smooth hover:saturate-150";
+
+const BACKGROUND = "linear-gradient(rgb(0 0 0 / 0.4), rgb(0 0 0 / 0.4)), url(/images/bg.png)";
+
+function selectAll(event: React.MouseEvent<HTMLElement>) {
+  const selection = window.getSelection();
+  selection?.selectAllChildren(event.currentTarget);
+}
+
+export function ModalDialog() {
+  const { status, title, message, action, force, bg, clear } = ModalStore();
+  const done = useRef<HTMLButtonElement>(null);
+
+  // An open dialog never shares the window with the loading overlay.
+  useLayoutEffect(() => {
+    if (status) clearLoading();
+  });
+  useEffect(() => {
+    if (status) done.current?.focus();
+  }, [status, title, message, action]);
+
+  if (!status) return null;
+
+  const confirm = async () => {
+    if (action) await action();
+    clear();
+  };
+
+  return (
+    <div
+      {...dragRegionProps}
+      data-testid="modal-backdrop"
+      onClick={() => !force && clear()}
+      className="fixed inset-0 z-100 flex items-center justify-center bg-black/40 bg-cover bg-center"
+      style={bg ? { backgroundImage: BACKGROUND } : undefined}
+    >
+      <div
+        role="dialog"
+        onClick={(event) => event.stopPropagation()}
+        className="flex w-[16rem] flex-col rounded-lg bg-body/60 p-4 shadow-[0_20px_25px_rgb(0_0_0/0.2),0_8px_10px_rgb(0_0_0/0.2)] backdrop-blur-[40px]"
+      >
+        <h2 className="mt-1 text-center text-base font-bold">{title}</h2>
+        <p className="text-center text-xs font-light select-text" onClick={selectAll}>
+          {message}
+        </p>
+        <div className="mt-4 flex justify-end gap-2">
+          {action && !force && (
+            <button type="button" className={`${button} bg-white/6`} onClick={clear}>
+              Cancel
+            </button>
+          )}
+          {action && (
+            <button type="button" ref={done} className={`${button} bg-primary`} onClick={() => void confirm()}>
+              Done
+            </button>
+          )}
+          {!action && !force && (
+            <button type="button" className={`${button} bg-primary`} onClick={clear}>
+              Done
+            </button>
+          )}
+        </div>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,26 @@
+import { motion } from "framer-motion";
+
+interface ToggleProps {
+  value: boolean;
+  onChange(value: boolean): void;
+  className?: string;
+}
+
+/** A switch; it shows whatever `value` its owner passes. */
+export function Toggle({ value, onChange, className = "" }: ToggleProps) {
+  return (
+    <button
+      type="button"
+      role="switch"
+      aria-checked={value}
+      onClick={() => onChange(!value)}
+      className={`flex h-6 w-10 rounded-full p-0.5 ${value ? "justify-end bg-primary" : "justify-start bg-dark"} ${className}`}
+    >
+      <motion.span
+        layout
+        transition={{ type: "spring", stiffness: 700, damping: 35 }}
+        className={`aspect-square h-full rounded-full bg-white ${value ? "" : "mix-blend-luminosity"}`}
+      />
+    </button>
+  );
+}

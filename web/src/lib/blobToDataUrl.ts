@@ -1,0 +1,9 @@
+/** Reads a blob as a data URL ("data:<type>;base64,<bytes>"). */
+export function blobToDataUrl(blob: Blob): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(reader.result as string);
+    reader.onerror = (event) => reject(event);
+    reader.readAsDataURL(blob);
+  });
+}

@@ -1,0 +1,4 @@
+// Placeholder; the server page replaces it.
+export function ServerPage() {
+  return null;
+}

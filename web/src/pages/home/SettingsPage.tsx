@@ -1,0 +1,4 @@
+// Placeholder; the settings page replaces it.
+export function SettingsPage() {
+  return null;
+}

@@ -1,0 +1,32 @@
+import { createRoot } from "react-dom/client";
+import { RouterProvider } from "@tanstack/react-router";
+import { router } from "./router";
+import { GlobalStyle } from "./components/GlobalStyle";
+import { NotificationToasts } from "./components/layers/NotificationToasts";
+import { LoadingOverlay } from "./components/layers/LoadingOverlay";
+import { ModalDialog } from "./components/layers/ModalDialog";
+import { PlatformStore } from "./stores/platform";
+import { installDragRegions } from "./platform/dragRegion";
+
+/** Mounts the page into the element "app", once. */
+export function renderApp(): void {
+  window.addEventListener("unhandledrejection", (event) => console.error(event.reason));
+
+  const element = document.getElementById("app");
+  if (!element || element.hasChildNodes()) return;
+
+  installDragRegions();
+  PlatformStore.getState()
+    .load()
+    .catch((failure) => console.error(failure));
+
+  createRoot(element).render(
+    <>
+      <GlobalStyle />
+      <RouterProvider router={router} />
+      <NotificationToasts />
+      <LoadingOverlay />
+      <ModalDialog />
+    </>,
+  );
+}

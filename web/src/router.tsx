@@ -1,0 +1,42 @@
+import { createRootRoute, createRoute, createRouter, type RouterHistory } from "@tanstack/react-router";
+import { RootComponent } from "./components/chrome/RootComponent";
+import { IndexPage } from "./pages/IndexPage";
+import { OnboardLayout } from "./pages/onboard/OnboardLayout";
+import { LoginPage } from "./pages/onboard/LoginPage";
+import { ConfirmAccountPage } from "./pages/onboard/ConfirmAccountPage";
+import { HomeLayout } from "./pages/home/HomeLayout";
+import { ServerPage } from "./pages/home/ServerPage";
+import { SettingsPage } from "./pages/home/SettingsPage";
+
+export const RootRoute = createRootRoute({ component: RootComponent });
+
+export const IndexRoute = createRoute({ getParentRoute: () => RootRoute, path: "/", component: IndexPage });
+
+export const OnboardRouteRoute = createRoute({ getParentRoute: () => RootRoute, path: "/onboard", component: OnboardLayout });
+export const OnboardIndexRoute = createRoute({ getParentRoute: () => OnboardRouteRoute, path: "/", component: LoginPage });
+export const OnboardConfirmRoute = createRoute({
+  getParentRoute: () => OnboardRouteRoute,
+  path: "/confirm",
+  component: ConfirmAccountPage,
+});
+
+export const HomeRouteRoute = createRoute({ getParentRoute: () => RootRoute, path: "/home", component: HomeLayout });
+export const HomeIndexRoute = createRoute({ getParentRoute: () => HomeRouteRoute, path: "/", component: ServerPage });
+export const HomeSettingsRoute = createRoute({ getParentRoute: () => HomeRouteRoute, path: "/settings", component: SettingsPage });
+
+export const routeTree = RootRoute.addChildren({
+  IndexRoute,
+  OnboardRouteRoute: OnboardRouteRoute.addChildren({ OnboardIndexRoute, OnboardConfirmRoute }),
+  HomeRouteRoute: HomeRouteRoute.addChildren({ HomeIndexRoute, HomeSettingsRoute }),
+});
+
+/** The page's router; the browser's history unless another is given (tests). */
+export const createAppRouter = (history?: RouterHistory) => createRouter({ routeTree, defaultPreload: "intent", history });
+
+export const router = createAppRouter();
+
+declare module "@tanstack/react-router" {
+  interface Register {
+    router: typeof router;
+  }
+}
