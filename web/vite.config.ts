@@ -10,6 +10,8 @@ export default defineConfig({
     LAUNCHER_URL: env("VOVIVEREVU_LAUNCHER_URL", "https://launcher.brinmoor.fr/www"),
     API_URL: env("VOVIVEREVU_API_URL", "https://brinmoor.fr/api"),
     DISCORD_CLIENT_ID: env("VOVIVEREVU_DISCORD_CLIENT_ID", "1212876553440403517"),
+    HEADER_FACE_SERVICE_URL: env("VOVIVEREVU_HEADER_FACE_SERVICE_URL", "https://visage.surgeplay.com"),
+    ACCOUNT_FACE_SERVICE_URL: env("VOVIVEREVU_ACCOUNT_FACE_SERVICE_URL", "https://api.mineatar.io"),
   },
   build: {
     outDir: "../dist",
