@@ -22,7 +22,14 @@ function useSkinViewer(canvas: React.RefObject<HTMLCanvasElement | null>, userna
     if (username === undefined || !canvas.current) return;
     let open = true;
     const cached = cachedSkin();
-    const shown = new SkinViewer({ canvas: canvas.current, width: 256, height: 256, skin: cached ?? DEFAULT_SKIN });
+    let shown: SkinViewer;
+    try {
+      shown = new SkinViewer({ canvas: canvas.current, width: 256, height: 256, skin: cached ?? DEFAULT_SKIN });
+    } catch (failure) {
+      // No WebGL: the dialog still uploads, without the preview.
+      console.error(failure);
+      return;
+    }
     viewer.current = shown;
     loadSkinDataUrl(skinTextureUrl(username))
       .then((fetched) => {
