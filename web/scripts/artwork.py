@@ -145,7 +145,7 @@ def main():
                     "-quality", "80", os.path.join(PUBLIC, "missing.webp")], check=True)
     w, h, px = default_skin()
     write_pam(os.path.join(tmp, "skin.pam"), w, h, px)
-    subprocess.run(["convert", os.path.join(tmp, "skin.pam"), "PNG32:" + os.path.join(SRC_ASSETS, "default-skin.png")], check=True)
+    subprocess.run(["convert", os.path.join(tmp, "skin.pam"), "-define", "png:exclude-chunks=date,time", "PNG32:" + os.path.join(SRC_ASSETS, "default-skin.png")], check=True)
 
 
 if __name__ == "__main__":
