@@ -2,3 +2,4 @@
 declare const LAUNCHER_URL: string;
 declare const API_URL: string;
 declare const DISCORD_CLIENT_ID: string;
+declare const MAKER_URL: string;

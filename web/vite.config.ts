@@ -10,6 +10,7 @@ export default defineConfig({
     LAUNCHER_URL: env("VOVIVEREVU_LAUNCHER_URL", "https://launcher.brinmoor.fr/www"),
     API_URL: env("VOVIVEREVU_API_URL", "https://brinmoor.fr/api"),
     DISCORD_CLIENT_ID: env("VOVIVEREVU_DISCORD_CLIENT_ID", "1212876553440403517"),
+    MAKER_URL: env("VOVIVEREVU_MAKER_URL", "https://haldrex.fr"),
   },
   build: {
     outDir: "../dist",
