@@ -133,7 +133,6 @@ export function SettingsPage() {
               tabIndex={-1}
               aria-label={SETTINGS_TEXTS.javaLabel}
               value={options.javaPath}
-              onSelect={(event) => event.currentTarget.setSelectionRange(0, 0)}
               className="w-72 rounded-lg bg-dark px-3 py-2 text-sm text-white/70 outline-none select-none"
             />
           </Setting>
