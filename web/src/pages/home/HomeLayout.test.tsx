@@ -4,7 +4,7 @@ import { RouterProvider, createMemoryHistory, createRootRoute, createRoute, crea
 import { HomeLayout } from "./HomeLayout";
 import { crumbsOf } from "./breadcrumbs";
 import { PlatformStore } from "../../stores/platform";
-import { startPage } from "../../../tests/pageTestKit";
+import { signIn, startPage } from "../../../tests/pageTestKit";
 
 function renderAt(path: string) {
   const root = createRootRoute({ component: Outlet });
@@ -73,6 +73,22 @@ describe("HomeLayout", () => {
     const header = screen.getByRole("banner");
     expect([...header.children].map((child) => child.getAttribute("data-testid"))).toEqual(order);
     expect(screen.getByTestId("header-navigation").classList.contains("flex-row-reverse")).toBe(mirrored);
+  });
+
+  it("opens the skin dialog from the account menu over everything, and a click beside it closes it", async () => {
+    await startPage();
+    signIn("Alex");
+    renderAt("/home");
+    await screen.findByText("server page");
+    fireEvent.click(within(screen.getByRole("banner")).getByRole("button", { name: /Alex/ }));
+    fireEvent.click(await screen.findByRole("button", { name: "Changer de skin" }));
+    const layer = await screen.findByTestId("skin-layer");
+    expect(layer.className).toMatch(/fixed inset-0 z-50/);
+
+    fireEvent.click(layer.firstElementChild!);
+    expect(screen.getByTestId("skin-layer")).toBeInTheDocument();
+    fireEvent.click(layer);
+    await waitFor(() => expect(screen.queryByTestId("skin-layer")).not.toBeInTheDocument());
   });
 
   it("shows the version and the maker's link in the footer", async () => {

@@ -2,16 +2,8 @@ import { useState } from "react";
 import { Outlet } from "@tanstack/react-router";
 import { HomeHeader } from "./HomeHeader";
 import { HomeFooter } from "./HomeFooter";
-
-// ACCOUNT MENU SLOT: `AccountMenu` (components/account/AccountMenu.tsx) and `SkinModal` come with
-// the accounts layer; until it is merged the header keeps an empty place for the menu and the
-// skin layer stays empty.
-function AccountMenuSlot(_: { setSkinModal(open: boolean): void }) {
-  return <div data-testid="account-menu-slot" className="h-full" />;
-}
-function SkinModalSlot(_: { setSkinModal(open: boolean): void }) {
-  return null;
-}
+import { AccountMenu } from "../../components/account/AccountMenu";
+import { SkinModal } from "../../components/skin/SkinModal";
 
 /** The frame of the home pages: background, header, page area, footer and the skin dialog. */
 export function HomeLayout() {
@@ -20,7 +12,7 @@ export function HomeLayout() {
     <div className="relative h-svh max-h-svh w-full bg-[url(/images/bg.png)] bg-cover bg-center">
       <div className="absolute inset-0 bg-black/60" />
       <div className="relative flex h-full max-h-svh w-full flex-col overflow-hidden bg-black/20 p-1.5">
-        <HomeHeader accountMenu={<AccountMenuSlot setSkinModal={setSkinDialogOpen} />} />
+        <HomeHeader accountMenu={<AccountMenu setSkinModal={setSkinDialogOpen} />} />
         <main className="flex min-h-0 flex-1 flex-col gap-2 py-2">
           <Outlet />
         </main>
@@ -32,7 +24,7 @@ export function HomeLayout() {
           className="fixed inset-0 z-50 flex items-center justify-center bg-black/60"
           onClick={(event) => event.target === event.currentTarget && setSkinDialogOpen(false)}
         >
-          <SkinModalSlot setSkinModal={setSkinDialogOpen} />
+          <SkinModal setSkinModal={setSkinDialogOpen} />
         </div>
       )}
     </div>
