@@ -5,6 +5,7 @@
   const scenario = window.__flowScenario || {};
   const listeners = new Map();
   const stored = scenario.stored || {};
+  const tokens = scenario.tokens || {};
   const log = [];
   const calls = [];
   const overlay = [];
@@ -28,11 +29,13 @@
     "store.delete": ({ key }) => delete stored[key],
     "store.save": () => null,
     "app.name": () => "VovivereVU",
-    "credential_get": ({ username }) => (scenario.tokens || {})[username] ?? null,
-    "credential_set": () => null,
-    "credential_delete": () => null,
+    "credential_get": ({ username }) => tokens[username] ?? null,
+    "credential_set": ({ username, token }) => ((tokens[username] = token), null),
+    "credential_delete": ({ username }) => (delete tokens[username], null),
     "sysinfo.memory": () => ({ total: 16 * 2 ** 30, available: 8 * 2 ** 30, used: 8 * 2 ** 30 }),
     "opener.open_url": () => null,
+    "dialog.open": () => scenario.pick ?? null,
+    "fs.read_file": () => scenario.pickBytes ?? "",
     "window.minimize": () => null,
     "window.close": () => null,
     "window.toggle_maximize": () => null,
@@ -93,5 +96,5 @@
   };
   new MutationObserver(watch).observe(document, { childList: true, subtree: true, characterData: true });
 
-  window.__flow = { log, calls, overlay, emit };
+  window.__flow = { log, calls, overlay, emit, stored, tokens };
 })();

@@ -1,0 +1,82 @@
+// Accounts end to end: sign-in, refusal, start-up with an expired account.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { startWebsite } from "./website.mjs";
+import { A, B, C, SHOTS, openPage, path, signIn, startBrowser, stopBrowser, waitForPath } from "./accountsPage.mjs";
+
+before(startBrowser);
+after(stopBrowser);
+
+describe("accounts", () => {
+  it("a sign-in ends on the confirmation page with the account's face; the token stays out of the settings", async () => {
+    const website = await startWebsite({ logins: { [A.email]: { password: "pa", username: "Alice" } } });
+    const { page, flow, ready, close } = await openPage(website);
+    try {
+      await ready();
+      await page.screenshot({ path: SHOTS + "accounts-sign-in.png" });
+      await signIn(page, A.email, "pa");
+      await waitForPath(page, "/onboard/confirm");
+      await page.getByText("Compte Brinmoor").waitFor();
+      const face = page.locator('img[src$="/skin-api/avatars/face/Alice"]');
+      await page.waitForFunction(() => document.querySelector('img[src$="/face/Alice"]')?.naturalWidth > 0);
+      assert.equal(await face.count(), 1);
+      // The page change runs twice (home, then back here); wait until both have settled.
+      await page.waitForTimeout(1500);
+      assert.equal(path(page), "/onboard/confirm");
+      await page.screenshot({ path: SHOTS + "accounts-confirm.png" });
+
+      const { stored, tokens, log } = await flow();
+      assert.deepEqual(stored.user, { all: [A], current: A });
+      assert.match(tokens.Alice, /^token-Alice-/);
+      assert.ok(!JSON.stringify(stored).includes(tokens.Alice));
+      assert.ok(!log.join("\n").includes(tokens.Alice));
+
+      await page.getByRole("link", { name: "Continuer" }).click();
+      await waitForPath(page, "/home");
+    } finally {
+      await close();
+    }
+  });
+
+  it("a refused sign-in keeps the fields and shows the website's answer", async () => {
+    const website = await startWebsite({ logins: { [A.email]: { password: "pa", username: "Alice" } } });
+    const { page, ready, close } = await openPage(website);
+    try {
+      await ready();
+      await signIn(page, A.email, "wrong");
+      await page.getByText("Invalid credentials").waitFor();
+      await page.waitForTimeout(500);
+      await page.screenshot({ path: SHOTS + "accounts-refused.png" });
+      assert.equal(await page.getByPlaceholder("Entrez votre nom d'utilisateur.").inputValue(), A.email);
+      assert.equal(await page.getByPlaceholder("Entrez votre mot de passe.").inputValue(), "wrong");
+      assert.equal(path(page), "/onboard");
+
+      await signIn(page, "broken", "x");
+      await page.getByText("Authentication error. Please try again or contact support.").waitFor();
+    } finally {
+      await close();
+    }
+  });
+
+  it("at start-up an expired current account gives way to the next accepted one; the third is not verified", async () => {
+    const website = await startWebsite({ live: ["b-token", "c-token"] });
+    const { page, flow, ready, close } = await openPage(website, {
+      stored: { user: { all: [A, B, C], current: A } },
+      tokens: { Alice: "a-token", Bob: "b-token", Carol: "c-token" },
+    });
+    try {
+      await ready();
+      await waitForPath(page, "/home");
+      await page.getByText("Another account is selected because current account is expired or changed.").waitFor();
+      const { stored, tokens } = await flow();
+      assert.deepEqual(stored.user, { all: [B, C], current: B });
+      assert.deepEqual(Object.keys(tokens).sort(), ["Bob", "Carol"]);
+      assert.deepEqual(
+        website.requests.filter((request) => request.startsWith("POST")),
+        ["POST /api/auth/verify", "POST /api/auth/verify"],
+      );
+    } finally {
+      await close();
+    }
+  });
+});
