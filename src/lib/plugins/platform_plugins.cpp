@@ -1,6 +1,7 @@
 #include "lib/plugins/platform_plugins.hpp"
 
 #include "lib/identity.hpp"
+#include "lib/plugins/discord/discord_plugin.hpp"
 #include "lib/plugins/http/http_plugin.hpp"
 #include "lib/plugins/process/program_path.hpp"
 #include "lib/plugins/store/store_plugin.hpp"
@@ -31,7 +32,7 @@ std::vector<Plugin> make_platform_plugins(const PermissionTable& table, std::fun
   plugins.push_back(make_http_plugin(FetchOptions{.proxy = std::nullopt, .user_agent = std::string(kUserAgent)}));
   plugins.push_back(make_os_plugin());
   plugins.push_back(make_unavailable_plugin(table, "opener"));
-  plugins.push_back(make_unavailable_plugin(table, "discord"));
+  plugins.push_back(make_discord_plugin());
   // The shell's own commands.
   plugins.push_back(make_app_plugin());
   plugins.push_back(make_event_plugin());
