@@ -19,12 +19,12 @@ export function DragScroll({ rootClass = "", children }: DragScrollProps) {
     if (!container) return;
     stopDragging.current?.();
     container.style.scrollBehavior = "auto";
-    const startX = event.pageX - container.offsetLeft;
+    const startX = event.clientX - container.offsetLeft;
     const startScroll = container.scrollLeft;
 
     const onMove = (move: MouseEvent) => {
       move.preventDefault();
-      container.scrollLeft = startScroll - (move.pageX - container.offsetLeft - startX) * SPEED;
+      container.scrollLeft = startScroll - (move.clientX - container.offsetLeft - startX) * SPEED;
     };
     const onEnd = () => stopDragging.current?.();
     container.addEventListener("mousemove", onMove);
