@@ -4,7 +4,8 @@
 (() => {
   const scenario = window.__flowScenario || {};
   const listeners = new Map();
-  const stored = {};
+  const stored = scenario.stored || {};
+  const tokens = scenario.tokens || {};
   const log = [];
   const calls = [];
   const overlay = [];
@@ -25,6 +26,21 @@
     "store.get": ({ key }) => ({ exists: key in stored, value: key in stored ? stored[key] : null }),
     "store.set": ({ key, value }) => ((stored[key] = value), null),
     "store.has": ({ key }) => key in stored,
+    "store.delete": ({ key }) => delete stored[key],
+    "store.save": () => null,
+    "app.name": () => "VovivereVU",
+    "credential_get": ({ username }) => tokens[username] ?? null,
+    "credential_set": ({ username, token }) => ((tokens[username] = token), null),
+    "credential_delete": ({ username }) => (delete tokens[username], null),
+    "sysinfo.memory": () => ({ total: 16 * 2 ** 30, available: 8 * 2 ** 30, used: 8 * 2 ** 30 }),
+    "opener.open_url": () => null,
+    "dialog.open": () => scenario.pick ?? null,
+    "fs.read_file": () => scenario.pickBytes ?? "",
+    "window.minimize": () => null,
+    "window.close": () => null,
+    "window.toggle_maximize": () => null,
+    "window.start_dragging": () => null,
+    "window.internal_toggle_maximize": () => null,
     "updater.check": () => scenario.update || null,
     "updater.download_and_install": async () => {
       emit("updater-download", { event: "Started", data: { contentLength: scenario.updateSize ?? null } });
@@ -80,5 +96,5 @@
   };
   new MutationObserver(watch).observe(document, { childList: true, subtree: true, characterData: true });
 
-  window.__flow = { log, calls, overlay, emit };
+  window.__flow = { log, calls, overlay, emit, stored, tokens };
 })();

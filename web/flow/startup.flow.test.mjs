@@ -55,6 +55,9 @@ async function openPage(routes, scenario = {}) {
   const page = await context.newPage();
   const consoleErrors = [];
   page.on("pageerror", (error) => consoleErrors.push(String(error)));
+  page.on("console", (message) => {
+    if (["error", "warning"].includes(message.type())) consoleErrors.push(`${message.type()}: ${message.text()}`);
+  });
   await page.exposeFunction("__flowHttp", async ({ method, url, headers, body }) => {
     if (!url.startsWith(LAUNCHER_URL + "/")) return { error: `url not allowed on the configured scope: ${url}` };
     const target = launcher.url + "/www" + url.slice(LAUNCHER_URL.length);
@@ -70,9 +73,11 @@ async function openPage(routes, scenario = {}) {
   await page.addInitScript(`window.__flowScenario = ${JSON.stringify(scenario)};\n${BRIDGE}`);
   await page.goto(pageServer.url + "/");
   const flow = () => page.evaluate(() => ({ ...window.__flow, emit: undefined }));
+  // Closes the page; the page must have logged no error or warning.
   const close = async () => {
     await context.close();
     await launcher.close();
+    assert.deepEqual(consoleErrors, []);
   };
   return { page, launcher, flow, consoleErrors, close };
 }
@@ -122,6 +127,9 @@ describe("start-up sequence", () => {
         "Une erreur s'est produite lors de l'initialisation. Veuillez réessayer ou contacter le support.",
       );
       assert.deepEqual(await dialog.getByRole("button").allTextContents(), ["Done"]);
+      // The message can be selected, the rest of the page cannot.
+      assert.equal(await dialog.locator("p").evaluate((element) => getComputedStyle(element).userSelect), "text");
+      assert.equal(await dialog.locator("h2").evaluate((element) => getComputedStyle(element).userSelect), "none");
       assert.equal(await page.getByTestId("loading-overlay").count(), 0);
       const { log } = await flow();
       assert.ok(log.includes("error: Error initializing frontend: Could not fetch the data"), log.join("\n"));

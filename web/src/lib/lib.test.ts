@@ -70,8 +70,11 @@ describe("fetch through the back end", () => {
 
 describe("base64", () => {
   it("round-trips every byte value and large payloads", () => {
-    const bytes = new Uint8Array(200_000).map((_, i) => i % 256);
-    expect(base64ToBytes(bytesToBase64(bytes))).toEqual(bytes);
+    // Larger than one encoding chunk, so the chunks' seams are crossed.
+    const bytes = new Uint8Array(70_000).map((_, i) => (i * 7) % 256);
+    const back = base64ToBytes(bytesToBase64(bytes));
+    expect(back.length).toBe(bytes.length);
+    expect(back.every((byte, i) => byte === bytes[i])).toBe(true);
   });
 });
 

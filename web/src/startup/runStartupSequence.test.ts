@@ -79,6 +79,9 @@ describe("runStartupSequence", () => {
     expect(order).toEqual([
       "updater.check",
       "store.load",
+      "store.get",
+      "store.set",
+      "store.set",
       "http.fetch",
       "http.fetch",
       "discord.is_running",

@@ -64,7 +64,8 @@ const account = (username: string) => ({ email: `${username}@example.org`, usern
 const path = (router: ReturnType<typeof createAppRouter>) => router.state.location.pathname;
 
 describe("RootComponent", () => {
-  beforeEach(() => AuthStore.setState({ users: [], user: undefined }));
+  // The tests set the accounts themselves; loading them from the settings file would replace them.
+  beforeEach(() => AuthStore.setState({ users: [], user: undefined, init: async () => {} }));
 
   it("logs, starts the sequence, and installs its listeners on mount; removes them on unmount", async () => {
     const bridge = installMockBridge();

@@ -18,7 +18,8 @@ export function DragScroll({ rootClass = "", children }: DragScrollProps) {
     const container = element.current;
     if (!container) return;
     stopDragging.current?.();
-    container.style.scrollBehavior = "auto";
+    // Inline and important: the style sheet makes every element scroll smoothly.
+    container.style.setProperty("scroll-behavior", "auto", "important");
     const startX = event.clientX - container.offsetLeft;
     const startScroll = container.scrollLeft;
 
@@ -31,7 +32,7 @@ export function DragScroll({ rootClass = "", children }: DragScrollProps) {
     container.addEventListener("mouseup", onEnd);
     container.addEventListener("mouseleave", onEnd);
     stopDragging.current = () => {
-      container.style.scrollBehavior = "smooth";
+      container.style.setProperty("scroll-behavior", "smooth", "important");
       container.removeEventListener("mousemove", onMove);
       container.removeEventListener("mouseup", onEnd);
       container.removeEventListener("mouseleave", onEnd);
