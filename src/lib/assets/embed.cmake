@@ -14,9 +14,11 @@ if(EXISTS ${VV_WEB_DIR}/package.json)
   file(GLOB vv_web_top CONFIGURE_DEPENDS LIST_DIRECTORIES false ${VV_WEB_DIR}/*)
   add_custom_command(
     OUTPUT ${VV_GENERATED_DIR}/web_build.stamp
-    COMMAND ${CMAKE_COMMAND} -DWEB_DIR=${VV_WEB_DIR} -DSTAMP=${VV_GENERATED_DIR}/web_build.stamp
+    # The page takes its addresses from the same settings file as the program.
+    COMMAND ${CMAKE_COMMAND} -E env "VOVIVEREVU_SETTINGS=${VOVIVEREVU_SETTINGS}"
+            ${CMAKE_COMMAND} -DWEB_DIR=${VV_WEB_DIR} -DSTAMP=${VV_GENERATED_DIR}/web_build.stamp
             -P ${CMAKE_CURRENT_LIST_DIR}/build_web.cmake
-    DEPENDS ${vv_web_sources} ${vv_web_top} ${CMAKE_CURRENT_LIST_DIR}/build_web.cmake
+    DEPENDS ${vv_web_sources} ${vv_web_top} ${CMAKE_CURRENT_LIST_DIR}/build_web.cmake ${VOVIVEREVU_SETTINGS}
     COMMENT "Building the page (web/ into dist/)"
     USES_TERMINAL)
   set(vv_page_inputs ${VV_GENERATED_DIR}/web_build.stamp)
