@@ -1,6 +1,8 @@
 // The program started directly: its records, its exit codes and its window as X sees it.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -65,6 +67,14 @@ TEST_F(StartTest, AnExitRequestFromAWorkerEndsTheProgramWithItsCode) {
   RunningProgram launcher(launcher_binary(), {}, environment({{"VOVIVEREVU_TEST_EXIT_AFTER_LOAD", "1"}}));
   ASSERT_EQ(launcher.wait(60s), std::optional<int>(1)) << launcher.error();
   EXPECT_EQ(startup_messages(log_text()).back(), "Launcher setup complete");
+}
+
+TEST_F(StartTest, ATerminationRequestEndsTheProgramLikeClosingTheWindow) {
+  RunningProgram launcher(launcher_binary(), {}, environment());
+  for (int i = 0; i < 300 && startup_messages(log_text()).size() < 3; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(startup_messages(log_text()).size(), 3u) << launcher.error();
+  kill(launcher.pid(), SIGTERM);
+  EXPECT_EQ(launcher.wait(30s), std::optional<int>(0));
 }
 
 TEST_F(StartTest, AContextThatCannotBeBuiltEndsTheProgramWith101) {
