@@ -131,6 +131,17 @@ TEST_F(LaunchTest, RefusesABadVersionOrProfileBeforeAnyRequest) {
   EXPECT_FALSE(fs::exists(dir.path() / "data"));
 }
 
+TEST_F(LaunchTest, RefusesAMemoryCountWhoseMegabytesWouldOverflowBeforeAnyRequest) {
+  Json cfg = request();
+  cfg["memory"] = 18446744073709551615ull / 512 + 1;
+  const Answer answer = dispatch(cfg);
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), Json("Invalid memory size"));
+  EXPECT_THAT(server.requests(), IsEmpty());
+  EXPECT_FALSE(slot->lock().game());
+  EXPECT_FALSE(fs::exists(dir.path() / "data"));
+}
+
 TEST_F(LaunchTest, InstallsSynchronisesSwitchesModsStartsTheGameAndAnswersNull) {
   launcher.put("mods/base.jar", "base mod");
   launcher.put("mods/off.jar", "off mod");
