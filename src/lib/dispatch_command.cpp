@@ -1,7 +1,75 @@
 #include "lib/dispatch_command.hpp"
 
-namespace vv {
+#include <array>
+#include <exception>
+#include <string_view>
+#include <utility>
 
-bool dispatch_command(Invocation&, App&) { return false; }
+#include "commands/launch.hpp"
+#include "error/page_rejection.hpp"
+#include "lib/command_arguments.hpp"
+#include "lib/credentials/credential_commands.hpp"
+#include "lib/launch_request/config.hpp"
+#include "lib/tasks.hpp"
+#include "util/utf8.hpp"
+
+namespace vv {
+namespace {
+
+// The command `launch`: the window and the client come from the shell, `cfg` alone from the
+// page. Failures before the command runs are the bridge's own texts, without a log record.
+Answer run_launch(const Invocation& invocation, App& app) {
+  std::shared_ptr<Window> window = app.window(invocation.origin.window_label);
+  if (!window) return reject("window not found: " + invocation.origin.window_label);
+  std::shared_ptr<tarnwick::http::Client> client = app.http_client();
+  if (!client) return reject("state not managed for command launch: the shared HTTP client");
+  auto cfg = read_argument<Config>(invocation, "cfg");
+  if (!cfg) return reject(std::move(cfg.error()));
+
+  auto launched = launch(app, std::move(window), std::move(*cfg), std::move(client));
+  if (!launched) return std::unexpected(page_rejection(launched.error()));
+  return Json(nullptr);
+}
+
+using OwnCommand = Answer (*)(const Invocation&, App&);
+
+struct OwnCommandEntry {
+  std::string_view name;
+  OwnCommand run;
+};
+
+const std::array<OwnCommandEntry, 4> kOwnCommands = {{
+    {"launch", run_launch},
+    {"credential_get", [](const Invocation& invocation, App&) { return credential_get(invocation); }},
+    {"credential_set", [](const Invocation& invocation, App&) { return credential_set(invocation); }},
+    {"credential_delete", [](const Invocation& invocation, App&) { return credential_delete(invocation); }},
+}};
+
+// Runs the command and hands its answer over once, whatever happens inside.
+void answer_with(const OwnCommand run, Invocation& invocation, App& app) {
+  Answer answer = [&]() -> Answer {
+    try {
+      return run(invocation, app);
+    } catch (const std::exception& error) {
+      return reject(tarnwick::utf8_lossy(error.what()));
+    } catch (...) {
+      return reject("command " + invocation.command + " failed");
+    }
+  }();
+  invocation.answer(std::move(answer));
+}
+
+}  // namespace
+
+bool dispatch_command(Invocation& invocation, App& app) {
+  for (const OwnCommandEntry& entry : kOwnCommands) {
+    if (entry.name != invocation.command) continue;
+    spawn_task([run = entry.run, invocation = std::move(invocation), &app]() mutable {
+      answer_with(run, invocation, app);
+    });
+    return true;
+  }
+  return false;
+}
 
 }  // namespace vv

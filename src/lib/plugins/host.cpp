@@ -1,16 +1,74 @@
 #include "lib/plugins/host.hpp"
 
+#include <exception>
+#include <mutex>
 #include <string>
+
+#include "lib/plugins/platform_plugins.hpp"
+#include "lib/plugins/process/program_path.hpp"
+#include "lib/tasks.hpp"
 
 namespace vv {
 
-PluginHost::PluginHost(App& app) : app_(app) {}
-PluginHost::~PluginHost() = default;
+// The plugins' handlers by identifier, and their shutdown steps (run once).
+struct PluginHost::Registry {
+  std::map<std::string, CommandHandler, std::less<>> handlers;
+  std::vector<std::function<void()>> shutdowns;
+  std::once_flag shut_down;
 
-// No plugin is admitted yet.
+  void add(std::vector<Plugin> plugins) {
+    for (Plugin& plugin : plugins) {
+      for (PluginCommand& command : plugin.commands)
+        handlers.emplace(plugin.name + "." + command.name, std::move(command.handler));
+      if (plugin.shutdown) shutdowns.push_back(std::move(plugin.shutdown));
+    }
+  }
+  void shutdown() {
+    std::call_once(shut_down, [this] {
+      for (const auto& step : shutdowns) step();
+    });
+  }
+};
+
+PluginHost::PluginHost(App& app) : app_(app), table_(compiled_permission_table()),
+                                   registry_(std::make_shared<Registry>()) {
+  (void)program_path();  // the program's file as it is before any update
+  std::weak_ptr<Registry> registry = registry_;
+  registry_->add(make_platform_plugins(table_, [registry] {
+    if (const auto alive = registry.lock()) alive->shutdown();
+  }));
+}
+
+PluginHost::PluginHost(App& app, PermissionTable table, std::vector<Plugin> plugins)
+    : app_(app), table_(std::move(table)), registry_(std::make_shared<Registry>()) {
+  registry_->add(std::move(plugins));
+}
+
+PluginHost::~PluginHost() { registry_->shutdown(); }
+
 void PluginHost::dispatch(Invocation invocation) {
-  (void)app_;
-  invocation.answer(reject("Command " + invocation.command + " not allowed by ACL"));
+  auto admission = check_command(table_, invocation.command, invocation.origin);
+  if (!admission) {
+    invocation.answer(reject(admission.error()));
+    return;
+  }
+  const auto handler = registry_->handlers.find(invocation.command);
+  if (handler == registry_->handlers.end()) {
+    invocation.answer(reject("Command " + invocation.command + " not found"));
+    return;
+  }
+  spawn_task([&app = app_, handler = handler->second, invocation = std::move(invocation),
+              admission = std::move(*admission)]() mutable {
+    CommandContext context{app, invocation.origin, std::move(admission.allow), std::move(admission.deny)};
+    Answer answer = reject("Command " + invocation.command + " failed");
+    try {
+      answer = handler(invocation.args, context);
+    } catch (const std::exception& error) {
+      answer = reject("Command " + invocation.command + " failed: " + error.what());
+    } catch (...) {
+    }
+    invocation.answer(std::move(answer));
+  });
 }
 
 }  // namespace vv

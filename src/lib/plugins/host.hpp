@@ -1,15 +1,26 @@
 #pragma once
 
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lib/permissions/permission_table.hpp"
+#include "lib/plugins/plugin.hpp"
 #include "lib/shell/app.hpp"
 #include "lib/shell/invocation.hpp"
 
 namespace vv {
 
 // Routes a plugin command ("<plugin>.<command>") to its plugin after the permission check;
-// refusals are plain JSON strings.
+// refusals are plain JSON strings. Each admitted command runs on a worker thread of its own.
 class PluginHost {
  public:
+  // The platform plugins under the compiled permission table.
   explicit PluginHost(App& app);
+  // `plugins` under `table` (tests).
+  PluginHost(App& app, PermissionTable table, std::vector<Plugin> plugins);
+  // Writes what the plugins still hold (pending store changes) and stops their threads.
   ~PluginHost();
   PluginHost(const PluginHost&) = delete;
   PluginHost& operator=(const PluginHost&) = delete;
@@ -18,7 +29,10 @@ class PluginHost {
   void dispatch(Invocation invocation);
 
  private:
+  struct Registry;
   App& app_;
+  PermissionTable table_;
+  std::shared_ptr<Registry> registry_;
 };
 
 }  // namespace vv

@@ -31,6 +31,9 @@ struct PluginCommand {
 struct Plugin {
   std::string name;  // e.g. "store"
   std::vector<PluginCommand> commands;
+  // Runs when the host ends and before a restart (writes pending files, stops threads); may be
+  // empty.
+  std::function<void()> shutdown = {};
 };
 
 }  // namespace vv

@@ -1,0 +1,39 @@
+#include "lib/credentials/credential_commands.hpp"
+
+#include "lib/command_arguments.hpp"
+#include "lib/credentials/credential_store.hpp"
+#include "util/utf8.hpp"
+
+namespace vv {
+namespace {
+
+Answer refusal(const CredentialError& error) { return reject(tarnwick::utf8_lossy(error.message)); }
+
+}  // namespace
+
+Answer credential_get(const Invocation& invocation) {
+  auto username = read_argument<std::string>(invocation, "username");
+  if (!username) return reject(std::move(username.error()));
+  auto token = read_token(*username);
+  if (!token) return refusal(token.error());
+  if (!*token) return Json(nullptr);
+  return Json(tarnwick::utf8_lossy(**token));
+}
+
+Answer credential_set(const Invocation& invocation) {
+  auto username = read_argument<std::string>(invocation, "username");
+  if (!username) return reject(std::move(username.error()));
+  auto token = read_argument<std::string>(invocation, "token");
+  if (!token) return reject(std::move(token.error()));
+  if (auto written = write_token(*username, *token); !written) return refusal(written.error());
+  return Json(nullptr);
+}
+
+Answer credential_delete(const Invocation& invocation) {
+  auto username = read_argument<std::string>(invocation, "username");
+  if (!username) return reject(std::move(username.error()));
+  if (auto deleted = delete_token(*username); !deleted) return refusal(deleted.error());
+  return Json(nullptr);
+}
+
+}  // namespace vv

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "lib/shell/invocation.hpp"
+
+namespace vv {
+
+// The page's credential commands; each runs on a task of its own and gives the page's answer.
+// A store failure is refused with the store's text; nothing is logged.
+
+// {username} -> the token text, or null when there is no entry.
+Answer credential_get(const Invocation& invocation);
+// {username, token} -> null once the entry is created or replaced.
+Answer credential_set(const Invocation& invocation);
+// {username} -> null, also when there was no entry.
+Answer credential_delete(const Invocation& invocation);
+
+}  // namespace vv

@@ -1,0 +1,181 @@
+#include <glib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "lib/identity.hpp"
+#include "lib/plugins/command_args.hpp"
+#include "lib/plugins/platform_plugins.hpp"
+
+namespace vv {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path home() {
+  const char* value = std::getenv("HOME");
+  return value && *value ? fs::path(value) : fs::path("/");
+}
+
+// $VARIABLE when it is an absolute path, else `fallback` under the home folder.
+fs::path xdg(const char* variable, const char* fallback) {
+  const char* value = std::getenv(variable);
+  if (value && *value == '/') return value;
+  return home() / fallback;
+}
+
+std::optional<fs::path> special(GUserDirectory directory) {
+  const char* path = g_get_user_special_dir(directory);
+  return path ? std::optional<fs::path>(path) : std::nullopt;
+}
+
+using Resolver = std::function<std::optional<fs::path>()>;
+
+// The known folders by the names the page uses.
+const std::map<std::string, Resolver, std::less<>>& known_folders() {
+  static const std::map<std::string, Resolver, std::less<>> folders{
+      {"appData", [] { return std::optional(app_data_dir()); }},
+      {"appLocalData", [] { return std::optional(app_data_dir()); }},
+      {"appConfig", [] { return std::optional(xdg("XDG_CONFIG_HOME", ".config") / kIdentifier); }},
+      {"appCache", [] { return std::optional(xdg("XDG_CACHE_HOME", ".cache") / kIdentifier); }},
+      {"appLog", [] { return std::optional(app_log_dir()); }},
+      {"home", [] { return std::optional(home()); }},
+      {"data", [] { return std::optional(xdg("XDG_DATA_HOME", ".local/share")); }},
+      {"localData", [] { return std::optional(xdg("XDG_DATA_HOME", ".local/share")); }},
+      {"config", [] { return std::optional(xdg("XDG_CONFIG_HOME", ".config")); }},
+      {"cache", [] { return std::optional(xdg("XDG_CACHE_HOME", ".cache")); }},
+      {"temp", [] {
+         const char* value = std::getenv("TMPDIR");
+         return std::optional(fs::path(value && *value == '/' ? value : "/tmp"));
+       }},
+      {"runtime", []() -> std::optional<fs::path> {
+         const char* value = std::getenv("XDG_RUNTIME_DIR");
+         if (value && *value == '/') return fs::path(value);
+         return std::nullopt;
+       }},
+      {"executable", []() -> std::optional<fs::path> {
+         std::error_code error;
+         auto exe = fs::read_symlink("/proc/self/exe", error);
+         if (error) return std::nullopt;
+         return exe.parent_path();
+       }},
+      {"audio", [] { return special(G_USER_DIRECTORY_MUSIC); }},
+      {"desktop", [] { return special(G_USER_DIRECTORY_DESKTOP); }},
+      {"document", [] { return special(G_USER_DIRECTORY_DOCUMENTS); }},
+      {"download", [] { return special(G_USER_DIRECTORY_DOWNLOAD); }},
+      {"picture", [] { return special(G_USER_DIRECTORY_PICTURES); }},
+      {"public", [] { return special(G_USER_DIRECTORY_PUBLIC_SHARE); }},
+      {"template", [] { return special(G_USER_DIRECTORY_TEMPLATES); }},
+      {"video", [] { return special(G_USER_DIRECTORY_VIDEOS); }},
+  };
+  return folders;
+}
+
+Answer resolve_directory(const Json& args, CommandContext&) {
+  auto name = required_arg<std::string>(args, "directory");
+  if (!name) return reject(name.error());
+  auto below = optional_arg<std::string>(args, "path");
+  if (!below) return reject(below.error());
+  const auto folder = known_folders().find(*name);
+  if (folder == known_folders().end()) return reject("unknown directory: " + *name);
+  auto path = folder->second();
+  if (!path) return reject("the " + *name + " directory is not known on this system");
+  if (*below && !(*below)->empty()) *path /= **below;
+  return resolve(path->string());
+}
+
+std::expected<fs::path, std::string> path_arg(const Json& args) {
+  auto text = required_arg<std::string>(args, "path");
+  if (!text) return std::unexpected(text.error());
+  return fs::path(*text);
+}
+
+Answer join(const Json& args, CommandContext&) {
+  auto paths = required_arg<Json>(args, "paths");
+  if (!paths) return reject(paths.error());
+  if (!paths->is_array()) return reject("invalid args `paths`: expected a list");
+  fs::path joined;
+  for (const Json& piece : *paths) {
+    if (!piece.is_string()) return reject("invalid args `paths`: expected a list of strings");
+    joined /= piece.get<std::string>();
+  }
+  return resolve(joined.string());
+}
+
+// Lexical form without "." and "..", and without a trailing separator.
+std::string normal(const fs::path& path) {
+  std::string text = path.lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text.empty() ? "." : text;
+}
+
+Answer normalize(const Json& args, CommandContext&) {
+  auto path = path_arg(args);
+  return path ? resolve(normal(*path)) : reject(path.error());
+}
+
+// The paths in order, each relative one taken from the one before, from the current folder.
+Answer resolve_paths(const Json& args, CommandContext&) {
+  auto paths = required_arg<Json>(args, "paths");
+  if (!paths) return reject(paths.error());
+  if (!paths->is_array()) return reject("invalid args `paths`: expected a list");
+  std::error_code error;
+  fs::path result = fs::current_path(error);
+  for (const Json& piece : *paths) {
+    if (!piece.is_string()) return reject("invalid args `paths`: expected a list of strings");
+    result /= piece.get<std::string>();
+  }
+  return resolve(normal(result));
+}
+
+Answer dirname(const Json& args, CommandContext&) {
+  auto path = path_arg(args);
+  if (!path) return reject(path.error());
+  const fs::path parent = fs::path(normal(*path)).parent_path();
+  if (parent.empty()) return reject("path has no parent");
+  return resolve(parent.string());
+}
+
+Answer basename(const Json& args, CommandContext&) {
+  auto path = path_arg(args);
+  if (!path) return reject(path.error());
+  auto ext = optional_arg<std::string>(args, "ext");
+  if (!ext) return reject(ext.error());
+  std::string name = fs::path(normal(*path)).filename().string();
+  if (*ext && name.ends_with(**ext) && name.size() > (*ext)->size()) name.resize(name.size() - (*ext)->size());
+  return resolve(name);
+}
+
+Answer extname(const Json& args, CommandContext&) {
+  auto path = path_arg(args);
+  if (!path) return reject(path.error());
+  const std::string extension = path->extension().string();
+  if (extension.empty()) return reject("path has no extension");
+  return resolve(extension.substr(1));
+}
+
+Answer is_absolute(const Json& args, CommandContext&) {
+  auto path = path_arg(args);
+  return path ? resolve(path->is_absolute()) : reject(path.error());
+}
+
+}  // namespace
+
+Plugin make_path_plugin() {
+  return Plugin{"path",
+                {
+                    {"basename", basename},
+                    {"dirname", dirname},
+                    {"extname", extname},
+                    {"is_absolute", is_absolute},
+                    {"join", join},
+                    {"normalize", normalize},
+                    {"resolve", resolve_paths},
+                    {"resolve_directory", resolve_directory},
+                }};
+}
+
+}  // namespace vv

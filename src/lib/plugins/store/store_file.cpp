@@ -1,0 +1,155 @@
+#include "lib/plugins/store/store_file.hpp"
+
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "lib/log.hpp"
+#include "lib/tasks.hpp"
+#include "util/atomic_file.hpp"
+
+namespace vv {
+namespace {
+
+std::expected<Json, std::string> read_content(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) return Json::object();
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::unexpected("failed to read the store file " + path.string());
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (file.bad()) return std::unexpected("failed to read the store file " + path.string());
+  Json content = Json::parse(text, nullptr, false);
+  if (!content.is_object()) return std::unexpected("the store file " + path.string() + " does not hold a JSON object");
+  return content;
+}
+
+}  // namespace
+
+StoreFile::StoreFile(std::filesystem::path path, bool auto_save, std::chrono::milliseconds delay, Json content)
+    : path_(std::move(path)), auto_save_(auto_save), delay_(delay), content_(std::move(content)) {}
+
+std::expected<std::shared_ptr<StoreFile>, std::string> StoreFile::open(std::filesystem::path path, bool auto_save,
+                                                                       std::chrono::milliseconds delay) {
+  auto content = read_content(path);
+  if (!content) return std::unexpected(content.error());
+  return std::make_shared<StoreFile>(std::move(path), auto_save, delay, std::move(*content));
+}
+
+std::optional<Json> StoreFile::get(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  const auto it = content_.find(key);
+  if (it == content_.end()) return std::nullopt;
+  return *it;
+}
+
+void StoreFile::set(const std::string& key, Json value) {
+  {
+    std::lock_guard lock(mutex_);
+    content_[key] = std::move(value);
+  }
+  changed();
+}
+
+bool StoreFile::has(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  return content_.contains(key);
+}
+
+bool StoreFile::remove(const std::string& key) {
+  bool removed;
+  {
+    std::lock_guard lock(mutex_);
+    removed = content_.erase(key) > 0;
+  }
+  if (removed) changed();
+  return removed;
+}
+
+Json StoreFile::keys() const {
+  std::lock_guard lock(mutex_);
+  Json list = Json::array();
+  for (const auto& [key, value] : content_.items()) list.push_back(key);
+  return list;
+}
+
+Json StoreFile::values() const {
+  std::lock_guard lock(mutex_);
+  Json list = Json::array();
+  for (const auto& [key, value] : content_.items()) list.push_back(value);
+  return list;
+}
+
+Json StoreFile::entries() const {
+  std::lock_guard lock(mutex_);
+  Json list = Json::array();
+  for (const auto& [key, value] : content_.items()) list.push_back(Json::array({key, value}));
+  return list;
+}
+
+std::size_t StoreFile::length() const {
+  std::lock_guard lock(mutex_);
+  return content_.size();
+}
+
+void StoreFile::clear() {
+  {
+    std::lock_guard lock(mutex_);
+    if (content_.empty()) return;
+    content_ = Json::object();
+  }
+  changed();
+}
+
+std::expected<void, std::string> StoreFile::reload() {
+  auto content = read_content(path_);
+  if (!content) return std::unexpected(content.error());
+  std::lock_guard lock(mutex_);
+  content_ = std::move(*content);
+  saved_revision_ = ++revision_;
+  return {};
+}
+
+std::expected<void, std::string> StoreFile::save() {
+  std::lock_guard write_lock(write_mutex_);
+  std::string text;
+  std::uint64_t revision;
+  {
+    std::lock_guard lock(mutex_);
+    text = content_.dump();
+    revision = revision_;
+  }
+  if (auto made = tarnwick::create_folders(path_.parent_path()); !made)
+    return std::unexpected("failed to save the store file " + path_.string() + ": " + made.error().display());
+  if (auto written = tarnwick::write_file_atomically(path_, text); !written)
+    return std::unexpected("failed to save the store file " + path_.string() + ": " + written.error().display());
+  std::lock_guard lock(mutex_);
+  if (revision > saved_revision_) saved_revision_ = revision;
+  return {};
+}
+
+void StoreFile::flush() {
+  {
+    std::lock_guard lock(mutex_);
+    if (saved_revision_ == revision_) return;
+  }
+  if (auto saved = save(); !saved) log::error(log::kMain, saved.error());
+}
+
+void StoreFile::changed() {
+  std::lock_guard lock(mutex_);
+  ++revision_;
+  if (!auto_save_ || save_scheduled_) return;
+  save_scheduled_ = true;
+  spawn_task([weak = weak_from_this(), delay = delay_] {
+    std::this_thread::sleep_for(delay);
+    const auto store = weak.lock();
+    if (!store) return;
+    {
+      std::lock_guard guard(store->mutex_);
+      store->save_scheduled_ = false;
+    }
+    store->flush();
+  });
+}
+
+}  // namespace vv

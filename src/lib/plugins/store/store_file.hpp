@@ -1,0 +1,62 @@
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "lib/json.hpp"
+
+namespace vv {
+
+// One key-value store file: a JSON object held in memory and written whole. Every write
+// replaces the file atomically (a temporary sibling renamed over it), so the file always holds
+// an earlier or a later complete content, never part of one. With automatic saving, changes are
+// written `delay` after the first of them; `flush` writes pending changes at once.
+class StoreFile : public std::enable_shared_from_this<StoreFile> {
+ public:
+  // Reads `path` when it exists (a missing file is an empty store). Fails with a text for a
+  // file that cannot be read or does not hold a JSON object.
+  static std::expected<std::shared_ptr<StoreFile>, std::string> open(
+      std::filesystem::path path, bool auto_save,
+      std::chrono::milliseconds delay = std::chrono::milliseconds(100));
+
+  const std::filesystem::path& path() const { return path_; }
+
+  std::optional<Json> get(const std::string& key) const;
+  void set(const std::string& key, Json value);
+  bool has(const std::string& key) const;
+  bool remove(const std::string& key);  // whether there was such a key
+  Json keys() const;
+  Json values() const;
+  Json entries() const;  // [[key, value]...]
+  std::size_t length() const;
+  void clear();
+  // Back to the defaults, which are empty.
+  void reset() { clear(); }
+  // Replaces the content with the file's (empty when there is none).
+  std::expected<void, std::string> reload();
+  std::expected<void, std::string> save();
+  // Writes a change that automatic saving has not written yet.
+  void flush();
+
+  StoreFile(std::filesystem::path path, bool auto_save, std::chrono::milliseconds delay, Json content);
+
+ private:
+  void changed();
+
+  const std::filesystem::path path_;
+  const bool auto_save_;
+  const std::chrono::milliseconds delay_;
+  mutable std::mutex mutex_;
+  Json content_;
+  std::uint64_t revision_ = 0;        // counts changes
+  std::uint64_t saved_revision_ = 0;  // the change that the file holds
+  bool save_scheduled_ = false;
+  std::mutex write_mutex_;  // one write at a time, each of the newest content
+};
+
+}  // namespace vv

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "error/app_error.hpp"
+#include "error/page_rejection.hpp"
+#include "lib/log.hpp"
+#include "support/recording_log.hpp"
+
+namespace vv {
+namespace {
+
+struct TextCase {
+  std::string name;
+  AppError error;
+  std::string display;
+  std::string debug;
+};
+
+TEST(AppError, DisplayAndDebugTexts) {
+  const std::vector<TextCase> cases = {
+      {"general", AppError::general("Invalid path"), "Invalid path", R"(General("Invalid path"))"},
+      {"general escapes", AppError::general("a \"b\"\n\\"), "a \"b\"\n\\", R"(General("a \"b\"\n\\"))"},
+      {"engine download", tarnwick::TarnwickError::download("404 Not Found"),
+       "Download failed with status code: 404 Not Found", R"(Launcher(Download("404 Not Found")))"},
+      {"engine timeout", tarnwick::TarnwickError::timeout(), "Timeout error", "Launcher(Timeout(Elapsed))"},
+      {"os error", AppError::io(std::error_code(ENOENT, std::system_category())),
+       "No such file or directory (os error 2)",
+       R"(IO(Os { code: 2, message: "No such file or directory" }))"},
+      {"os error, generic category", AppError::io(std::make_error_code(std::errc::permission_denied)),
+       "Permission denied (os error 13)", R"(IO(Os { code: 13, message: "Permission denied" }))"},
+      {"io error with its own text", tarnwick::IoError::invalid_utf8("a.txt"), "stream did not contain valid UTF-8",
+       R"(IO(Custom { code: 84, message: "stream did not contain valid UTF-8", path: "a.txt" }))"},
+      {"strip prefix", tarnwick::StripPrefixError{}, "prefix not found", "StripPrefix(StripPrefixError(()))"},
+      {"framework", FrameworkError{"the window is gone"}, "the window is gone", R"(Framework("the window is gone"))"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.error.display(), c.display);
+    EXPECT_EQ(c.error.debug(), c.debug);
+  }
+}
+
+TEST(AppError, KindFollowsTheWrappedError) {
+  EXPECT_EQ(AppError(tarnwick::TarnwickError::not_found("x")).kind(), AppError::Kind::Launcher);
+  EXPECT_EQ(AppError(FrameworkError{"x"}).kind(), AppError::Kind::Framework);
+  EXPECT_EQ(AppError::io(std::error_code(EIO, std::system_category())).kind(), AppError::Kind::IO);
+  EXPECT_EQ(AppError(tarnwick::StripPrefixError{}).kind(), AppError::Kind::StripPrefix);
+  EXPECT_EQ(AppError::general("x").kind(), AppError::Kind::General);
+}
+
+TEST(PageRejection, LogsOneErrorRecordAndGivesTheDisplayTextAsAString) {
+  auto& log = testing::RecordingLog::get();
+  log.clear();
+  const Json answer = page_rejection(AppError::general("Invalid minecraft version format"));
+  ASSERT_TRUE(answer.is_string());
+  EXPECT_EQ(answer.get<std::string>(), "Invalid minecraft version format");
+  const std::vector<testing::LogRecord> expected = {
+      {std::string(log::kError), "ERROR", R"(Error: General("Invalid minecraft version format"))"}};
+  EXPECT_EQ(log.records(), expected);
+}
+
+TEST(PageRejection, EngineErrorReachesThePageUnchanged) {
+  auto& log = testing::RecordingLog::get();
+  log.clear();
+  const Json answer = page_rejection(tarnwick::TarnwickError::download("500 Internal Server Error"));
+  EXPECT_EQ(answer, Json("Download failed with status code: 500 Internal Server Error"));
+  ASSERT_EQ(log.records().size(), 1u);
+  EXPECT_EQ(log.records()[0].message, R"(Error: Launcher(Download("500 Internal Server Error")))");
+}
+
+TEST(PageRejection, TextThatIsNotUtf8IsRepairedSoTheAnswerCanBeWritten) {
+  testing::RecordingLog::get().clear();
+  const Json answer = page_rejection(AppError::io(std::error_code(ENOENT, std::system_category())));
+  EXPECT_EQ(answer.dump(), "\"No such file or directory (os error 2)\"");
+
+  const Json repaired = page_rejection(AppError::general("bad \xff name \xc3"));
+  EXPECT_EQ(repaired.get<std::string>(), "bad \xEF\xBF\xBD name \xEF\xBF\xBD");
+  EXPECT_NO_THROW((void)repaired.dump());
+}
+
+}  // namespace
+}  // namespace vv

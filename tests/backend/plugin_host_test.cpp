@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include <sstream>
+
+#include "lib/plugins/command_args.hpp"
+#include "lib/plugins/host.hpp"
+#include "plugin_test_app.hpp"
+
+namespace vv {
+namespace {
+
+using plugin_testing::RecordingApp;
+
+struct Outcome {
+  std::future<Answer> answer;
+  std::shared_ptr<std::atomic<int>> answers = std::make_shared<std::atomic<int>>(0);
+};
+
+Outcome dispatch(PluginHost& host, std::string command, Json args = Json::object(),
+                 CallOrigin origin = plugin_testing::main_origin()) {
+  auto promise = std::make_shared<std::promise<Answer>>();
+  Outcome outcome{promise->get_future()};
+  host.dispatch(Invocation{std::move(command), std::move(args), std::move(origin),
+                           [promise, count = outcome.answers](Answer answer) {
+                             if (++*count == 1) promise->set_value(std::move(answer));
+                           }});
+  return outcome;
+}
+
+Answer settle(Outcome& outcome) {
+  EXPECT_EQ(outcome.answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  Answer answer = outcome.answer.get();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(*outcome.answers, 1);
+  return answer;
+}
+
+PermissionTable small_table() {
+  const Grant main{.windows = {"main"}, .webviews = {}, .local = true, .remote = {}, .scope = std::nullopt};
+  PermissionTable table;
+  table.allowed["probe.where"] = {main};
+  table.allowed["probe.throws"] = {main};
+  table.allowed["probe.scoped"] = {main, Grant{main.windows, {}, true, {}, 7}};
+  table.scopes[7] = Scope{{Json{{"url", "https://a.example"}}}, {Json{{"url", "https://b.example"}}}};
+  table.global_scopes["probe"] = Scope{{Json{{"url", "mailto:*"}}}, {}};
+  return table;
+}
+
+Plugin probe_plugin() {
+  return Plugin{"probe",
+                {{"where", [](const Json& args, CommandContext& context) {
+                    std::ostringstream thread;
+                    thread << std::this_thread::get_id();
+                    return resolve(Json{{"thread", thread.str()}, {"args", args},
+                                        {"window", context.origin.window_label}});
+                  }},
+                 {"throws", [](const Json& args, CommandContext&) -> Answer {
+                    return resolve(args.at("missing"));
+                  }},
+                 {"scoped", [](const Json&, CommandContext& context) {
+                    return resolve(Json{{"allow", context.allow}, {"deny", context.deny}});
+                  }}}};
+}
+
+TEST(PluginHost, RoutesAdmittedCommandsToTheirPluginOnAWorkerThread) {
+  RecordingApp app;
+  PluginHost host(app, small_table(), {probe_plugin()});
+  auto outcome = dispatch(host, "probe.where", Json{{"x", 1}});
+  const Answer answer = settle(outcome);
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ((*answer)["args"], (Json{{"x", 1}}));
+  EXPECT_EQ((*answer)["window"], "main");
+  std::ostringstream here;
+  here << std::this_thread::get_id();
+  EXPECT_NE((*answer)["thread"], here.str());
+}
+
+TEST(PluginHost, RefusalsAndFailuresAnswerOnceWithAText) {
+  RecordingApp app;
+  PluginHost host(app, small_table(), {probe_plugin()});
+  struct Case {
+    std::string command;
+    CallOrigin origin;
+    std::string text_start;
+  };
+  const std::vector<Case> cases{
+      {"probe.hide", plugin_testing::main_origin(), "Command probe.hide not allowed by ACL"},
+      {"probe.where", CallOrigin{"other", true, true}, "Command probe.where not allowed by ACL"},
+      {"probe.where", CallOrigin{"main", true, false}, "Command probe.where not allowed by ACL"},
+      {"probe.throws", plugin_testing::main_origin(), "Command probe.throws failed: "},
+  };
+  for (const Case& test : cases) {
+    auto outcome = dispatch(host, test.command, Json::object(), test.origin);
+    const Answer answer = settle(outcome);
+    ASSERT_FALSE(answer) << test.command;
+    ASSERT_TRUE(answer.error().is_string());
+    EXPECT_TRUE(answer.error().get<std::string>().starts_with(test.text_start)) << answer.error();
+  }
+}
+
+TEST(PluginHost, HandsTheGrantedScopeAndThePluginsGlobalScope) {
+  RecordingApp app;
+  PluginHost host(app, small_table(), {probe_plugin()});
+  auto outcome = dispatch(host, "probe.scoped");
+  const Answer answer = settle(outcome);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ((*answer)["allow"], Json::parse(R"([{"url": "https://a.example"}, {"url": "mailto:*"}])"));
+  EXPECT_EQ((*answer)["deny"], Json::parse(R"([{"url": "https://b.example"}])"));
+}
+
+TEST(PluginHost, CompiledTableServesThePlatformPlugins) {
+  RecordingApp app;
+  PluginHost host(app);
+  struct Case {
+    std::string command;
+    Json args;
+    Answer expected;
+  };
+  const std::vector<Case> cases{
+      {"app.name", {}, Json("VovivereVU")},
+      {"app.version", {}, Json("1.0.0")},
+      {"os.platform", {}, Json("linux")},
+      {"event.listen", Json{{"event", "progress"}}, Json()},
+      {"event.unlisten", Json{{"event", "crash"}}, Json()},
+      {"window.is_fullscreen", {}, Json(false)},
+      {"path.join", Json{{"paths", {"/a", "b", "c.json"}}}, Json("/a/b/c.json")},
+      {"process.exit", {}, reject("Command process.exit not allowed by ACL")},
+      {"window.hide", {}, reject("Command window.hide not allowed by ACL")},
+      {"menu.new", {}, reject("menu.new is not available on this platform")},
+      {"log.write", Json{{"level", "loud"}, {"message", "x"}}, reject("unknown log level: loud")},
+      {"store.get", Json{{"key", "user"}}, reject("invalid args `rid`: missing required key")},
+  };
+  for (const Case& test : cases) {
+    auto outcome = dispatch(host, test.command, test.args);
+    EXPECT_EQ(settle(outcome), test.expected) << test.command;
+  }
+}
+
+TEST(PluginHost, WindowCommandsReachTheCallingWindow) {
+  RecordingApp app;
+  PluginHost host(app);
+  for (const auto& [command, args] : std::vector<std::pair<std::string, Json>>{
+           {"window.minimize", {}}, {"window.toggle_maximize", {}}, {"window.internal_toggle_maximize", {}},
+           {"window.set_fullscreen", Json{{"value", true}}}, {"window.start_dragging", {}}, {"window.close", {}}}) {
+    auto outcome = dispatch(host, command, args);
+    EXPECT_EQ(settle(outcome), Answer(Json())) << command;
+  }
+  EXPECT_EQ(app.main_window->requests(),
+            (std::vector<std::string>{"minimize", "toggle_maximize", "toggle_maximize", "fullscreen on",
+                                      "start_dragging", "close"}));
+}
+
+}  // namespace
+}  // namespace vv

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "lib/plugins/store/store_file.hpp"
+#include "lib/plugins/store/store_plugin.hpp"
+#include "plugin_test_app.hpp"
+
+namespace vv {
+namespace {
+
+namespace fs = std::filesystem;
+using plugin_testing::call;
+using plugin_testing::RecordingApp;
+
+class StorePluginTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("vv-store-" + std::to_string(getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  std::string file_text(const fs::path& path) const {
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  }
+  Json file_json(const std::string& name) const { return Json::parse(file_text(folder_ / name)); }
+
+  fs::path folder_;
+  RecordingApp app_;
+};
+
+TEST_F(StorePluginTest, GetSetAndTheOtherCommandsThenSave) {
+  const Plugin store = make_store_plugin(folder_);
+  const auto rid = call(store, "load", Json{{"path", "storage.json"}, {"autoSave", false}}, app_);
+  ASSERT_TRUE(rid) << rid.error();
+  const Json id = *rid;
+  EXPECT_EQ(call(store, "get", Json{{"rid", id}, {"key", "user"}}, app_), Answer(Json{{"exists", false}, {"value", nullptr}}));
+  const Json user = Json::parse(R"({"all": [{"email": "a@b.c", "username": "Ann"}], "current": null})");
+  EXPECT_EQ(call(store, "set", Json{{"rid", id}, {"key", "user"}, {"value", user}}, app_), Answer(Json()));
+  EXPECT_EQ(call(store, "set", Json{{"rid", id}, {"key", "options"}, {"value", {{"ram", 4}}}}, app_), Answer(Json()));
+  EXPECT_EQ(call(store, "get", Json{{"rid", id}, {"key", "user"}}, app_), Answer(Json{{"exists", true}, {"value", user}}));
+  EXPECT_EQ(call(store, "has", Json{{"rid", id}, {"key", "options"}}, app_), Answer(Json(true)));
+  EXPECT_EQ(call(store, "keys", Json{{"rid", id}}, app_), Answer(Json{"user", "options"}));
+  EXPECT_EQ(call(store, "length", Json{{"rid", id}}, app_), Answer(Json(2)));
+  EXPECT_EQ(call(store, "entries", Json{{"rid", id}}, app_),
+            Answer(Json::array({Json::array({"user", user}), Json::array({"options", {{"ram", 4}}})})));
+  EXPECT_FALSE(fs::exists(folder_ / "storage.json"));  // without automatic saving, only on save
+  EXPECT_EQ(call(store, "save", Json{{"rid", id}}, app_), Answer(Json()));
+  EXPECT_EQ(file_json("storage.json"), (Json{{"user", user}, {"options", {{"ram", 4}}}}));
+
+  EXPECT_EQ(call(store, "delete", Json{{"rid", id}, {"key", "options"}}, app_), Answer(Json(true)));
+  EXPECT_EQ(call(store, "delete", Json{{"rid", id}, {"key", "options"}}, app_), Answer(Json(false)));
+  EXPECT_EQ(call(store, "reload", Json{{"rid", id}}, app_), Answer(Json()));  // back to the file's content
+  EXPECT_EQ(call(store, "has", Json{{"rid", id}, {"key", "options"}}, app_), Answer(Json(true)));
+  EXPECT_EQ(call(store, "clear", Json{{"rid", id}}, app_), Answer(Json()));
+  EXPECT_EQ(call(store, "length", Json{{"rid", id}}, app_), Answer(Json(0)));
+  // The same file again is the same store; an unknown id is refused.
+  EXPECT_EQ(call(store, "load", Json{{"path", "storage.json"}}, app_), Answer(id));
+  EXPECT_EQ(call(store, "get_store", Json{{"path", "storage.json"}}, app_), Answer(id));
+  EXPECT_EQ(call(store, "get_store", Json{{"path", "other.json"}}, app_), Answer(Json()));
+  EXPECT_EQ(call(store, "keys", Json{{"rid", 999}}, app_), reject("store not found: 999"));
+}
+
+TEST_F(StorePluginTest, AutomaticSavingWritesTheFileAndALaterLoadReadsIt) {
+  {
+    const Plugin store = make_store_plugin(folder_);
+    const Json id = *call(store, "load", Json{{"path", "storage.json"}, {"autoSave", true}}, app_);
+    for (int i = 0; i <= 20; ++i) call(store, "set", Json{{"rid", id}, {"key", "options"}, {"value", {{"ram", i}}}}, app_);
+    for (int wait = 0; wait < 100 && !fs::exists(folder_ / "storage.json"); ++wait)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(file_json("storage.json"), (Json{{"options", {{"ram", 20}}}}));
+    call(store, "set", Json{{"rid", id}, {"key", "last"}, {"value", true}}, app_);
+    store.shutdown();  // writes the change that is still pending
+    EXPECT_EQ(file_json("storage.json"), (Json{{"options", {{"ram", 20}}}, {"last", true}}));
+  }
+  const Plugin again = make_store_plugin(folder_);
+  const Json id = *call(again, "load", Json{{"path", "storage.json"}}, app_);
+  EXPECT_EQ(call(again, "get", Json{{"rid", id}, {"key", "options"}}, app_),
+            Answer(Json{{"exists", true}, {"value", {{"ram", 20}}}}));
+}
+
+TEST_F(StorePluginTest, StoreNamesStayInsideTheFolder) {
+  const Plugin store = make_store_plugin(folder_);
+  for (const std::string name : {"../storage.json", "/tmp/storage.json", "a/../../b.json", "", ".", "sub/.."}) {
+    EXPECT_EQ(call(store, "load", Json{{"path", name}}, app_), reject("store path not allowed: " + name)) << name;
+  }
+  const auto nested = call(store, "load", Json{{"path", "sub/settings.json"}, {"autoSave", false}}, app_);
+  ASSERT_TRUE(nested);
+  call(store, "set", Json{{"rid", *nested}, {"key", "k"}, {"value", 1}}, app_);
+  EXPECT_EQ(call(store, "save", Json{{"rid", *nested}}, app_), Answer(Json()));
+  EXPECT_EQ(file_json("sub/settings.json"), (Json{{"k", 1}}));
+}
+
+TEST_F(StorePluginTest, AnUnreadableFileIsRefusedAndLeftAsItIs) {
+  std::ofstream(folder_ / "storage.json") << "{\"user\": [1, 2";
+  const Plugin store = make_store_plugin(folder_);
+  const auto loaded = call(store, "load", Json{{"path", "storage.json"}}, app_);
+  ASSERT_FALSE(loaded);
+  EXPECT_EQ(loaded.error(), "the store file " + (folder_ / "storage.json").string() + " does not hold a JSON object");
+  EXPECT_EQ(file_text(folder_ / "storage.json"), "{\"user\": [1, 2");
+}
+
+// A process killed in the middle of its saves leaves the old or the new content, never a part.
+TEST_F(StorePluginTest, AnInterruptedSaveLeavesACompleteFile) {
+  const fs::path path = folder_ / "storage.json";
+  const std::string big_a(200'000, 'a');
+  const std::string big_b(300'000, 'b');
+  {
+    auto first = StoreFile::open(path, false);
+    ASSERT_TRUE(first);
+    (*first)->set("value", big_a);
+    ASSERT_TRUE((*first)->save());
+  }
+  for (int round = 0; round < 8; ++round) {
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      auto store = StoreFile::open(path, false);
+      if (!store) _exit(2);
+      for (int i = 0;; ++i) {
+        (*store)->set("value", i % 2 ? big_a : big_b);
+        (void)(*store)->save();
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(15 + round * 7));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const Json content = Json::parse(file_text(path), nullptr, false);
+    ASSERT_TRUE(content.is_object()) << "round " << round;
+    const std::string value = content.value("value", "");
+    EXPECT_TRUE(value == big_a || value == big_b) << "round " << round << ": " << value.size() << " bytes";
+  }
+  // The temporary files of killed writes do not count as stores; the file still loads.
+  EXPECT_TRUE(StoreFile::open(path, false));
+}
+
+}  // namespace
+}  // namespace vv
