@@ -43,7 +43,7 @@ struct Options {
   std::string update_signature;
 };
 
-std::string read_file(const std::string& path) {
+std::string file_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
   using namespace tarnwick::testing;
   TestServer server(options->port);
   TestMirror mirror(server, Platform::host());
-  const std::string probe_jar = read_file(probe_game_jar().string());
+  const std::string probe_jar = file_bytes(probe_game_jar().string());
   const std::vector<std::string> probe_arguments = {"-Dprobe.mode=args",
                                                     "-Dprobe.exit=" + std::to_string(options->game_exit)};
 
@@ -235,7 +235,7 @@ int main(int argc, char** argv) {
       {"vanilla", {{"config/server.txt", "vanilla settings\n"}}},
       {"fabric",
        {{"mods/core-mod.jar", "core mod\n"}, {"mods/extra-mod.jar", "extra mod\n"},
-        {"config/core.toml", "speed = 1\n"}}},
+        {"mods/shader-mod.jar", "shader mod\n"}, {"config/core.toml", "speed = 1\n"}}},
       {"neoforge", {{"mods/forge-mod.jar", "forge mod\n"}}},
   };
   for (const auto& [profile, files] : profiles) serve_profile(server, profile, files);
@@ -268,13 +268,13 @@ int main(int argc, char** argv) {
       {"pub_date", "2026-01-01T00:00:00Z"},
       {"platforms",
        {{"linux-x86_64",
-         {{"signature", read_file(options->update_signature)}, {"url", server.url("/updates/voviverevu")}}}}},
+         {{"signature", file_bytes(options->update_signature)}, {"url", server.url("/updates/voviverevu")}}}}},
   };
   server.serve(launcher + "/config.json", Reply::json(config.dump()));
   if (!options->update_package.empty()) {
-    server.serve("/updates/voviverevu", Reply::ok(read_file(options->update_package)));
+    server.serve("/updates/voviverevu", Reply::ok(file_bytes(options->update_package)));
   }
-  const std::string logo = read_file(VOVIVEREVU_SOURCE_DIR "/icons/logo.png");
+  const std::string logo = file_bytes(VOVIVEREVU_SOURCE_DIR "/icons/logo.png");
   Json news = Json::array();
   for (int i = 1; i <= 6; ++i) {
     const std::string image = "/www/news/" + std::to_string(i) + ".png";
@@ -285,7 +285,7 @@ int main(int argc, char** argv) {
                     {"title", "Nouvelle " + std::to_string(i)}});
   }
   server.serve(launcher + "/news.json", Reply::json(news.dump()));
-  Website website(server, read_file(VOVIVEREVU_SOURCE_DIR "/web/src/assets/default-skin.png"));
+  Website website(server, file_bytes(VOVIVEREVU_SOURCE_DIR "/web/src/assets/default-skin.png"));
 
   const Endpoints endpoints = mirror.endpoints();
   if (!options->settings_out.empty()) {
