@@ -2,14 +2,25 @@
 import { defineConfig } from "vite";
 import tailwindcss from "@tailwindcss/vite";
 
-const env = (name: string, fallback: string) => JSON.stringify(process.env[name] || fallback);
+import { readFileSync } from "node:fs";
+
+// The program's settings file (the JSON given to the native build as VOVIVEREVU_SETTINGS), when
+// there is one, supplies the addresses the program and the page share.
+const settingsFile = process.env.VOVIVEREVU_SETTINGS;
+const settings: Record<string, string> = settingsFile ? JSON.parse(readFileSync(settingsFile, "utf8")) : {};
+
+/** A build-time constant: its environment variable, else the settings file's key, else the default. */
+const env = (name: string, fallback: string, settingsKey?: string) =>
+  JSON.stringify(process.env[name] || (settingsKey && settings[settingsKey]) || fallback);
 
 export default defineConfig({
   plugins: [tailwindcss()],
   define: {
-    LAUNCHER_URL: env("VOVIVEREVU_LAUNCHER_URL", "https://launcher.brinmoor.fr/www"),
-    API_URL: env("VOVIVEREVU_API_URL", "https://brinmoor.fr/api"),
-    DISCORD_CLIENT_ID: env("VOVIVEREVU_DISCORD_CLIENT_ID", "1212876553440403517"),
+    LAUNCHER_URL: env("VOVIVEREVU_LAUNCHER_URL", "https://launcher.brinmoor.fr/www", "launcherUrl"),
+    API_URL: env("VOVIVEREVU_API_URL", "https://brinmoor.fr/api", "apiUrl"),
+    DISCORD_CLIENT_ID: env("VOVIVEREVU_DISCORD_CLIENT_ID", "130487126938451052", "discordClientId"),
+    HEADER_FACE_SERVICE_URL: env("VOVIVEREVU_HEADER_FACE_SERVICE_URL", "https://visage.surgeplay.com"),
+    ACCOUNT_FACE_SERVICE_URL: env("VOVIVEREVU_ACCOUNT_FACE_SERVICE_URL", "https://api.mineatar.io"),
   },
   build: {
     outDir: "../dist",

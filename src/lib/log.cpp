@@ -47,6 +47,7 @@ struct Registry {
     sinks.push_back(out);
     auto engine = std::make_shared<spdlog::logger>("tarnwick", sinks.begin(), sinks.end());
     engine->set_level(spdlog::level::info);
+    engine->flush_on(spdlog::level::info);
     spdlog::set_default_logger(engine);
     loggers.emplace("", engine);
   }
@@ -56,6 +57,8 @@ struct Registry {
     if (auto it = loggers.find(target); it != loggers.end()) return it->second;
     auto created = std::make_shared<spdlog::logger>(std::string(target), sinks.begin(), sinks.end());
     created->set_level(spdlog::level::info);
+    // Every record is written out at once: a crash or a kill loses none.
+    created->flush_on(spdlog::level::info);
     loggers.emplace(std::string(target), created);
     return created;
   }

@@ -1,4 +1,4 @@
-import { createRootRoute, createRoute, createRouter } from "@tanstack/react-router";
+import { createRootRoute, createRoute, createRouter, type RouterHistory } from "@tanstack/react-router";
 import { RootComponent } from "./components/chrome/RootComponent";
 import { IndexPage } from "./pages/IndexPage";
 import { OnboardLayout } from "./pages/onboard/OnboardLayout";
@@ -30,7 +30,8 @@ export const routeTree = RootRoute.addChildren({
   HomeRouteRoute: HomeRouteRoute.addChildren({ HomeIndexRoute, HomeSettingsRoute }),
 });
 
-export const createAppRouter = () => createRouter({ routeTree, defaultPreload: "intent" });
+/** The page's router; the browser's history unless another is given (tests). */
+export const createAppRouter = (history?: RouterHistory) => createRouter({ routeTree, defaultPreload: "intent", history });
 
 export const router = createAppRouter();
 

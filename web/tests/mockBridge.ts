@@ -77,6 +77,7 @@ export function installMockBridge(overrides: Record<string, Handler> = {}): Mock
     },
     "store.has": ({ key }) => Object.hasOwn(bridge.stored, key as string),
     "store.delete": ({ key }) => delete bridge.stored[key as string],
+    "event.listen": () => null,
     "updater.check": () => null,
     "discord.is_running": () => false,
     "discord.start": () => null,
@@ -130,6 +131,7 @@ export function installMockBridge(overrides: Record<string, Handler> = {}): Mock
     },
     async listen(event, handler) {
       bridge.calls.push({ command: "event.listen", args: { event } });
+      await bridge.handlers["event.listen"]?.({ event });
       const handlers = listeners.get(event) ?? new Set();
       listeners.set(event, handlers);
       handlers.add(handler);

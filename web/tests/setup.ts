@@ -7,3 +7,6 @@ afterEach(() => {
   cleanup();
   removeMockBridge();
 });
+
+// jsdom has no scrolling; the router restores scroll positions on navigation.
+window.scrollTo = () => {};

@@ -1,20 +1,34 @@
 #include "lib/plugins/platform_plugins.hpp"
 
 #include "lib/identity.hpp"
+#include "lib/plugins/http/http_plugin.hpp"
+#include "lib/plugins/process/program_path.hpp"
 #include "lib/plugins/store/store_plugin.hpp"
+#include "lib/plugins/updater/updater_plugin.hpp"
+#include "lib/settings.hpp"
 
 namespace vv {
 
 std::vector<Plugin> make_platform_plugins(const PermissionTable& table, std::function<void()> before_restart) {
+  const Settings& settings = compiled_settings();
   std::vector<Plugin> plugins;
   plugins.push_back(make_unavailable_plugin(table, "fs"));
   plugins.push_back(make_unavailable_plugin(table, "dialog"));
   plugins.push_back(make_sysinfo_plugin());
   plugins.push_back(make_process_plugin(std::move(before_restart)));
-  plugins.push_back(make_unavailable_plugin(table, "updater"));
+  plugins.push_back(make_updater_plugin(UpdaterConfig{
+      .endpoint = settings.launcher_url + "/BrinmoorLauncherV2/config.json",
+      .public_key = settings.updater_public_key,
+      .program = program_path().value_or(std::filesystem::path()),
+      .current_version = std::string(kVersion),
+      .platform = "linux-x86_64",
+      .allow_http_loopback = settings.allow_http_loopback,
+      .proxy = std::nullopt,
+      .user_agent = std::string(kUserAgent),
+  }));
   plugins.push_back(make_log_plugin());
   plugins.push_back(make_store_plugin(app_data_dir()));
-  plugins.push_back(make_unavailable_plugin(table, "http"));
+  plugins.push_back(make_http_plugin(FetchOptions{.proxy = std::nullopt, .user_agent = std::string(kUserAgent)}));
   plugins.push_back(make_os_plugin());
   plugins.push_back(make_unavailable_plugin(table, "opener"));
   plugins.push_back(make_unavailable_plugin(table, "discord"));

@@ -54,16 +54,54 @@ export class HttpResponse {
   }
 }
 
+function blobBytes(blob: Blob): Promise<Uint8Array> {
+  if (typeof blob.arrayBuffer === "function") return blob.arrayBuffer().then((buffer) => new Uint8Array(buffer));
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(new Uint8Array(reader.result as ArrayBuffer));
+    reader.onerror = () => reject(reader.error);
+    reader.readAsArrayBuffer(blob);
+  });
+}
+
+function concat(parts: Uint8Array[]): Uint8Array {
+  const bytes = new Uint8Array(parts.reduce((size, part) => size + part.length, 0));
+  let offset = 0;
+  for (const part of parts) {
+    bytes.set(part, offset);
+    offset += part.length;
+  }
+  return bytes;
+}
+
+const quoted = (text: string) => text.replace(/["\r\n]/g, (c) => encodeURIComponent(c));
+
+/** A form as multipart/form-data, fields in their order. */
+async function multipart(form: FormData): Promise<{ type: string; bytes: Uint8Array }> {
+  const boundary = `----voviverevu${Math.random().toString(36).slice(2)}${Date.now().toString(36)}`;
+  const text = new TextEncoder();
+  const parts: Uint8Array[] = [];
+  for (const [name, value] of form.entries()) {
+    let head = `--${boundary}\r\nContent-Disposition: form-data; name="${quoted(name)}"`;
+    if (typeof value === "string") {
+      parts.push(text.encode(`${head}\r\n\r\n`), text.encode(value), text.encode("\r\n"));
+    } else {
+      head += `; filename="${quoted(value.name)}"\r\nContent-Type: ${value.type || "application/octet-stream"}`;
+      parts.push(text.encode(`${head}\r\n\r\n`), await blobBytes(value), text.encode("\r\n"));
+    }
+  }
+  parts.push(text.encode(`--${boundary}--\r\n`));
+  return { type: `multipart/form-data; boundary=${boundary}`, bytes: concat(parts) };
+}
+
 async function encodeBody(body: HttpBody, headers: Headers): Promise<string | null> {
   if (body === null || body === undefined) return null;
   if (typeof body === "string") return bytesToBase64(new TextEncoder().encode(body));
   if (body instanceof Uint8Array) return bytesToBase64(body);
   if (body instanceof ArrayBuffer) return bytesToBase64(new Uint8Array(body));
-  // Blobs and forms: let the platform serialise them (a form gets its multipart boundary).
-  const encoded = new Response(body);
-  const type = encoded.headers.get("content-type");
+  const { type, bytes } = body instanceof FormData ? await multipart(body) : { type: body.type, bytes: await blobBytes(body) };
   if (type && !headers.has("content-type")) headers.set("content-type", type);
-  return bytesToBase64(new Uint8Array(await encoded.arrayBuffer()));
+  return bytesToBase64(bytes);
 }
 
 export async function fetch(url: string, request: HttpRequest = {}): Promise<HttpResponse> {

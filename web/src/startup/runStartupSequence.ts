@@ -21,19 +21,16 @@ export const STARTUP_FAILED = {
   message: "Une erreur s'est produite lors de l'initialisation. Veuillez réessayer ou contacter le support.",
 };
 
-const currentAddress = () => {
-  const { pathname, search, hash } = window.location;
-  return pathname + search + hash;
-};
-
 export interface StartupHooks {
   /** Moves the page to another route. */
   navigate(to: string): unknown;
+  /** The current address: path, query and fragment. */
+  address(): string;
   /** Receives the event subscriptions' unsubscribe functions. */
   keepUnsubscribers(unsubscribers: Unlisten[]): void;
 }
 
-async function steps({ navigate, keepUnsubscribers }: StartupHooks): Promise<void> {
+async function steps({ navigate, address, keepUnsubscribers }: StartupHooks): Promise<void> {
   if (await selfUpdate()) return;
 
   void log.info("Loading storage");
@@ -45,7 +42,7 @@ async function steps({ navigate, keepUnsubscribers }: StartupHooks): Promise<voi
   setLoading(WAIT, "Initialisation de l'authentification...");
   await AuthStore.getState().init();
   const { user, users } = AuthStore.getState();
-  if (user && users.length > 0 && !currentAddress().includes("/home")) await navigate("/home");
+  if (user && users.length > 0 && !address().includes("/home")) await navigate("/home");
 
   setLoading(WAIT, "Récupération des actualités...");
   await NewsStore.getState().fetch();

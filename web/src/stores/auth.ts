@@ -1,5 +1,15 @@
-// Website accounts. Placeholder: no stored accounts until the accounts layer fills it in.
+// Website accounts: the accounts signed in on this machine and the current one. The settings
+// file keeps each account's email and user name; its token lives in the credential store.
 import { create } from "zustand";
+import { errorText } from "../bridge";
+import * as credentials from "../platform/credentials";
+import * as log from "../platform/log";
+import * as website from "../lib/websiteApi";
+import { notify } from "./notification";
+import { isStorageLoaded } from "./storage";
+import { readUserData, storedUserData, writeUserData, type ReadUserData, type StoredAccount } from "./userData";
+
+export type { UserData } from "./userData";
 
 export interface Account {
   email: string;
@@ -7,14 +17,201 @@ export interface Account {
   username: string;
 }
 
-interface AuthState {
+export const AUTH_TEXTS = {
+  loadFailed: "Error while loading user data. Please try again or contact support.",
+  anotherSelected: "Another account is selected because current account is expired or changed.",
+  currentExpired: "Current account is expired or changed. Please login again.",
+  invalidCredentials: "Invalid credentials",
+  authenticationError: "Authentication error. Please try again or contact support.",
+  switchRefused: "This account is expired or banned. Please login with another account.",
+  skinRefused: "Error while updating skin. Please try again or contact support.",
+} as const;
+
+interface Accounts {
   users: Account[];
   user?: Account;
-  init(): Promise<void>;
 }
 
-export const AuthStore = create<AuthState>(() => ({
-  users: [],
-  user: undefined,
-  init: async () => {},
-}));
+interface AuthState extends Accounts {
+  init(): Promise<void>;
+  verifyUser(account: Account): Promise<boolean>;
+  findValidUser(accounts: Account[]): Promise<Account | undefined>;
+  login(credentials: { email: string; password: string }): Promise<boolean>;
+  logout(account: Account): Promise<void>;
+  switch(account: Account): Promise<void>;
+  /** True when the website accepted the skin. */
+  updateSkin(accessToken: string, file?: Blob): Promise<boolean>;
+}
+
+// Until the accounts have been loaded once, operations build on the settings file rather than
+// on the (empty) state, so a failed start-up followed by a sign-in loses no stored account.
+let loaded = false;
+
+const withToken = ({ email, username }: StoredAccount, token: string | null | undefined): Account =>
+  token ? { email, access_token: token, username } : { email, username };
+
+/** The stored accounts with the tokens of the credential store. */
+async function withTokens(stored: ReadUserData): Promise<Accounts> {
+  const tokens = new Map<string, string | null>();
+  const tokenOf = async (username: string) => {
+    if (!tokens.has(username)) tokens.set(username, await credentials.getToken(username));
+    return tokens.get(username);
+  };
+  const users: Account[] = [];
+  for (const account of stored.all) users.push(withToken(account, await tokenOf(account.username)));
+  const current = stored.current;
+  if (!current) return { users };
+  const listed = users.find((account) => account.email === current.email && account.username === current.username);
+  return { users, user: listed ?? withToken(current, await tokenOf(current.username)) };
+}
+
+/** Moves tokens kept in the file by older versions into the credential store, then drops them from the file. */
+async function moveStoredTokens(stored: ReadUserData): Promise<ReadUserData> {
+  const carrying = [...stored.all, ...(stored.current ? [stored.current] : [])].filter(
+    (account) => account.access_token !== undefined,
+  );
+  if (carrying.length === 0) return stored;
+  for (const { username, access_token } of carrying) {
+    if (access_token) await credentials.setToken(username, access_token);
+  }
+  const cleaned = storedUserData(stored.all, stored.current);
+  await writeUserData(cleaned);
+  return cleaned;
+}
+
+/** Deletes the credential entries of the accounts that left the list. */
+async function forgetTokens(before: Account[], after: Account[]): Promise<void> {
+  const staying = new Set(after.map((account) => account.username));
+  const leaving = new Set(before.map((account) => account.username).filter((username) => !staying.has(username)));
+  for (const username of leaving) {
+    try {
+      await credentials.deleteToken(username);
+    } catch (failure) {
+      void log.error(`Could not delete the stored token of ${username}: ${errorText(failure)}`);
+    }
+  }
+}
+
+async function readAccounts(): Promise<Accounts> {
+  const stored = await readUserData();
+  return stored ? withTokens(await moveStoredTokens(stored)) : { users: [] };
+}
+
+export const AuthStore = create<AuthState>((set, get) => {
+  /** The accounts an operation builds on, taken when its request has completed. */
+  const current = async (): Promise<Accounts> =>
+    loaded || !isStorageLoaded() ? { users: get().users, user: get().user } : readAccounts();
+
+  return {
+    users: [],
+    user: undefined,
+
+    init: async () => {
+      try {
+        const stored = await readUserData();
+        if (!stored) await writeUserData(storedUserData([]));
+        let { users, user } = stored ? await withTokens(await moveStoredTokens(stored)) : { users: [], user: undefined };
+        const before = users;
+        let notice: string | undefined;
+        if (user && !(await get().verifyUser(user))) {
+          const refused = user;
+          const candidates = users.filter((account) => account.username !== refused.username);
+          const found = await get().findValidUser(candidates);
+          if (found) {
+            notice = AUTH_TEXTS.anotherSelected;
+            user = found;
+            users = candidates;
+          } else {
+            notice = AUTH_TEXTS.currentExpired;
+            user = undefined;
+          }
+        }
+        await writeUserData(storedUserData(users, user));
+        set({ users, user });
+        loaded = true;
+        if (notice) notify(notice);
+        await forgetTokens(before, users);
+      } catch (failure) {
+        void log.error(errorText(failure));
+        notify(AUTH_TEXTS.loadFailed);
+      }
+    },
+
+    verifyUser: async (account) => (account.access_token ? website.verify(account.access_token) : false),
+
+    findValidUser: async (accounts) => {
+      for (const account of accounts) {
+        if (await get().verifyUser(account)) return account;
+      }
+      return undefined;
+    },
+
+    login: async ({ email, password }) => {
+      let answer: website.AuthenticateAnswer;
+      try {
+        answer = await website.authenticate(email, password);
+      } catch {
+        return false;
+      }
+      if (answer.status === "refused") {
+        notify(answer.reason === "invalid_credentials" ? AUTH_TEXTS.invalidCredentials : AUTH_TEXTS.authenticationError);
+        return false;
+      }
+      if (answer.status === "malformed") return false;
+
+      const { access_token, username } = answer.account;
+      const account: Account = { email, access_token, username };
+      try {
+        const before = await current();
+        const users = [...before.users.filter((other) => other.email !== email), account];
+        const persisted = isStorageLoaded();
+        // The new token first: the account it replaces may have the same user name.
+        if (persisted) {
+          await credentials.setToken(username, access_token);
+          await writeUserData(storedUserData(users, account));
+        }
+        set({ users, user: account });
+        if (persisted) await forgetTokens(before.users, users);
+        return true;
+      } catch {
+        return false;
+      }
+    },
+
+    logout: async (account) => {
+      await website.logout(account.access_token ?? "");
+      const before = await current();
+      const users = before.users.filter((other) => other.username !== account.username);
+      const user = before.user?.username === account.username ? users[0] : before.user;
+      const persisted = isStorageLoaded();
+      if (persisted) await writeUserData(storedUserData(users, user));
+      set({ users, user });
+      if (persisted) await forgetTokens([account], users);
+    },
+
+    switch: async (account) => {
+      if (!(await get().verifyUser(account))) {
+        notify(AUTH_TEXTS.switchRefused);
+        set({ user: undefined });
+        return;
+      }
+      const { users } = await current();
+      if (isStorageLoaded()) await writeUserData(storedUserData(users, account));
+      set({ users, user: account });
+    },
+
+    updateSkin: async (accessToken, file) => {
+      if (!file) throw new Error("No skin file was given");
+      const accepted = await website.uploadSkin(accessToken, file);
+      if (!accepted) notify(AUTH_TEXTS.skinRefused);
+      return accepted;
+    },
+  };
+});
+
+/** Back to the state of a fresh page (tests). */
+export function resetAuthStore(): void {
+  loaded = false;
+  AuthStore.setState({ users: [], user: undefined });
+}
+

@@ -19,11 +19,8 @@ export function blockModifierClick(event: MouseEvent) {
   if (event.ctrlKey || event.altKey) event.preventDefault();
 }
 
-const currentAddress = () => window.location.pathname + window.location.search + window.location.hash;
-
 /** Keeps the user on the home half with a current account and on the sign-in half without one. */
-function redirectFor(user: Account | undefined, navigate: (to: string) => void) {
-  const address = currentAddress();
+function redirectFor(user: Account | undefined, address: string, navigate: (to: string) => void) {
   if (user) {
     if (!address.includes("/home")) navigate("/home");
   } else if (!address.includes("/onboard")) {
@@ -36,16 +33,17 @@ export function RootComponent() {
 
   useEffect(() => {
     const navigate = (to: string) => router.navigate({ to });
+    const address = () => router.latestLocation.href;
     let eventUnsubscribers: Unlisten[] | undefined;
 
     // Subscribed synchronously, so the redirect comes before a caller's own navigation.
-    redirectFor(AuthStore.getState().user, navigate);
+    redirectFor(AuthStore.getState().user, address(), navigate);
     const unsubscribeAuth = AuthStore.subscribe((state, previous) => {
-      if (state.user !== previous.user) redirectFor(state.user, navigate);
+      if (state.user !== previous.user) redirectFor(state.user, address(), navigate);
     });
 
     void log.info("Mounting root component");
-    void runStartupSequence({ navigate, keepUnsubscribers: (unsubscribers) => (eventUnsubscribers = unsubscribers) });
+    void runStartupSequence({ navigate, address, keepUnsubscribers: (unsubscribers) => (eventUnsubscribers = unsubscribers) });
     window.addEventListener("keydown", blockShortcutKeys);
     window.addEventListener("contextmenu", preventContextMenu);
     window.addEventListener("click", blockModifierClick);

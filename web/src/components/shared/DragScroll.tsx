@@ -18,20 +18,21 @@ export function DragScroll({ rootClass = "", children }: DragScrollProps) {
     const container = element.current;
     if (!container) return;
     stopDragging.current?.();
-    container.style.scrollBehavior = "auto";
-    const startX = event.pageX - container.offsetLeft;
+    // Inline and important: the style sheet makes every element scroll smoothly.
+    container.style.setProperty("scroll-behavior", "auto", "important");
+    const startX = event.clientX - container.offsetLeft;
     const startScroll = container.scrollLeft;
 
     const onMove = (move: MouseEvent) => {
       move.preventDefault();
-      container.scrollLeft = startScroll - (move.pageX - container.offsetLeft - startX) * SPEED;
+      container.scrollLeft = startScroll - (move.clientX - container.offsetLeft - startX) * SPEED;
     };
     const onEnd = () => stopDragging.current?.();
     container.addEventListener("mousemove", onMove);
     container.addEventListener("mouseup", onEnd);
     container.addEventListener("mouseleave", onEnd);
     stopDragging.current = () => {
-      container.style.scrollBehavior = "smooth";
+      container.style.setProperty("scroll-behavior", "smooth", "important");
       container.removeEventListener("mousemove", onMove);
       container.removeEventListener("mouseup", onEnd);
       container.removeEventListener("mouseleave", onEnd);

@@ -20,6 +20,13 @@ function Chevron() {
   );
 }
 
+/** A button's width with its label uncut. */
+function neededWidth(button: HTMLElement): number {
+  const label = button.querySelector<HTMLElement>("[data-label]");
+  if (!label) return button.scrollWidth;
+  return button.offsetWidth - label.clientWidth + label.scrollWidth;
+}
+
 /** A select box whose width follows its widest label, up to 360 px. */
 export function Dropdown<T>({ midi = false, options, id, value, onChange, displayValue }: DropdownProps<T>) {
   const [open, setOpen] = useState(false);
@@ -40,7 +47,7 @@ export function Dropdown<T>({ midi = false, options, id, value, onChange, displa
   useLayoutEffect(() => {
     const buttons = root.current?.querySelectorAll("button") ?? [];
     let widest = 0;
-    buttons.forEach((button) => (widest = Math.max(widest, button.scrollWidth)));
+    buttons.forEach((button) => (widest = Math.max(widest, neededWidth(button))));
     setWidth(widest);
   }, [open, options]);
 
@@ -56,7 +63,9 @@ export function Dropdown<T>({ midi = false, options, id, value, onChange, displa
         onClick={() => setOpen(!open)}
         className={`flex h-10 w-full items-center justify-between gap-2 rounded-lg bg-dark text-sm ${midi ? "px-2 py-1.5" : "px-3 py-1"}`}
       >
-        <span className="truncate whitespace-nowrap">{displayValue(value)}</span>
+        <span data-label className="truncate whitespace-nowrap">
+          {displayValue(value)}
+        </span>
         <Chevron />
       </button>
       <AnimatePresence>

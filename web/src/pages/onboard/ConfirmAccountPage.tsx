@@ -1,4 +1,43 @@
-// Placeholder; the sign-in pages replace it.
+import { Link, useNavigate } from "@tanstack/react-router";
+import { AuthStore } from "../../stores/auth";
+import { FaceImage } from "../../components/account/FaceImage";
+import { ArrowRightIcon } from "../../components/account/icons";
+import { OnboardHeader } from "./OnboardHeader";
+
+/** Shows the account just signed in, with a way on and a way back. */
 export function ConfirmAccountPage() {
-  return null;
+  const navigate = useNavigate();
+  const user = AuthStore((state) => state.user);
+
+  const cancel = () => {
+    if (user) AuthStore.getState().logout(user).catch((failure) => console.error(failure));
+    void navigate({ to: "/onboard" });
+  };
+
+  return (
+    <>
+      <OnboardHeader signUpText="S'inscrire" />
+      {user && (
+        <div className="mt-1 flex flex-col items-center gap-2 rounded-xl bg-dark p-4">
+          <FaceImage username={user.username} fallback="account" className="size-20 rounded-md bg-white/5 p-1.5" />
+          <span className="text-2xl font-semibold">{user.username}</span>
+          <span className="text-base font-extralight">Compte Brinmoor</span>
+        </div>
+      )}
+      <Link
+        to="/home"
+        draggable={false}
+        className="mt-1 flex h-8 items-center justify-center gap-1 rounded-lg bg-primary outline-none transition duration-200 ease-smooth hover:saturate-150 focus:outline-none"
+      >
+        Continuer
+        <ArrowRightIcon className="size-4" />
+      </Link>
+      <p className="text-center text-sm font-light text-white/50">
+        Ce n'est pas votre compte?{" "}
+        <button type="button" onClick={cancel} className="cursor-pointer text-primary hover:underline">
+          Annuler
+        </button>
+      </p>
+    </>
+  );
 }

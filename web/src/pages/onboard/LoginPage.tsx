@@ -1,4 +1,94 @@
-// Placeholder; the sign-in pages replace it.
+import { useState, type FormEvent } from "react";
+import { useNavigate } from "@tanstack/react-router";
+import { AuthStore } from "../../stores/auth";
+import { Spinner } from "../../components/shared/Spinner";
+import { ArrowRightIcon, EyeIcon } from "../../components/account/icons";
+import { OnboardHeader } from "./OnboardHeader";
+
+const field =
+  "h-8 w-full rounded-lg bg-dark pl-3 text-sm outline-none focus:outline-none select-text";
+const button = "flex h-8 items-center justify-center gap-1 rounded-lg transition duration-200 ease-smooth hover:saturate-150";
+
+/** The sign-in form; a successful sign-in ends on the confirmation page. */
 export function LoginPage() {
-  return <img src="/images/logo.png" alt="" className="h-32 w-32" />;
+  const navigate = useNavigate();
+  const hasAccounts = AuthStore((state) => state.users.length > 0);
+  const [showPassword, setShowPassword] = useState(false);
+  const [signingIn, setSigningIn] = useState(false);
+
+  const signIn = async (form: HTMLFormElement) => {
+    const fields = new FormData(form);
+    setSigningIn(true);
+    const signedIn = await AuthStore.getState().login({
+      email: String(fields.get("username") ?? ""),
+      password: String(fields.get("password") ?? ""),
+    });
+    setSigningIn(false);
+    if (signedIn) await navigate({ to: "/onboard/confirm" });
+  };
+
+  const onSubmit = (event: FormEvent<HTMLFormElement>) => {
+    event.preventDefault();
+    void signIn(event.currentTarget);
+  };
+
+  return (
+    <>
+      <OnboardHeader signUpText="Inscrivez-vous" />
+      <form
+        onSubmit={onSubmit}
+        className={`flex flex-col gap-1.5 transition duration-700 ease-smooth ${signingIn ? "scale-95 brightness-50" : ""}`}
+      >
+        <label htmlFor="login-username" className="text-sm font-medium">
+          Nom d'utilisateur
+        </label>
+        <input
+          id="login-username"
+          name="username"
+          type="text"
+          placeholder="Entrez votre nom d'utilisateur."
+          spellCheck={false}
+          autoComplete="off"
+          autoCorrect="off"
+          autoCapitalize="off"
+          className={field}
+        />
+        <label htmlFor="login-password" className="text-sm font-medium">
+          Mot de passe
+        </label>
+        <div className="relative">
+          <input
+            id="login-password"
+            name="password"
+            type={showPassword ? "text" : "password"}
+            placeholder="Entrez votre mot de passe."
+            spellCheck={false}
+            autoComplete="off"
+            autoCorrect="off"
+            autoCapitalize="off"
+            className={`${field} pr-10`}
+          />
+          <button
+            type="button"
+            aria-label="Afficher le mot de passe"
+            onClick={() => setShowPassword((shown) => !shown)}
+            className="absolute top-1/2 right-3 h-5 -translate-y-1/2 text-white opacity-0 transition-opacity duration-300 hover:opacity-100"
+          >
+            <EyeIcon className="h-5 w-5" />
+          </button>
+        </div>
+        <div className="mt-1.5 flex gap-2">
+          {hasAccounts && (
+            <button type="button" onClick={() => void navigate({ to: "/home" })} className={`${button} bg-dark px-4 hover:bg-primary`}>
+              Retour
+            </button>
+          )}
+          <button type="submit" className={`${button} flex-1 bg-primary`}>
+            Se connecter
+            {signingIn ? <Spinner stroke={4} className="size-[18px]" /> : <ArrowRightIcon className="size-4" />}
+          </button>
+        </div>
+      </form>
+    </>
+  );
 }

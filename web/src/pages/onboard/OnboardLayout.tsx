@@ -1,21 +1,31 @@
-// Placeholder layout of the sign-in half; the sign-in pages replace it.
 import { AnimatedOutlet } from "../../components/chrome/AnimatedOutlet";
 import { DragRegion } from "../../components/chrome/DragRegion";
 import { TitleBar } from "../../components/chrome/TitleBar";
+import { useIsMacOS } from "../../stores/platform";
 
+const pageChange = {
+  initial: { x: 128, opacity: 0 },
+  animate: { x: 0, opacity: 1 },
+  exit: { x: -128, opacity: 0 },
+  transition: { type: "spring", damping: 30, stiffness: 200 },
+} as const;
+
+/** The sign-in half: the background picture, the window chrome and a card holding the page. */
 export function OnboardLayout() {
+  const mac = useIsMacOS();
   return (
-    <div className="relative h-full w-full bg-[url(/images/bg.png)] bg-cover bg-center">
-      <div className="absolute inset-0 bg-black/60" />
-      <DragRegion />
-      <TitleBar className="absolute top-0 right-0" />
-      <div className="relative flex h-full items-center justify-center">
-        <AnimatedOutlet
-          initial={{ x: 128, opacity: 0 }}
-          animate={{ x: 0, opacity: 1 }}
-          exit={{ x: -128, opacity: 0 }}
-          transition={{ type: "spring", damping: 30, stiffness: 200 }}
-        />
+    <div className="relative h-svh w-full">
+      <div className="absolute inset-0 bg-[url(/images/bg.png)] bg-cover bg-center">
+        <div className="absolute inset-0 bg-black/60" />
+      </div>
+      <div className="absolute inset-x-0 top-0 z-10">
+        <DragRegion />
+        <TitleBar className={`absolute z-20 ${mac ? "top-3 left-3" : "top-0 right-0"}`} />
+      </div>
+      <div className="relative flex h-svh flex-col items-center justify-center overflow-y-auto bg-black/20">
+        <div className="flex min-w-96 flex-col gap-2 overflow-hidden rounded-xl bg-body/80 p-8 backdrop-blur-[40px]">
+          <AnimatedOutlet {...pageChange} />
+        </div>
       </div>
     </div>
   );

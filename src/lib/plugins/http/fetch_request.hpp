@@ -1,0 +1,55 @@
+#pragma once
+
+#include <atomic>
+#include <expected>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lib/permissions/address_scope.hpp"
+
+namespace vv {
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+struct FetchRequest {
+  std::string method = "GET";
+  std::string url;
+  HeaderList headers;
+  std::optional<std::string> body;
+};
+
+struct FetchResponse {
+  long status = 0;
+  std::string status_text;
+  std::string url;  // the final address, after redirects
+  HeaderList headers;
+  std::string body;
+};
+
+struct FetchOptions {
+  // Unset: the environment's proxy settings; empty: no proxy; otherwise the proxy's address.
+  std::optional<std::string> proxy;
+  // Sent unless the request names its own User-Agent.
+  std::string user_agent;
+  int max_redirects = 20;
+};
+
+// The refusal of an address outside the scope.
+std::string out_of_scope_text(const std::string& url);
+
+// Checks a request's method and headers before it is kept: a method that is a token, header
+// names that are tokens and values without line breaks.
+std::expected<void, std::string> check_request(const FetchRequest& request);
+
+// Sends `request` with libcurl (the system's certificates, the proxy of `options`) and reads the
+// whole answer. The address, and every address a redirect leads to, must be admitted by
+// `scope` before a connection is made to it; redirects are followed here (303, and 301/302 after
+// a POST, continue as GET without a body; Authorization is not sent on to another origin).
+// Setting `cancelled` ends the transfer with "Request cancelled".
+std::expected<FetchResponse, std::string> perform_fetch(const FetchRequest& request, const AddressScope& scope,
+                                                        const FetchOptions& options,
+                                                        const std::atomic<bool>& cancelled);
+
+}  // namespace vv

@@ -1,0 +1,136 @@
+#include "lib/plugins/http/http_plugin.hpp"
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "lib/plugins/base64.hpp"
+#include "lib/plugins/command_args.hpp"
+
+namespace vv {
+namespace {
+
+struct PendingFetch {
+  FetchRequest request;
+  AddressScope scope;
+  std::atomic<bool> cancelled{false};
+  std::optional<std::string> body;  // once sent
+};
+
+class Fetches {
+ public:
+  std::uint64_t add(std::shared_ptr<PendingFetch> fetch) {
+    std::lock_guard lock(mutex_);
+    const std::uint64_t id = next_id_++;
+    fetches_.emplace(id, std::move(fetch));
+    return id;
+  }
+  std::shared_ptr<PendingFetch> find(std::uint64_t id) {
+    std::lock_guard lock(mutex_);
+    const auto it = fetches_.find(id);
+    return it == fetches_.end() ? nullptr : it->second;
+  }
+  std::shared_ptr<PendingFetch> take(std::uint64_t id) {
+    std::lock_guard lock(mutex_);
+    const auto it = fetches_.find(id);
+    if (it == fetches_.end()) return nullptr;
+    auto fetch = std::move(it->second);
+    fetches_.erase(it);
+    return fetch;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::uint64_t next_id_ = 1;
+  std::map<std::uint64_t, std::shared_ptr<PendingFetch>> fetches_;
+};
+
+std::expected<HeaderList, std::string> read_headers(const Json& args) {
+  auto headers = optional_arg<Json>(args, "headers");
+  if (!headers) return std::unexpected(headers.error());
+  HeaderList list;
+  if (!*headers) return list;
+  const auto wrong = std::unexpected(std::string("invalid args `headers`: expected a list of [name, value] pairs"));
+  if (!(*headers)->is_array()) return wrong;
+  for (const Json& pair : **headers) {
+    if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) return wrong;
+    list.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
+  }
+  return list;
+}
+
+Json header_pairs(const HeaderList& headers) {
+  Json list = Json::array();
+  for (const auto& [name, value] : headers) list.push_back(Json::array({name, value}));
+  return list;
+}
+
+Answer prepare(Fetches& fetches, const Json& args, CommandContext& context) {
+  auto url = required_arg<std::string>(args, "url");
+  if (!url) return reject(url.error());
+  auto method = optional_arg<std::string>(args, "method");
+  if (!method) return reject(method.error());
+  auto headers = read_headers(args);
+  if (!headers) return reject(headers.error());
+  auto body = optional_arg<std::string>(args, "body");
+  if (!body) return reject(body.error());
+  auto fetch = std::make_shared<PendingFetch>();
+  fetch->scope = AddressScope(context.allow, context.deny);
+  if (!fetch->scope.admits(*url)) return reject(out_of_scope_text(*url));
+  fetch->request.url = *url;
+  fetch->request.method = method->value_or("GET");
+  fetch->request.headers = std::move(*headers);
+  if (*body) {
+    auto bytes = base64_decode(**body);
+    if (!bytes) return reject("invalid args `body`: expected Base64");
+    fetch->request.body = std::move(*bytes);
+  }
+  if (auto checked = check_request(fetch->request); !checked) return reject(checked.error());
+  return resolve(fetches.add(std::move(fetch)));
+}
+
+}  // namespace
+
+Plugin make_http_plugin(FetchOptions options) {
+  auto fetches = std::make_shared<Fetches>();
+  const auto with_fetch = [fetches](auto action) -> CommandHandler {
+    return [fetches, action](const Json& args, CommandContext&) -> Answer {
+      auto id = required_arg<std::uint64_t>(args, "rid");
+      if (!id) return reject(id.error());
+      return action(*id);
+    };
+  };
+  return Plugin{
+      "http",
+      {
+          {"fetch", [fetches](const Json& args, CommandContext& context) { return prepare(*fetches, args, context); }},
+          {"fetch_send", with_fetch([fetches, options](std::uint64_t id) -> Answer {
+             const auto fetch = fetches->find(id);
+             if (!fetch) return reject("request not found: " + std::to_string(id));
+             auto response = perform_fetch(fetch->request, fetch->scope, options, fetch->cancelled);
+             if (!response) {
+               fetches->take(id);
+               return reject(response.error());
+             }
+             fetch->body = std::move(response->body);
+             return resolve(Json{{"status", response->status},
+                                 {"statusText", response->status_text},
+                                 {"url", response->url},
+                                 {"headers", header_pairs(response->headers)},
+                                 {"rid", id}});
+           })},
+          {"fetch_read_body", with_fetch([fetches](std::uint64_t id) -> Answer {
+             const auto fetch = fetches->find(id);
+             if (!fetch) return reject("request not found: " + std::to_string(id));
+             if (!fetch->body) return reject("the request has not been sent: " + std::to_string(id));
+             fetches->take(id);
+             return resolve(base64_encode(*fetch->body));
+           })},
+          {"fetch_cancel", with_fetch([fetches](std::uint64_t id) -> Answer {
+             if (const auto fetch = fetches->take(id)) fetch->cancelled = true;
+             return resolve();
+           })},
+      }};
+}
+
+}  // namespace vv

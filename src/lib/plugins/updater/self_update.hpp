@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "lib/json.hpp"
+
+namespace vv {
+
+struct UpdaterConfig {
+  std::string endpoint;               // the update document's address
+  std::string public_key;             // Base64 of the minisign public key file
+  std::filesystem::path program;      // the file an update replaces
+  std::string current_version;
+  std::string platform = "linux-x86_64";
+  bool allow_http_loopback = false;   // package addresses on http://127.0.0.1 (test builds)
+  std::optional<std::string> proxy;   // unset: the environment's
+  std::string user_agent;
+};
+
+// What the update document offers for our platform.
+struct UpdateOffer {
+  std::string version;
+  std::string notes;
+  std::string date;
+  std::string url;
+  std::string signature;  // the minisign signature file's text
+};
+
+// Reads the update document's keys `version`, `notes`, `pub_date` and `platforms`; an offer only
+// when its version is strictly above `current_version`.
+std::expected<std::optional<UpdateOffer>, std::string> read_update_document(const Json& document,
+                                                                            const UpdaterConfig& config);
+
+// Fetches the update document and reads it. No offer (and a record in the log) when the
+// program's folder is not writable.
+std::expected<std::optional<UpdateOffer>, std::string> check_for_update(const UpdaterConfig& config);
+
+struct DownloadProgress {
+  std::function<void(std::optional<std::uint64_t> content_length)> started;
+  std::function<void(std::uint64_t chunk_length)> chunk;
+  std::function<void()> finished;
+};
+
+// Fetches the package; refused before any connection unless its address is https (or
+// http://127.0.0.1 where the configuration allows it).
+std::expected<std::string, std::string> download_update(const UpdateOffer& offer, const UpdaterConfig& config,
+                                                        const DownloadProgress& progress);
+
+// Checks the package's signature against the configured key, then writes it beside the program,
+// makes it executable, syncs it and renames it over the program. Nothing is written unless the
+// signature holds.
+std::expected<void, std::string> install_update(const std::string& package, const UpdateOffer& offer,
+                                                const UpdaterConfig& config);
+
+}  // namespace vv

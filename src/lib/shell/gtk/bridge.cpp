@@ -1,0 +1,143 @@
+#include "lib/shell/gtk/bridge.hpp"
+
+#include <atomic>
+#include <memory>
+#include <random>
+
+#include "lib/shell/app_origin.hpp"
+#include "lib/shell/gtk/bridge_script.hpp"
+#include "lib/shell/gtk/main_loop.hpp"
+
+namespace vv::gtk {
+namespace {
+
+std::string random_token() {
+  std::random_device source;
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string token;
+  for (int i = 0; i < 8; ++i) {
+    const unsigned int word = source();
+    for (int shift = 0; shift < 32; shift += 4) token += kHex[(word >> shift) & 15];
+  }
+  return token;
+}
+
+// The page's pending Promise; used and released only on the main loop.
+class ReplyChannel {
+ public:
+  ReplyChannel(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  ~ReplyChannel() {
+    webkit_script_message_reply_unref(reply_);
+    g_object_unref(context_);
+  }
+  ReplyChannel(const ReplyChannel&) = delete;
+  ReplyChannel& operator=(const ReplyChannel&) = delete;
+
+  void send(const std::string& text) {
+    JSCValue* value = jsc_value_new_string(context_, text.c_str());
+    webkit_script_message_reply_return_value(reply_, value);
+    g_object_unref(value);
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+};
+
+// Shared by every copy of an invocation's answer function: the first answer wins, and a call
+// whose last copy goes away unanswered is refused.
+class PendingCall {
+ public:
+  PendingCall(std::string command, std::shared_ptr<ReplyChannel> channel)
+      : command_(std::move(command)), channel_(std::move(channel)) {}
+  ~PendingCall() {
+    if (!answered_.exchange(true)) deliver(reject("Command " + command_ + " gave no answer"));
+  }
+  PendingCall(const PendingCall&) = delete;
+  PendingCall& operator=(const PendingCall&) = delete;
+
+  void answer(const Answer& answer) {
+    if (!answered_.exchange(true)) deliver(answer);
+  }
+
+ private:
+  void deliver(const Answer& answer) {
+    post_to_main_loop([channel = channel_, text = encode_answer(answer)] { channel->send(text); });
+  }
+
+  std::string command_;
+  std::shared_ptr<ReplyChannel> channel_;
+  std::atomic<bool> answered_{false};
+};
+
+std::string string_member(const Json& message, const char* key) {
+  const auto found = message.find(key);
+  return found != message.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+std::string encode_answer(const Answer& answer) {
+  Json reply = Json::object();
+  if (answer) reply["ok"] = *answer;
+  else reply["err"] = answer.error();
+  return reply.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+Bridge::Bridge(WebKitUserContentManager* manager, WebKitWebView* view, std::string window_label, Router router)
+    : manager_(manager), view_(view), window_label_(std::move(window_label)), router_(std::move(router)),
+      token_(random_token()) {
+  const std::string allow = std::string(kAppOrigin) + "/*";
+  const char* allow_list[] = {allow.c_str(), nullptr};
+  WebKitUserScript* script =
+      webkit_user_script_new(bridge_script(token_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  webkit_user_content_manager_add_script(manager_, script);
+  webkit_user_script_unref(script);
+
+  const std::string signal = "script-message-with-reply-received::" + std::string(kBridgeHandler);
+  handler_id_ = g_signal_connect(manager_, signal.c_str(), G_CALLBACK(&Bridge::on_message), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager_, std::string(kBridgeHandler).c_str(),
+                                                                         nullptr);
+}
+
+Bridge::~Bridge() {
+  g_signal_handler_disconnect(manager_, handler_id_);
+  webkit_user_content_manager_unregister_script_message_handler(manager_, std::string(kBridgeHandler).c_str());
+}
+
+gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                            gpointer self) {
+  static_cast<Bridge*>(self)->receive(value, reply);
+  return TRUE;
+}
+
+void Bridge::receive(JSCValue* value, WebKitScriptMessageReply* reply) {
+  auto channel = std::make_shared<ReplyChannel>(reply, jsc_value_get_context(value));
+  Json message;
+  if (jsc_value_is_string(value)) {
+    char* text = jsc_value_to_string(value);
+    message = Json::parse(text, nullptr, false);
+    g_free(text);
+  }
+  const std::string command = message.is_object() ? string_member(message, "command") : std::string();
+  if (command.empty()) {
+    channel->send(encode_answer(reject("invalid invocation")));
+    return;
+  }
+  const char* page_uri = webkit_web_view_get_uri(view_);
+  Invocation invocation{
+      .command = command,
+      .args = message.contains("args") ? message["args"] : Json::object(),
+      .origin = {.window_label = window_label_,
+                 .top_frame = string_member(message, "token") == token_,
+                 .local = page_uri && is_app_origin(page_uri)},
+      .answer = {},
+  };
+  auto pending = std::make_shared<PendingCall>(command, channel);
+  invocation.answer = [pending](Answer answer) { pending->answer(answer); };
+  router_(std::move(invocation));
+}
+
+}  // namespace vv::gtk

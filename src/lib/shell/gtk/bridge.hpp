@@ -1,0 +1,42 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <string>
+
+#include "lib/shell/invocation.hpp"
+
+namespace vv::gtk {
+
+// The native end of the page's calls in one web view. Each message becomes an Invocation whose
+// answer, given once from any thread, goes back through the main loop as the Promise's outcome.
+// A call that is dropped unanswered is refused.
+class Bridge {
+ public:
+  using Router = std::function<void(Invocation)>;
+
+  // Installs the page script and the message handler on `manager`, for the view labelled
+  // `window_label`. `router` runs on the main loop.
+  Bridge(WebKitUserContentManager* manager, WebKitWebView* view, std::string window_label, Router router);
+  ~Bridge();
+  Bridge(const Bridge&) = delete;
+  Bridge& operator=(const Bridge&) = delete;
+
+ private:
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                             gpointer self);
+  void receive(JSCValue* value, WebKitScriptMessageReply* reply);
+
+  WebKitUserContentManager* manager_;
+  WebKitWebView* view_;
+  std::string window_label_;
+  Router router_;
+  std::string token_;
+  gulong handler_id_ = 0;
+};
+
+// The JSON text of an answer as the page script reads it: {"ok": value} or {"err": value}.
+std::string encode_answer(const Answer& answer);
+
+}  // namespace vv::gtk

@@ -1,0 +1,187 @@
+#include "lib/shell/gtk/signal.hpp"
+#include "lib/shell/gtk/gtk_app.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "lib/identity.hpp"
+#include "lib/log.hpp"
+#include "lib/shell/app_origin.hpp"
+#include "lib/shell/gtk/asset_scheme.hpp"
+#include "lib/shell/gtk/automation_commands.hpp"
+#include "lib/shell/gtk/bridge_script.hpp"
+#include "lib/shell/gtk/main_loop.hpp"
+#include "lib/shell/gtk/navigation_policy.hpp"
+#include "lib/shell/route_invocation.hpp"
+
+namespace vv::gtk {
+namespace {
+
+// Test builds: close the window once the page has loaded and the setup step has run.
+bool close_after_load_requested() {
+#ifdef VOVIVEREVU_AUTOMATION
+  const char* flag = std::getenv("VOVIVEREVU_TEST_CLOSE_AFTER_LOAD");
+  return flag && *flag;
+#else
+  return false;
+#endif
+}
+
+std::string json_text(const Json& value) { return value.dump(-1, ' ', true, Json::error_handler_t::replace); }
+
+}  // namespace
+
+GtkApp::GtkApp(AppContext context, ShellOptions options)
+    : context_(std::move(context)), options_(options), plugins_(std::make_unique<PluginHost>(*this)) {}
+
+GtkApp::~GtkApp() = default;
+
+WebKitWebContext* GtkApp::make_web_context() {
+  // The page's storage and caches persist under the user's data folder.
+  const std::string data = (app_data_dir() / "webview").string();
+  const std::string cache = (app_data_dir() / "webview-cache").string();
+  WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data_manager);
+  g_object_unref(data_manager);
+  register_asset_scheme(web_context, context_.assets);
+  if (options_.automation) {
+    webkit_web_context_set_automation_allowed(web_context, TRUE);
+    connect_signal(web_context, "automation-started",
+                     signal_handler([](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+                       static_cast<GtkApp*>(self)->on_automation_started(session);
+                     }),
+                     this);
+  }
+  return web_context;
+}
+
+void GtkApp::on_automation_started(WebKitAutomationSession* session) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "voviverevu");
+  webkit_application_info_set_version(info, 1, 0, 0);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  connect_signal(session, "create-web-view", signal_handler([](WebKitAutomationSession*, gpointer self) {
+                     auto* app = static_cast<GtkApp*>(self);
+                     return app->main_ ? app->main_->view() : static_cast<WebKitWebView*>(nullptr);
+                   }),
+                   this);
+}
+
+void GtkApp::create_window(const WindowConfig& config) {
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_user_agent(settings, config.user_agent.c_str());
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+#ifdef VOVIVEREVU_AUTOMATION
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+#endif
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "settings", settings,
+                                            "user-content-manager", content, "is-controlled-by-automation",
+                                            options_.automation ? TRUE : FALSE, nullptr));
+  g_object_unref(settings);
+
+  main_ = std::make_shared<NativeWindow>(config, context_.default_icon, view);
+  bridge_ = std::make_unique<Bridge>(content, view, config.label, [this](Invocation invocation) {
+    if (automation_command(invocation, *this)) return;
+    if (plugins_) route_invocation(std::move(invocation), *this, *plugins_);
+  });
+  g_object_unref(content);
+  install_navigation_policy(view);
+
+  // Closing the window (or the automation session closing the view) ends the application.
+  connect_signal(view, "close", signal_handler([](WebKitWebView*, gpointer self) {
+                     auto* app = static_cast<GtkApp*>(self);
+                     if (app->main_ && app->main_->widget()) gtk_widget_destroy(app->main_->widget());
+                   }),
+                   this);
+  connect_signal(main_->widget(), "destroy", signal_handler([](GtkWidget*, gpointer self) {
+                     auto* app = static_cast<GtkApp*>(self);
+                     app->bridge_.reset();
+                     app->main_->forget_widgets();
+                     app->quit(0);
+                   }),
+                   this);
+  if (close_after_load_requested()) {
+    connect_signal(view, "load-changed", signal_handler([](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                       if (event != WEBKIT_LOAD_FINISHED) return;
+                       auto* app = static_cast<GtkApp*>(self);
+                       post_to_main_loop([app] {
+                         if (app->main_ && app->main_->widget()) gtk_window_close(GTK_WINDOW(app->main_->widget()));
+                       });
+                     }),
+                     this);
+  }
+
+  webkit_web_view_load_uri(view, app_url(config.url).c_str());
+  if (config.visible) gtk_widget_show(main_->widget());
+}
+
+int GtkApp::run(const SetupStep& setup) {
+  web_context_ = make_web_context();
+  for (const WindowConfig& config : context_.windows) {
+    if (config.label == "main") create_window(config);
+  }
+  post_to_main_loop([this, &setup] {
+    if (auto done = setup(*this); !done) {
+      std::fprintf(stderr, "error while running the application: setup failed: %s\n", done.error().c_str());
+      quit(101);
+      return;
+    }
+    setup_done_ = true;
+  });
+  gtk_main();
+  // The plugins write out what they still hold (the page's store) before the process ends.
+  plugins_.reset();
+  return exit_code_;
+}
+
+void GtkApp::quit(int code) {
+  if (quitting_) return;
+  quitting_ = true;
+  exit_code_ = code;
+  gtk_main_quit();
+}
+
+void GtkApp::emit(std::string_view event, const Json& payload) {
+  std::string script = emit_script(json_text(Json(std::string(event))), json_text(payload));
+  post_to_main_loop([this, script = std::move(script)] {
+    if (!main_ || !main_->view()) return;
+    const char* uri = webkit_web_view_get_uri(main_->view());
+    if (!uri || !is_app_origin(uri)) return;
+    webkit_web_view_evaluate_javascript(main_->view(), script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+  });
+}
+
+std::shared_ptr<Window> GtkApp::window(std::string_view label) {
+  if (main_ && label == main_->label()) return main_;
+  return nullptr;
+}
+
+void GtkApp::exit(int code) {
+  post_to_main_loop([this, code] { quit(code); });
+}
+
+void GtkApp::post_to_main(std::function<void()> task) { post_to_main_loop(std::move(task)); }
+
+std::shared_ptr<tarnwick::http::Client> GtkApp::http_client() {
+  std::lock_guard lock(client_mutex_);
+  return client_;
+}
+
+std::expected<void, std::string> GtkApp::add_tray_icon(std::vector<TrayMenuItem> menu, TrayMenuHandler handler) {
+  auto tray = TrayIcon::create(context_.identifier, context_.default_icon, std::move(menu), std::move(handler), *this);
+  if (!tray) return std::unexpected(tray.error());
+  tray_ = std::move(*tray);
+  return {};
+}
+
+void GtkApp::manage_http_client(std::shared_ptr<tarnwick::http::Client> client) {
+  std::lock_guard lock(client_mutex_);
+  client_ = std::move(client);
+}
+
+}  // namespace vv::gtk

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <mutex>
+
+#include "lib/app_context.hpp"
+#include "lib/plugins/host.hpp"
+#include "lib/shell/gtk/bridge.hpp"
+#include "lib/shell/gtk/gtk_window.hpp"
+#include "lib/shell/gtk/run_shell.hpp"
+#include "lib/shell/gtk/tray_icon.hpp"
+#include "lib/shell/setup.hpp"
+
+namespace vv::gtk {
+
+// The running application on GTK and WebKit: the web context serving the embedded page, the
+// window `main`, the bridge, the tray icon and the managed HTTP client.
+class GtkApp final : public App, public ShellSetup {
+ public:
+  GtkApp(AppContext context, ShellOptions options);
+  ~GtkApp() override;
+  GtkApp(const GtkApp&) = delete;
+  GtkApp& operator=(const GtkApp&) = delete;
+
+  // Creates the windows, runs `setup` once the loop runs, serves until exit; the exit code.
+  int run(const SetupStep& setup);
+
+  // App
+  void emit(std::string_view event, const Json& payload) override;
+  std::shared_ptr<Window> window(std::string_view label) override;
+  void exit(int code) override;
+  void post_to_main(std::function<void()> task) override;
+  std::shared_ptr<tarnwick::http::Client> http_client() override;
+
+  // ShellSetup
+  App& app() override { return *this; }
+  std::expected<void, std::string> add_tray_icon(std::vector<TrayMenuItem> menu, TrayMenuHandler handler) override;
+  void manage_http_client(std::shared_ptr<tarnwick::http::Client> client) override;
+
+ private:
+  WebKitWebContext* make_web_context();
+  void create_window(const WindowConfig& config);
+  void quit(int code);
+  void on_automation_started(WebKitAutomationSession* session);
+
+  AppContext context_;
+  ShellOptions options_;
+  std::unique_ptr<PluginHost> plugins_;
+  WebKitWebContext* web_context_ = nullptr;
+  std::shared_ptr<NativeWindow> main_;
+  std::unique_ptr<Bridge> bridge_;
+  std::unique_ptr<TrayIcon> tray_;
+  std::mutex client_mutex_;
+  std::shared_ptr<tarnwick::http::Client> client_;
+  int exit_code_ = 0;
+  bool quitting_ = false;
+  bool setup_done_ = false;
+};
+
+}  // namespace vv::gtk

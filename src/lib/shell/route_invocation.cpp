@@ -1,0 +1,24 @@
+#include "lib/shell/route_invocation.hpp"
+
+#include <string>
+
+#include "lib/dispatch_command.hpp"
+
+namespace vv {
+
+void route_invocation(Invocation invocation, App& app, PluginHost& plugins) {
+  const CallOrigin& origin = invocation.origin;
+  if (origin.window_label != "main" || !origin.top_frame || !origin.local) {
+    invocation.answer(reject("Command " + invocation.command + " not allowed from this frame"));
+    return;
+  }
+  if (invocation.command.find('.') != std::string::npos) {
+    plugins.dispatch(std::move(invocation));
+    return;
+  }
+  if (!dispatch_command(invocation, app)) {
+    invocation.answer(reject("command " + invocation.command + " not found"));
+  }
+}
+
+}  // namespace vv

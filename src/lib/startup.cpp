@@ -1,0 +1,106 @@
+#include "lib/startup.hpp"
+
+#include <spdlog/sinks/basic_file_sink.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "lib/app_context.hpp"
+#include "lib/identity.hpp"
+#include "lib/log.hpp"
+#include "lib/shell/gtk/run_shell.hpp"
+#include "lib/single_instance.hpp"
+#include "lib/tray_actions.hpp"
+#include "http/client.hpp"
+
+namespace vv {
+namespace {
+
+// The log file: <log folder>/<product name>.log, appended to. Without it the records still go
+// to standard output.
+void open_log_file() {
+  std::error_code ignored;
+  std::filesystem::create_directories(app_log_dir(), ignored);
+  const std::filesystem::path file = app_log_dir() / (std::string(kProductName) + ".log");
+  try {
+    log::add_sink(std::make_shared<spdlog::sinks::basic_file_sink_mt>(file.string()));
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "cannot open the log file %s: %s\n", file.c_str(), failure.what());
+  }
+}
+
+// Ends the process at once with `code` once the log is written out: worker threads that still
+// run (a download, a supervision loop) are abandoned rather than unwound.
+[[noreturn]] void finish(int code) {
+  log::flush();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  _exit(code);
+}
+
+// The application once its window exists, for the hand-over of later starts.
+std::atomic<App*> running_app{nullptr};
+
+void on_later_start(std::vector<std::string> arguments, std::string working_dir) {
+  App* app = running_app.load();
+  if (!app) return;  // still starting: there is no window to focus yet
+  app->post_to_main([app, arguments = std::move(arguments), working_dir = std::move(working_dir)] {
+    focus_main_window_on_second_instance(*app, arguments, working_dir);
+  });
+}
+
+ShellOptions read_options(const std::vector<std::string>& args) {
+  ShellOptions options;
+#ifdef VOVIVEREVU_AUTOMATION
+  for (const std::string& arg : args) {
+    if (arg == "--automation") options.automation = true;
+  }
+#else
+  (void)args;
+#endif
+  return options;
+}
+
+}  // namespace
+
+[[noreturn]] void run(int argc, char** argv) {
+  open_log_file();
+  log::info(log::kMain, "Starting launcher");
+  const std::vector<std::string> args(argv + 1, argv + argc);
+
+  auto context = build_app_context_on_own_thread();
+  if (!context) {
+    std::fprintf(stderr, "error while running the application: the generated context failed during its creation: %s\n",
+                 context.error().c_str());
+    finish(101);
+  }
+  if (!acquire_single_instance(args, &on_later_start)) finish(0);
+
+  const int code = run_shell(std::move(*context), read_options(args), [](ShellSetup& shell) {
+    running_app.store(&shell.app());
+    return setup_launcher(shell);
+  });
+  finish(code);
+}
+
+std::expected<void, std::string> setup_launcher(ShellSetup& shell) {
+  log::info(log::kMain, "Setting up launcher");
+  std::vector<TrayMenuItem> menu{
+      {"quit", "Close launcher. (Game also closes)"},
+      {"close_game", "Close game."},
+  };
+  if (auto tray = shell.add_tray_icon(std::move(menu), &handle_tray_menu_event); !tray) {
+    return std::unexpected(tray.error());
+  }
+  tarnwick::http::ClientOptions options;
+  options.user_agent = std::string(kUserAgent);
+  shell.manage_http_client(tarnwick::http::Client::create(std::move(options)));
+  log::info(log::kMain, "Launcher setup complete");
+  return {};
+}
+
+}  // namespace vv

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "lib/plugins/base64.hpp"
+#include "lib/plugins/http/http_plugin.hpp"
+#include "plugin_test_app.hpp"
+#include "support/test_server.hpp"
+
+namespace vv {
+namespace {
+
+using plugin_testing::call;
+using plugin_testing::RecordingApp;
+using tarnwick::testing::Reply;
+using tarnwick::testing::TestServer;
+
+class HttpFetchTest : public ::testing::Test {
+ protected:
+  // Straight to the loopback server, whatever the environment's proxy.
+  Plugin plugin_ = make_http_plugin(FetchOptions{.proxy = "", .user_agent = "voviverevu/1.0.0"});
+  RecordingApp app_;
+  TestServer server_;
+  std::vector<Json> scope_{Json{{"url", server_.base_url()}}};
+
+  Answer fetch(const Json& args) { return call(plugin_, "fetch", args, app_, scope_); }
+  Answer send(const Json& rid) { return call(plugin_, "fetch_send", Json{{"rid", rid}}, app_, scope_); }
+  std::string body(const Json& rid) {
+    const Answer answer = call(plugin_, "fetch_read_body", Json{{"rid", rid}}, app_, scope_);
+    EXPECT_TRUE(answer);
+    return answer ? base64_decode(answer->get<std::string>()).value_or("<not base64>") : "";
+  }
+};
+
+std::string header(const Json& headers, const std::string& name) {
+  for (const Json& pair : headers)
+    if (pair[0] == name) return pair[1];
+  return "";
+}
+
+TEST_F(HttpFetchTest, SendsMethodHeadersAndBodyAndReturnsTheAnswer) {
+  tarnwick::testing::Request seen;
+  server_.handle("/api/auth/login", [&](const tarnwick::testing::Request& request) {
+    seen = request;
+    return Reply::json(R"({"access_token": "t"})", 201).with_header("X-Answer", "yes");
+  });
+  const auto rid = fetch(Json{{"method", "POST"},
+                              {"url", server_.url("/api/auth/login")},
+                              {"headers", Json::array({Json::array({"content-type", "application/json"}), Json::array({"x-request", "1"})})},
+                              {"body", base64_encode(R"({"email": "a@b.c"})")}});
+  ASSERT_TRUE(rid) << rid.error();
+  const Answer answer = send(*rid);
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ((*answer)["status"], 201);
+  EXPECT_EQ((*answer)["statusText"], "Created");
+  EXPECT_EQ((*answer)["url"], server_.url("/api/auth/login"));
+  EXPECT_EQ((*answer)["rid"], *rid);
+  EXPECT_EQ(header((*answer)["headers"], "X-Answer"), "yes");
+  EXPECT_EQ(body((*answer)["rid"]), R"({"access_token": "t"})");
+
+  EXPECT_EQ(seen.method, "POST");
+  EXPECT_EQ(seen.body, R"({"email": "a@b.c"})");
+  const auto value = [&](const std::string& name) {
+    const auto it = seen.headers.find(name);
+    return it == seen.headers.end() ? std::string("<none>") : it->second;
+  };
+  EXPECT_EQ(value("content-type"), "application/json");
+  EXPECT_EQ(value("x-request"), "1");
+  EXPECT_EQ(value("User-Agent"), "voviverevu/1.0.0");
+}
+
+TEST_F(HttpFetchTest, ErrorStatusesAreAnswersAndEmptyBodiesAreEmpty) {
+  server_.serve("/missing", Reply::error(404));
+  server_.serve("/empty", Reply::no_content());
+  for (const auto& [path, status, text] : std::vector<std::tuple<std::string, int, std::string>>{
+           {"/missing", 404, "Not Found"}, {"/empty", 204, "No Content"}, {"/nothing", 404, "Not Found"}}) {
+    const auto rid = fetch(Json{{"url", server_.url(path)}});
+    ASSERT_TRUE(rid);
+    const Answer answer = send(*rid);
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ((*answer)["status"], status) << path;
+    EXPECT_EQ((*answer)["statusText"], text) << path;
+    if (status == 204) {
+      EXPECT_EQ(body(*rid), "");
+    }
+  }
+}
+
+TEST_F(HttpFetchTest, RedirectsInsideTheScopeAreFollowed) {
+  server_.serve("/old", Reply::redirect("/new", 301));
+  server_.serve("/new", Reply::ok("moved here"));
+  const auto rid = fetch(Json{{"url", server_.url("/old")}});
+  ASSERT_TRUE(rid);
+  const Answer answer = send(*rid);
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ((*answer)["status"], 200);
+  EXPECT_EQ((*answer)["url"], server_.url("/new"));
+  EXPECT_EQ(body(*rid), "moved here");
+}
+
+TEST_F(HttpFetchTest, AddressesOutsideTheScopeAreRefusedBeforeAnyConnection) {
+  TestServer elsewhere;
+  elsewhere.serve("/secret", Reply::ok("secret"));
+  server_.serve("/leave", Reply::redirect(elsewhere.url("/secret"), 302));
+  server_.serve("/sneak", Reply::redirect("http://localhost:" + std::to_string(server_.port()) + "/x", 307));
+
+  // Refused when prepared.
+  const std::string outside = elsewhere.url("/secret");
+  EXPECT_EQ(fetch(Json{{"url", outside}}), reject("url not allowed on the configured scope: " + outside));
+  EXPECT_EQ(fetch(Json{{"url", "file:///etc/passwd"}}), reject("url not allowed on the configured scope: file:///etc/passwd"));
+  // With no scope at all, nothing is admitted.
+  EXPECT_EQ(call(plugin_, "fetch", Json{{"url", server_.url("/leave")}}, app_),
+            reject("url not allowed on the configured scope: " + server_.url("/leave")));
+
+  // Refused at the redirect.
+  for (const auto& [path, target] : std::vector<std::pair<std::string, std::string>>{
+           {"/leave", outside}, {"/sneak", "http://localhost:" + std::to_string(server_.port()) + "/x"}}) {
+    const auto rid = fetch(Json{{"url", server_.url(path)}});
+    ASSERT_TRUE(rid);
+    EXPECT_EQ(send(*rid), reject("url not allowed on the configured scope: " + target)) << path;
+  }
+  EXPECT_EQ(elsewhere.requests().size(), 0u);
+  EXPECT_EQ(server_.count("/x"), 0u);
+}
+
+TEST_F(HttpFetchTest, MalformedRequestsAreRefused) {
+  const std::string url = server_.url("/x");
+  const auto one_header = [](std::string name, std::string value) {
+    return Json::array({Json::array({std::move(name), std::move(value)})});
+  };
+  EXPECT_EQ(fetch(Json{{"url", url}, {"headers", one_header("x-bad", "a\r\nHost: evil")}}),
+            reject("invalid header value for x-bad"));
+  EXPECT_EQ(fetch(Json{{"url", url}, {"headers", one_header("bad name", "v")}}), reject("invalid header name: bad name"));
+  EXPECT_EQ(fetch(Json{{"url", url}, {"headers", Json{{"x", "y"}}}}),
+            reject("invalid args `headers`: expected a list of [name, value] pairs"));
+  EXPECT_FALSE(fetch(Json{{"url", url}, {"method", "GET /x HTTP/1.1\r\n"}}));
+  EXPECT_FALSE(fetch(Json{{"url", url}, {"body", "not base64!"}}));
+  EXPECT_EQ(fetch(Json{{"method", "GET"}}), reject("invalid args `url`: missing required key"));
+  EXPECT_EQ(send(Json(12345)), reject("request not found: 12345"));
+  EXPECT_EQ(server_.requests().size(), 0u);
+}
+
+TEST_F(HttpFetchTest, CancelEndsARunningRequest) {
+  server_.serve("/slow", Reply::ok("late").delayed(std::chrono::seconds(5)));
+  const auto rid = fetch(Json{{"url", server_.url("/slow")}});
+  ASSERT_TRUE(rid);
+  const auto started = std::chrono::steady_clock::now();
+  auto sent = std::async(std::launch::async, [&] { return send(*rid); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(call(plugin_, "fetch_cancel", Json{{"rid", *rid}}, app_), Answer(Json()));
+  EXPECT_EQ(sent.get(), reject("Request cancelled"));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+}
+
+}  // namespace
+}  // namespace vv

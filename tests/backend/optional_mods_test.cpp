@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+
+#include "helpers/optional_mods.hpp"
+#include "support/samples.hpp"
+
+namespace vv {
+namespace {
+
+namespace fs = std::filesystem;
+using Files = std::map<std::string, std::string>;  // path below the profile folder -> content
+
+void write_files(const fs::path& root, const Files& files) {
+  for (const auto& [path, content] : files) {
+    fs::create_directories((root / path).parent_path());
+    std::ofstream(root / path, std::ios::binary) << content;
+  }
+}
+
+Files read_files(const fs::path& root) {
+  Files files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) {
+      files[fs::relative(entry.path(), root).string()] = tarnwick::testing::read_file(entry.path());
+    }
+  }
+  return files;
+}
+
+TEST(OptionalMods, RenamesEachModToItsWantedForm) {
+  struct Case {
+    std::string name;
+    Files before;
+    std::vector<OptionalMod> mods;
+    Files after;
+  };
+  const std::vector<Case> cases = {
+      {"enabled, only ignored on disk", {{"mods/a.jar.ignored", "A"}}, {{"a.jar", true}}, {{"mods/a.jar", "A"}}},
+      {"disabled, only plain on disk", {{"mods/a.jar", "A"}}, {{"a.jar", false}}, {{"mods/a.jar.ignored", "A"}}},
+      {"enabled, both on disk: the ignored one wins",
+       {{"mods/a.jar", "old"}, {"mods/a.jar.ignored", "new"}}, {{"a.jar", true}}, {{"mods/a.jar", "new"}}},
+      {"disabled, both on disk: the plain one wins",
+       {{"mods/a.jar", "new"}, {"mods/a.jar.ignored", "old"}}, {{"a.jar", false}}, {{"mods/a.jar.ignored", "new"}}},
+      {"on disk in neither form", {{"mods/b.jar", "B"}}, {{"a.jar", true}, {"c.jar", false}}, {{"mods/b.jar", "B"}}},
+      {"already in the wanted forms", {{"mods/a.jar", "A"}, {"mods/b.jar.ignored", "B"}},
+       {{"a.jar", true}, {"b.jar", false}}, {{"mods/a.jar", "A"}, {"mods/b.jar.ignored", "B"}}},
+      {"the same mod twice: the last entry decides", {{"mods/a.jar", "A"}}, {{"a.jar", true}, {"a.jar", false}},
+       {{"mods/a.jar.ignored", "A"}}},
+      {"names that are not plain are passed over",
+       {{"x", "X"}, {"mods/sub/y", "Y"}, {"mods/C:z", "Z"}},
+       {{"../x", false}, {"..\\x", false}, {"C:z", false}, {"sub/y", false}, {"..", false}, {"", false},
+        {std::string("x\0y", 3), false}},
+       {{"x", "X"}, {"mods/sub/y", "Y"}, {"mods/C:z", "Z"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tarnwick::testing::TempDir dir;
+    write_files(dir.path(), c.before);
+    ASSERT_TRUE(apply_optional_mods(dir.path(), c.mods));
+    EXPECT_EQ(read_files(dir.path()), c.after);
+  }
+}
+
+TEST(OptionalMods, CreatesTheModsFolderWithItsParents) {
+  tarnwick::testing::TempDir dir;
+  const fs::path profile = dir.path() / "profiles" / "survie";
+  ASSERT_TRUE(apply_optional_mods(profile, {}));
+  EXPECT_TRUE(fs::is_directory(profile / "mods"));
+}
+
+TEST(OptionalMods, FailuresAreIoErrors) {
+  tarnwick::testing::TempDir dir;
+  write_files(dir.path(), {{"blocked", "a file where the profile folder should be"}});
+  auto blocked = apply_optional_mods(dir.path() / "blocked", {});
+  ASSERT_FALSE(blocked);
+  EXPECT_EQ(blocked.error().kind(), AppError::Kind::IO);
+  EXPECT_EQ(blocked.error().display(), "Not a directory (os error 20)");
+
+  // The second rename meets a folder in its way: the first stays done, the third is not tried.
+  write_files(dir.path(), {{"mods/a.jar", "A"}, {"mods/b.jar", "B"}, {"mods/b.jar.ignored/keep", "K"},
+                           {"mods/c.jar", "C"}});
+  auto stopped = apply_optional_mods(dir.path(), {{"a.jar", false}, {"b.jar", false}, {"c.jar", false}});
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error().kind(), AppError::Kind::IO);
+  EXPECT_TRUE(stopped.error().display().ends_with(")")) << stopped.error().display();
+  EXPECT_EQ(read_files(dir.path()), (Files{{"blocked", "a file where the profile folder should be"},
+                                           {"mods/a.jar.ignored", "A"},
+                                           {"mods/b.jar", "B"},
+                                           {"mods/b.jar.ignored/keep", "K"},
+                                           {"mods/c.jar", "C"}}));
+}
+
+}  // namespace
+}  // namespace vv

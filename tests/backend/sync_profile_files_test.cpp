@@ -1,0 +1,368 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "helpers/sync_profile_files.hpp"
+#include "lib/identity.hpp"
+#include "support/download_fixture.hpp"
+#include "support/samples.hpp"
+#include "support/test_server.hpp"
+#include "util/sha1_hasher.hpp"
+
+namespace vv {
+namespace {
+
+namespace fs = std::filesystem;
+using tarnwick::testing::Reply;
+using tarnwick::testing::TempDir;
+using tarnwick::testing::TestServer;
+using Files = std::map<std::string, std::string>;  // path below the profile folder -> content
+
+constexpr std::string_view kListingPath = "/www/BrinmoorLauncherV2/files/";
+constexpr std::string_view kFilesPrefix = "/www/BrinmoorLauncherV2/files/game/survie/";
+
+struct Listed {
+  std::string path;
+  std::string name;
+  std::string hash;
+};
+
+std::string sha(std::string_view content) { return tarnwick::sha1_hex(content); }
+
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string listing_body(const std::vector<Listed>& entries) {
+  Json body = Json::array();
+  for (const auto& e : entries) body.push_back({{"path", e.path}, {"name", e.name}, {"hash", e.hash}});
+  return body.dump();
+}
+
+void write_files(const fs::path& root, const Files& files) {
+  for (const auto& [path, content] : files) {
+    fs::create_directories((root / path).parent_path());
+    std::ofstream(root / path, std::ios::binary) << content;
+  }
+}
+
+Files read_files(const fs::path& root) {
+  Files files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) {
+      files[fs::relative(entry.path(), root).string()] = tarnwick::testing::read_file(entry.path());
+    }
+  }
+  return files;
+}
+
+// The loopback launcher server of one scenario: the listing of the profile "survie" and its files.
+struct LauncherServer {
+  TestServer server;
+  std::map<std::string, std::string> files;  // path below the profile's file prefix -> content
+  std::set<std::string> failing;
+
+  LauncherServer() {
+    server.handle_prefix(std::string(kFilesPrefix), [this](const tarnwick::testing::Request& request) {
+      const std::string path = request.path.substr(kFilesPrefix.size());
+      if (failing.contains(path)) return Reply::error(500);
+      auto found = files.find(path);
+      return found == files.end() ? Reply::error(404) : Reply::ok(found->second);
+    });
+  }
+  std::string base() const { return server.url("/www"); }
+  std::set<std::string> fetched() const {
+    std::set<std::string> paths;
+    for (const auto& r : server.requests()) {
+      if (r.path.starts_with(kFilesPrefix)) paths.insert(r.path.substr(kFilesPrefix.size()));
+    }
+    return paths;
+  }
+};
+
+struct Scenario {
+  std::string name;
+  std::optional<Files> before;  // nothing: no profile folder yet
+  std::vector<Listed> listing;
+  std::optional<Reply> listing_reply = {};  // instead of the listing
+  Files served = {};
+  std::set<std::string> failing = {};
+  std::vector<std::string> exclude = {};
+  std::vector<OptionalMod> mods = {};
+  std::string error = {};             // the display text; empty: success
+  std::optional<Files> after = {};    // nothing: as before
+  std::set<std::string> fetched = {};
+  std::vector<std::string> folders_after = {};
+};
+
+AppResult<> sync_with(const LauncherServer& launcher, std::shared_ptr<tarnwick::http::Client> client,
+                      const fs::path& profile, const std::vector<std::string>& exclude = {},
+                      const std::vector<OptionalMod>& mods = {}, tarnwick::Emitter emitter = {}) {
+  return sync_profile_files(profile, "survie", exclude, mods, std::move(emitter), std::move(client), launcher.base(),
+                            tarnwick::testing::quick_download_options());
+}
+
+// The server outlives the client, so that it stops at once.
+class SyncProfileFiles : public ::testing::Test {
+ protected:
+  LauncherServer launcher;
+  std::shared_ptr<tarnwick::http::Client> client = tarnwick::testing::loopback_client();
+};
+
+TEST(SyncProfileFilesScenarios, Table) {
+  const std::vector<Scenario> scenarios = {
+      {.name = "new profile: created, every listed file fetched but a switched-off mod",
+       .before = std::nullopt,
+       .listing = {{"a.txt", "a.txt", sha("A")}, {"mods/m.jar", "m.jar", sha("M")},
+                   {"config/deep/c.cfg", "c.cfg", sha("C")}, {"mods/off.jar", "off.jar", sha("OFF")}},
+       .served = {{"a.txt", "A"}, {"mods/m.jar", "M"}, {"config/deep/c.cfg", "C"}, {"mods/off.jar", "OFF"}},
+       .mods = {{"off.jar", false}},
+       .after = Files{{"a.txt", "A"}, {"mods/m.jar", "M"}, {"config/deep/c.cfg", "C"}},
+       .fetched = {"a.txt", "mods/m.jar", "config/deep/c.cfg"}},
+      {.name = "matching digest kept, changed file replaced, unlisted files removed but the kept ones",
+       .before = Files{{"a.txt", "A"}, {"b.txt", "old"}, {"junk.txt", "J"}, {"A.TXT", "A"},
+                       {"options.txt", "O"}, {"saves/w/level.dat", "L"}, {"savesX", "S"},
+                       {"mods/old.jar", "X"}, {"mods/x.jar.ignored", "XI"}, {"mods/sub/y.jar.ignored", "YI"},
+                       {"Mods/z.jar.ignored", "Z"}, {"x.jar.ignored", "R"}, {"empty/only.txt", "E"}},
+       .listing = {{"a.txt", "a.txt", sha("A")}, {"b.txt", "b.txt", sha("new")}},
+       .served = {{"b.txt", "new"}},
+       .exclude = {"options", "saves/"},
+       .after = Files{{"a.txt", "A"}, {"b.txt", "new"}, {"options.txt", "O"}, {"saves/w/level.dat", "L"},
+                      {"mods/x.jar.ignored", "XI"}, {"mods/sub/y.jar.ignored", "YI"}},
+       .fetched = {"b.txt"},
+       .folders_after = {"empty", "Mods"}},
+      {.name = "a twin with the listed digest stands for the mod, also for a sub-folder path",
+       .before = Files{{"mods/t.jar.ignored", "T"}, {"mods/u.jar.ignored", "U"}},
+       .listing = {{"mods/t.jar", "t.jar", sha("T")}, {"mods/sub/u.jar", "u.jar", sha("U")}},
+       .served = {{"mods/t.jar", "T"}, {"mods/sub/u.jar", "U"}},
+       .fetched = {}},
+      {.name = "a twin only under mods and only for a plain name",
+       .before = Files{{"cfg/t.jar", "old"}, {"mods/t.jar.ignored", "T"}, {"mods/..ignored", "D"}},
+       .listing = {{"cfg/t.jar", "t.jar", sha("T")}, {"mods/v.jar", "..", sha("D")}},
+       .served = {{"cfg/t.jar", "T"}, {"mods/v.jar", "V"}},
+       .after = Files{{"cfg/t.jar", "T"}, {"mods/t.jar.ignored", "T"}, {"mods/..ignored", "D"}, {"mods/v.jar", "V"}},
+       .fetched = {"cfg/t.jar", "mods/v.jar"}},
+      {.name = "optional mods: the first one named decides, whatever the folder",
+       .before = Files{},
+       .listing = {{"mods/off.jar", "off.jar", sha("1")}, {"mods/on.jar", "on.jar", sha("2")},
+                   {"mods/free.jar", "free.jar", sha("3")}, {"resourcepacks/off.jar", "off.jar", sha("4")},
+                   {"mods/dup.jar", "dup.jar", sha("5")}},
+       .served = {{"mods/off.jar", "1"}, {"mods/on.jar", "2"}, {"mods/free.jar", "3"},
+                  {"resourcepacks/off.jar", "4"}, {"mods/dup.jar", "5"}},
+       .mods = {{"off.jar", false}, {"on.jar", true}, {"dup.jar", false}, {"dup.jar", true}},
+       .after = Files{{"mods/on.jar", "2"}, {"mods/free.jar", "3"}},
+       .fetched = {"mods/on.jar", "mods/free.jar"}},
+      {.name = "digests compared as exact text; an empty hash matches any present file",
+       .before = Files{{"up.txt", "U"}, {"any.txt", "whatever"}},
+       .listing = {{"up.txt", "up.txt", upper(sha("U"))}, {"any.txt", "any.txt", ""}},
+       .served = {{"up.txt", "U"}, {"any.txt", "other"}},
+       .fetched = {"up.txt"}},
+      {.name = "entries that would leave the profile fetch and write nothing",
+       .before = Files{},
+       .listing = {{"../evil.txt", "evil.txt", sha("E")}, {"/abs.txt", "abs.txt", sha("E")},
+                   {"mods/../../x.txt", "x.txt", sha("E")}, {"a\\..\\..\\y.txt", "y.txt", sha("E")},
+                   {std::string("ok\0.txt", 7), "ok.txt", sha("E")}, {"n.txt", std::string("n\0", 2), sha("E")}},
+       .served = {{"../evil.txt", "E"}, {"abs.txt", "E"}, {"x.txt", "E"}, {"y.txt", "E"}, {"ok.txt", "E"},
+                  {"n.txt", "E"}},
+       .after = Files{},
+       .fetched = {}},
+      {.name = "a listing with an error status leaves the disk untouched",
+       .before = Files{{"junk.txt", "J"}, {"mods/a.jar", "A"}},
+       .listing = {},
+       .listing_reply = Reply::json("[]", 500),
+       .error = "Download failed with status code: 500 Internal Server Error"},
+      {.name = "a listing with an error status does not create the profile folder",
+       .before = std::nullopt,
+       .listing = {},
+       .listing_reply = Reply::json("[]", 404),
+       .error = "Download failed with status code: 404 Not Found"},
+      {.name = "a body that is not a listing leaves the disk untouched",
+       .before = Files{{"junk.txt", "J"}},
+       .listing = {},
+       .listing_reply = Reply::html(200, "<html>[]</html>"),
+       .error = "error decoding response body"},
+      {.name = "an element without its hash is no listing",
+       .before = Files{{"junk.txt", "J"}},
+       .listing = {},
+       .listing_reply = Reply::json(R"([{"path": "a", "name": "a"}])"),
+       .error = "error decoding response body"},
+      {.name = "a failing download removes nothing and leaves the old file whole",
+       .before = Files{{"junk.txt", "J"}, {"b.txt", "old"}},
+       .listing = {{"b.txt", "b.txt", sha("new")}},
+       .failing = {"b.txt"},
+       .error = "Download failed with status code: 500 Internal Server Error",
+       .fetched = {"b.txt"}},
+      {.name = "a folder where a listed file should be fails the batch",
+       .before = Files{{"d/inner.txt", "I"}, {"junk.txt", "J"}},
+       .listing = {{"d", "d", sha("D")}},
+       .served = {{"d", "D"}},
+       .error = "Is a directory",
+       .fetched = {"d"}},
+      {.name = "paths with spaces and delimiters are requested encoded",
+       .before = Files{},
+       .listing = {{"mods/My Mod.jar", "My Mod.jar", sha("1")}, {"config/a#b?.txt", "a#b?.txt", sha("2")},
+                   {"100%.txt", "100%.txt", sha("3")}, {"\xC3\xA9t\xC3\xA9.txt", "\xC3\xA9t\xC3\xA9.txt", sha("4")}},
+       .served = {{"mods/My Mod.jar", "1"}, {"config/a#b?.txt", "2"}, {"100%.txt", "3"},
+                  {"\xC3\xA9t\xC3\xA9.txt", "4"}},
+       .after = Files{{"mods/My Mod.jar", "1"}, {"config/a#b?.txt", "2"}, {"100%.txt", "3"},
+                      {"\xC3\xA9t\xC3\xA9.txt", "4"}},
+       .fetched = {"mods/My Mod.jar", "config/a#b?.txt", "100%.txt", "\xC3\xA9t\xC3\xA9.txt"}},
+      {.name = "a backslash in a listed path or a prefix is read as a slash",
+       .before = Files{{"config/b.cfg", "old"}, {"saves/w.dat", "W"}},
+       .listing = {{"config\\b.cfg", "b.cfg", sha("new")}},
+       .served = {{"config/b.cfg", "new"}},
+       .exclude = {"saves\\"},
+       .after = Files{{"config/b.cfg", "new"}, {"saves/w.dat", "W"}},
+       .fetched = {"config/b.cfg"}},
+      {.name = "an empty listing removes all but the kept files",
+       .before = Files{{"a.txt", "A"}, {"mods/y.jar", "Y"}, {"mods/x.jar.ignored", "X"}, {"options.txt", "O"}},
+       .listing = {},
+       .exclude = {"options"},
+       .after = Files{{"mods/x.jar.ignored", "X"}, {"options.txt", "O"}},
+       .fetched = {},
+       .folders_after = {"mods"}},
+      {.name = "an empty prefix keeps every file",
+       .before = Files{{"a.txt", "A"}, {"mods/y.jar", "Y"}},
+       .listing = {},
+       .exclude = {""},
+       .fetched = {}},
+      {.name = "a local name that is not UTF-8",
+       .before = Files{{"bad\xFF.txt", "B"}},
+       .listing = {},
+       .error = "Invalid path"},
+  };
+
+  for (const auto& s : scenarios) {
+    SCOPED_TRACE(s.name);
+    TempDir dir;
+    const fs::path profile = dir.path() / "profiles" / "survie";
+    if (s.before) {
+      fs::create_directories(profile);
+      write_files(profile, *s.before);
+    }
+    LauncherServer launcher;
+    auto client = tarnwick::testing::loopback_client();
+    launcher.server.serve(std::string(kListingPath), s.listing_reply.value_or(Reply::json(listing_body(s.listing))));
+    launcher.files = s.served;
+    launcher.failing = s.failing;
+
+    auto result = sync_with(launcher, client, profile, s.exclude, s.mods);
+
+    if (s.error.empty()) {
+      EXPECT_TRUE(result) << result.error().debug();
+    } else if (!result) {
+      EXPECT_TRUE(result.error().display().starts_with(s.error)) << result.error().display();
+      EXPECT_EQ(result.error().kind(), s.error == "Invalid path" ? AppError::Kind::General : AppError::Kind::Launcher);
+    } else {
+      ADD_FAILURE() << "succeeded";
+    }
+    const auto listings = launcher.server.requests_to(kListingPath);
+    ASSERT_EQ(listings.size(), 1u);
+    EXPECT_EQ(listings[0].params, (std::multimap<std::string, std::string>{{"directory", "survie"}}));
+    EXPECT_EQ(launcher.fetched(), s.fetched);
+
+    const std::optional<Files>& expected = s.after ? s.after : s.before;
+    if (expected) {
+      EXPECT_EQ(read_files(profile), *expected);
+    } else {
+      EXPECT_FALSE(fs::exists(profile));
+    }
+    for (const auto& folder : s.folders_after) EXPECT_TRUE(fs::is_directory(profile / folder)) << folder;
+    client.reset();
+    // Nothing appears beside the profile folder.
+    std::set<std::string> beside;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+      const auto relative = fs::relative(entry.path(), dir.path()).string();
+      if (!relative.starts_with("profiles/survie")) beside.insert(relative);
+    }
+    EXPECT_TRUE(beside.empty() || beside == std::set<std::string>{"profiles"}) << *beside.begin();
+  }
+}
+
+TEST_F(SyncProfileFiles, OneListingPerCallThroughTheSharedClient) {
+  tarnwick::http::ClientOptions options;
+  options.proxy = "";
+  options.user_agent = std::string(kUserAgent);
+  client = tarnwick::http::Client::create(options);
+
+  launcher.server.serve(std::string(kListingPath),
+                        Reply::json(listing_body({{"a.txt", "a.txt", sha("A")}})).with_header("Set-Cookie", "session=s1; Path=/"));
+  launcher.files = {{"a.txt", "A"}};
+  TempDir dir;
+  ASSERT_TRUE(sync_with(launcher, client, dir.path() / "p"));
+  ASSERT_TRUE(sync_with(launcher, client, dir.path() / "p"));
+
+  const auto listings = launcher.server.requests_to(kListingPath);
+  ASSERT_EQ(listings.size(), 2u);
+  const auto header = [](const tarnwick::testing::RequestRecord& r, const std::string& name) {
+    auto found = r.headers.find(name);
+    return found == r.headers.end() ? std::string("<none>") : found->second;
+  };
+  EXPECT_EQ(header(listings[0], "User-Agent"), "voviverevu/1.0.0");
+  EXPECT_EQ(header(listings[1], "User-Agent"), "voviverevu/1.0.0");
+  EXPECT_EQ(header(listings[1], "Cookie"), "session=s1");
+  const auto file = launcher.server.requests_to(std::string(kFilesPrefix) + "a.txt");
+  ASSERT_EQ(file.size(), 1u);  // the second call found it up to date
+  EXPECT_EQ(header(file[0], "Cookie"), "session=s1");
+  EXPECT_EQ(header(file[0], "User-Agent"), "voviverevu/1.0.0");
+}
+
+TEST_F(SyncProfileFiles, ReportsEachFetchedFileAsCustomProgress) {
+  launcher.server.serve(std::string(kListingPath),
+                        Reply::json(listing_body({{"a.txt", "a.txt", sha("A")}, {"b/c.txt", "c.txt", sha("C")}})));
+  launcher.files = {{"a.txt", "A"}, {"b/c.txt", "C"}};
+  TempDir dir;
+  const fs::path profile = dir.path() / "p";
+  tarnwick::Emitter emitter;
+  tarnwick::testing::EventLog<tarnwick::EmitterEvent::MultipleDownloadProgress> progress(emitter);
+  ASSERT_TRUE(sync_with(launcher, client, profile, {}, {}, emitter));
+  emitter = tarnwick::Emitter();
+  const auto events = progress.all();
+  ASSERT_EQ(events.size(), 2u);
+  std::set<std::string> paths;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    EXPECT_EQ(events[i].current, i + 1);
+    EXPECT_EQ(events[i].total, 2u);
+    EXPECT_EQ(events[i].kind, "Custom");
+    paths.insert(events[i].path);
+  }
+  EXPECT_EQ(paths, (std::set<std::string>{(profile / "a.txt").string(), (profile / "b" / "c.txt").string()}));
+}
+
+TEST_F(SyncProfileFiles, LinkToAFolderIsNotWalked) {
+  TempDir dir;
+  const fs::path profile = dir.path() / "p";
+  const fs::path outside = dir.path() / "outside";
+  write_files(outside, {{"kept.txt", "K"}, {"listed.txt", "L"}});
+  fs::create_directories(profile);
+  fs::create_directory_symlink(outside, profile / "linked");
+
+  launcher.server.serve(std::string(kListingPath), Reply::json(listing_body({{"linked/listed.txt", "listed.txt", sha("L")}})));
+  ASSERT_TRUE(sync_with(launcher, client, profile));
+  EXPECT_EQ(read_files(outside), (Files{{"kept.txt", "K"}, {"listed.txt", "L"}}));
+  EXPECT_TRUE(launcher.fetched().empty());  // present through the link, with its digest
+}
+
+TEST_F(SyncProfileFiles, AFailedRemovalEndsTheCallWithAnIoError) {
+  TempDir dir;
+  const fs::path profile = dir.path() / "p";
+  write_files(profile, {{"junk.txt", "J"}});
+  launcher.server.serve(std::string(kListingPath), Reply::json(listing_body({{"a.txt", "a.txt", sha("A")}})));
+  // While the batch runs, a non-empty folder takes the place of the walked file.
+  launcher.server.handle(std::string(kFilesPrefix) + "a.txt", [&](const tarnwick::testing::Request&) {
+    fs::remove(profile / "junk.txt");
+    write_files(profile, {{"junk.txt/inner", "I"}});
+    return Reply::ok("A");
+  });
+  auto result = sync_with(launcher, client, profile);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind(), AppError::Kind::IO);
+  EXPECT_EQ(result.error().display(), "Directory not empty (os error 39)");
+}
+
+}  // namespace
+}  // namespace vv

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "window/support/program.hpp"
+#include "window/support/webdriver.hpp"
+
+namespace vv::test {
+
+// The page's answer to one invoke: {"resolved": value} or {"rejected": value, "type": typeof}.
+using InvokeOutcome = json;
+
+// A launcher started by WebDriver with its own data, cache and runtime folders (the environment
+// variables in `env` are set for it too), waiting until its page has the bridge.
+class LauncherSession {
+ public:
+  static std::expected<std::unique_ptr<LauncherSession>, std::string> start(const Environment& env = {});
+  ~LauncherSession();
+
+  WebDriverSession& driver() { return *session_; }
+  const std::filesystem::path& home() const { return home_.path(); }
+  std::filesystem::path log_file() const;
+
+  // Calls window.__VOVIVEREVU__.invoke(command, args) in the page.
+  std::expected<InvokeOutcome, std::string> invoke(const std::string& command, const json& args = json::object());
+
+ private:
+  LauncherSession() = default;
+  TempDir home_;
+  std::unique_ptr<WebDriver> web_driver_;
+  std::optional<WebDriverSession> session_;
+};
+
+}  // namespace vv::test

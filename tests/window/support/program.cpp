@@ -1,0 +1,106 @@
+#include "window/support/program.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <thread>
+
+namespace vv::test {
+
+using namespace std::chrono_literals;
+
+std::filesystem::path launcher_binary() { return VOVIVEREVU_BINARY; }
+std::filesystem::path embedded_page_dir() { return VOVIVEREVU_PAGE_DIR; }
+
+std::filesystem::path test_output_dir() {
+  const std::filesystem::path dir = VOVIVEREVU_TEST_OUTPUT_DIR;
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+TempDir::TempDir() {
+  std::random_device random;
+  path_ = std::filesystem::temp_directory_path() / ("voviverevu-test-" + std::to_string(random()));
+  std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+RunningProgram::RunningProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                               const Environment& env) {
+  const std::string out = (streams_.path() / "stdout").string();
+  const std::string err = (streams_.path() / "stderr").string();
+  std::vector<std::string> argv_storage{program.string()};
+  argv_storage.insert(argv_storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : argv_storage) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  pid_ = fork();
+  if (pid_ == 0) {
+    setpgid(0, 0);
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+    const int in = open("/dev/null", O_RDONLY);
+    const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(in, 0);
+    dup2(out_fd, 1);
+    dup2(err_fd, 2);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+}
+
+RunningProgram::~RunningProgram() {
+  if (!exit_code_) kill_now();
+}
+
+std::optional<int> RunningProgram::wait(std::chrono::milliseconds within) {
+  if (exit_code_ || pid_ <= 0) return exit_code_;
+  const auto deadline = std::chrono::steady_clock::now() + within;
+  do {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return exit_code_;
+    }
+    std::this_thread::sleep_for(20ms);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return std::nullopt;
+}
+
+void RunningProgram::kill_now() {
+  if (exit_code_ || pid_ <= 0) return;
+  kill(-pid_, SIGKILL);  // the program and the web engine's processes
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  exit_code_ = 128 + SIGKILL;
+}
+
+std::string RunningProgram::output() const { return read_file(streams_.path() / "stdout"); }
+std::string RunningProgram::error() const { return read_file(streams_.path() / "stderr"); }
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string command_output(const std::vector<std::string>& command) {
+  TempDir dir;
+  RunningProgram program(command.front(), std::vector<std::string>(command.begin() + 1, command.end()), {});
+  program.wait(10s);
+  return program.output();
+}
+
+}  // namespace vv::test

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vv::test {
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// The launcher built for the tests (with automation), and the folder its page was built from.
+std::filesystem::path launcher_binary();
+std::filesystem::path embedded_page_dir();
+// Where tests leave files worth looking at (screenshots); created on demand.
+std::filesystem::path test_output_dir();
+
+// A fresh folder under the system's temporary folder, removed with its content at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A started program with its standard input on /dev/null and its output streams in files.
+class RunningProgram {
+ public:
+  RunningProgram(const std::filesystem::path& program, const std::vector<std::string>& args, const Environment& env);
+  ~RunningProgram();  // kills it if it still runs
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  // The exit code (128 + signal for a signal), or nullopt when it still runs after `within`.
+  std::optional<int> wait(std::chrono::milliseconds within);
+  void kill_now();
+  std::string output() const;
+  std::string error() const;
+  pid_t pid() const { return pid_; }
+
+ private:
+  TempDir streams_;
+  pid_t pid_ = -1;
+  std::optional<int> exit_code_;
+};
+
+// Reads a whole file ("" when it cannot be read).
+std::string read_file(const std::filesystem::path& path);
+
+// Runs a program and gives its standard output (for xwininfo, xprop).
+std::string command_output(const std::vector<std::string>& command);
+
+}  // namespace vv::test

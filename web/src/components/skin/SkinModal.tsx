@@ -1,0 +1,113 @@
+import { useEffect, useRef, useState, type MouseEvent } from "react";
+import { SkinViewer } from "skinview3d";
+import { AuthStore } from "../../stores/auth";
+import { skinTextureUrl } from "../../lib/websiteApi";
+import { blobToDataUrl } from "../../lib/blobToDataUrl";
+import * as dialog from "../../platform/dialog";
+import { readFile } from "../../platform/fs";
+import { Spinner } from "../shared/Spinner";
+import { ArrowRightIcon, HandIcon } from "../account/icons";
+import { DEFAULT_SKIN } from "../../assets/defaultSkin";
+import { cachedSkin, loadSkinDataUrl } from "./playerSkin";
+import { reloadPage } from "./reloadPage";
+
+export const SKIN_FILE_FILTERS = [{ name: "Images", extensions: ["png", "jpg", "jpeg"] }];
+
+const ignore = (failure: unknown) => console.error(failure);
+
+/** Draws the skin on the canvas while the dialog is open for one user name. */
+function useSkinViewer(canvas: React.RefObject<HTMLCanvasElement | null>, username: string | undefined) {
+  const viewer = useRef<SkinViewer | undefined>(undefined);
+  useEffect(() => {
+    if (username === undefined || !canvas.current) return;
+    let open = true;
+    const cached = cachedSkin();
+    let shown: SkinViewer;
+    try {
+      shown = new SkinViewer({ canvas: canvas.current, width: 256, height: 256, skin: cached ?? DEFAULT_SKIN });
+    } catch (failure) {
+      // No WebGL: the dialog still uploads, without the preview.
+      console.error(failure);
+      return;
+    }
+    viewer.current = shown;
+    loadSkinDataUrl(skinTextureUrl(username))
+      .then((fetched) => {
+        if (fetched && fetched !== cached && open) return shown.loadSkin(fetched);
+      })
+      .catch(ignore);
+    return () => {
+      open = false;
+      viewer.current = undefined;
+      shown.dispose();
+    };
+  }, [canvas, username]);
+  return viewer;
+}
+
+/** The current account's skin in 3-D, and the upload of another one. */
+export function SkinModal({ setSkinModal }: { setSkinModal: (open: boolean) => void }) {
+  const user = AuthStore((state) => state.user);
+  const canvas = useRef<HTMLCanvasElement>(null);
+  const viewer = useSkinViewer(canvas, user?.username);
+  const [chosenFile, setChosenFile] = useState<Blob>();
+  const [uploading, setUploading] = useState(false);
+
+  const chooseFile = async () => {
+    const path = await dialog.open({ filters: SKIN_FILE_FILTERS, multiple: false, directory: false });
+    if (!path) return;
+    const file = new Blob([await readFile(path)], { type: "image/png" });
+    setChosenFile(file);
+    const preview = await blobToDataUrl(file);
+    await viewer.current?.loadSkin(preview);
+  };
+
+  const upload = async () => {
+    if (!chosenFile || !user) return;
+    setUploading(true);
+    try {
+      if (await AuthStore.getState().updateSkin(user.access_token ?? "", chosenFile)) {
+        setSkinModal(false);
+        reloadPage();
+        return;
+      }
+    } catch (failure) {
+      ignore(failure);
+    }
+    setUploading(false);
+  };
+
+  const stop = (event: MouseEvent) => event.stopPropagation();
+
+  if (!user) return <div role="dialog" onClick={stop} className="rounded-xl bg-body p-2" />;
+
+  return (
+    <div role="dialog" onClick={stop} className="flex flex-col items-center gap-2 rounded-xl bg-body p-2">
+      <div className="group relative flex w-full flex-col items-center gap-6 overflow-hidden rounded-md p-10 pb-2 outline outline-transparent hover:outline-primary">
+        <button
+          type="button"
+          aria-label="Choisir un fichier"
+          onClick={() => void chooseFile().catch(ignore)}
+          className="absolute inset-0 cursor-pointer"
+        />
+        <div className="pointer-events-none absolute inset-0 rounded-xl bg-primary/10 opacity-0 transition-opacity duration-300 ease-smooth group-hover:opacity-100" />
+        <canvas
+          ref={canvas}
+          data-testid="skin-canvas"
+          className="relative size-48! cursor-grab rounded-xl bg-dark transition-transform duration-500 ease-smooth hover:scale-110 active:cursor-grabbing"
+        />
+        <p className="pointer-events-none relative text-sm">Cliquez ou glissez un fichier pour télécharger.</p>
+        <HandIcon className="pointer-events-none absolute right-2 bottom-2 size-6" />
+      </div>
+      <span className="text-4xl leading-none font-bold">{user.username}</span>
+      <button
+        type="button"
+        onClick={() => void upload()}
+        className="mt-1 flex h-8 w-full items-center justify-center gap-1 rounded-lg bg-primary transition duration-200 ease-smooth hover:saturate-150"
+      >
+        Changer de Skin
+        {uploading ? <Spinner stroke={4} className="size-[18px]" /> : <ArrowRightIcon className="size-4" />}
+      </button>
+    </div>
+  );
+}

@@ -1,0 +1,2 @@
+/** Reloads the document, which starts the page again. */
+export const reloadPage = () => window.location.reload();

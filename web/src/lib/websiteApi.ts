@@ -1,0 +1,60 @@
+// The product website's API, reached through the back end's HTTP client.
+import { requestJson } from "./requestJson";
+import { fetch } from "../platform/http";
+
+export const AUTHENTICATE_URL = `${API_URL}/auth/authenticate`;
+export const VERIFY_URL = `${API_URL}/auth/verify`;
+export const LOGOUT_URL = `${API_URL}/auth/logout`;
+export const SKIN_UPLOAD_URL = `${API_URL}/skin-api/skins`;
+
+/** The website's sign-up page: "/user/register" on the host of the API. */
+export const REGISTER_URL = new URL("/user/register", API_URL).href;
+
+/** The player name shown when no account is current. */
+export const DEFAULT_PLAYER = "MHF_Steve";
+
+export const skinTextureUrl = (username: string) =>
+  `${API_URL}/skin-api/skins/${encodeURIComponent(username || DEFAULT_PLAYER)}.png`;
+
+export const faceUrl = (username: string) => `${API_URL}/skin-api/avatars/face/${encodeURIComponent(username)}`;
+
+export interface Authenticated {
+  access_token: string;
+  username: string;
+}
+
+export type AuthenticateAnswer =
+  | { status: "accepted"; account: Authenticated }
+  | { status: "malformed" }
+  | { status: "refused"; reason?: string };
+
+const isText = (value: unknown): value is string => typeof value === "string" && value !== "";
+
+export async function authenticate(email: string, password: string): Promise<AuthenticateAnswer> {
+  const { data, request } = await requestJson<Record<string, unknown>>(AUTHENTICATE_URL, "POST", { email, password });
+  if (request.status !== 200) {
+    const reason = data && typeof data === "object" ? data.reason : undefined;
+    return { status: "refused", reason: typeof reason === "string" ? reason : undefined };
+  }
+  if (!data || typeof data !== "object" || !isText(data.access_token) || !isText(data.username)) return { status: "malformed" };
+  return { status: "accepted", account: { access_token: data.access_token, username: data.username } };
+}
+
+/** True when the website accepts the token. */
+export async function verify(accessToken: string): Promise<boolean> {
+  const { request } = await requestJson(VERIFY_URL, "POST", { access_token: accessToken });
+  return request.status === 200;
+}
+
+export async function logout(accessToken: string): Promise<void> {
+  await requestJson(LOGOUT_URL, "POST", { access_token: accessToken });
+}
+
+/** Sends a skin image; true when the website accepted it. */
+export async function uploadSkin(accessToken: string, skin: Blob): Promise<boolean> {
+  const form = new FormData();
+  form.append("access_token", accessToken);
+  form.append("skin", skin, "skin.png");
+  const answer = await fetch(SKIN_UPLOAD_URL, { method: "POST", body: form });
+  return answer.status === 200;
+}

@@ -1,0 +1,198 @@
+import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { act, render, screen, waitFor } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { RouterProvider } from "@tanstack/react-router";
+import { MotionGlobalConfig } from "framer-motion";
+import { installMockBridge, type MockBridge } from "../../../tests/mockBridge";
+import { installWebsite, type FakeWebsite } from "../../../tests/fakeWebsite";
+import { createAppRouter } from "../../router";
+import { AUTH_TEXTS, AuthStore, resetAuthStore } from "../../stores/auth";
+import { NotificationStore } from "../../stores/notification";
+import { resetStorage } from "../../stores/storage";
+import { VERIFY_URL } from "../../lib/websiteApi";
+
+// Only the steps of the start-up that concern accounts.
+const startup = vi.hoisted(() => ({ done: Promise.resolve() }));
+vi.mock("../../startup/runStartupSequence", async () => {
+  const { loadStorage } = await import("../../stores/storage");
+  const { AuthStore } = await import("../../stores/auth");
+  return {
+    runStartupSequence: () =>
+      (startup.done = (async () => {
+        await loadStorage();
+        await AuthStore.getState().init();
+      })()),
+  };
+});
+
+const A = { email: "alice@example.org", username: "Alice" };
+const B = { email: "bob", username: "Bob" };
+
+let bridge: MockBridge;
+let site: FakeWebsite;
+let router: ReturnType<typeof createAppRouter>;
+
+const path = () => window.location.pathname;
+const notified = () => NotificationStore.getState().notis.map((noti) => noti.text);
+
+function account(entry: { username: string }, live = true) {
+  const token = `${entry.username}-token`;
+  site.credentials.set(entry.username, token);
+  if (live) site.live.add(token);
+}
+
+async function startPage(stored?: object) {
+  if (stored) bridge.stored.user = stored;
+  router = createAppRouter();
+  render(<RouterProvider router={router} />);
+  await waitFor(() => expect(bridge.commands()).toContain("store.load"));
+  await act(() => startup.done);
+}
+
+async function signIn(email: string, password: string) {
+  const user = userEvent.setup();
+  if (email) await user.type(await screen.findByPlaceholderText("Entrez votre nom d'utilisateur."), email);
+  if (password) await user.type(screen.getByPlaceholderText("Entrez votre mot de passe."), password);
+  await user.click(screen.getByRole("button", { name: /Se connecter/ }));
+}
+
+beforeAll(() => {
+  MotionGlobalConfig.skipAnimations = true;
+});
+
+beforeEach(() => {
+  vi.spyOn(console, "error").mockImplementation(() => {});
+  window.history.replaceState(null, "", "/");
+  resetAuthStore();
+  resetStorage();
+  NotificationStore.setState({ notis: [] });
+  bridge = installMockBridge();
+  site = installWebsite(bridge);
+  site.logins = { [A.email]: { password: "pa", username: "Alice" } };
+});
+
+describe("sign-in page", () => {
+  it("a sign-in ends and stays on the confirmation page, the token kept apart from the settings", async () => {
+    await startPage();
+    await waitFor(() => expect(path()).toBe("/onboard"));
+
+    await signIn(A.email, "pa");
+
+    await waitFor(() => expect(path()).toBe("/onboard/confirm"));
+    expect(await screen.findByText("Compte Brinmoor")).toBeInTheDocument();
+    expect(screen.getByText("Alice")).toBeInTheDocument();
+    await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
+    expect(path()).toBe("/onboard/confirm");
+    expect(bridge.stored.user).toEqual({ all: [A], current: A });
+    expect(site.credentials.get("Alice")).toMatch(/^token-Alice-/);
+  });
+
+  it.each([
+    ["a wrong password", A.email, "wrong", AUTH_TEXTS.invalidCredentials],
+    ["a website failure", "broken", "x", AUTH_TEXTS.authenticationError],
+  ])("%s keeps the fields and shows the website's answer", async (_, email, password, notice) => {
+    await startPage();
+    await signIn(email, password);
+
+    await waitFor(() => expect(notified()).toEqual([notice]));
+    expect(screen.getByPlaceholderText("Entrez votre nom d'utilisateur.")).toHaveValue(email);
+    expect(screen.getByPlaceholderText("Entrez votre mot de passe.")).toHaveValue(password);
+    expect(path()).toBe("/onboard");
+  });
+
+  it("sends empty fields too", async () => {
+    await startPage();
+    await signIn("", "");
+    await waitFor(() => expect(notified()).toEqual([AUTH_TEXTS.invalidCredentials]));
+    expect(bridge.requests.at(-1)?.body).toBe(JSON.stringify({ email: "", password: "" }));
+  });
+
+  it("the eye button changes only how the password shows", async () => {
+    await startPage();
+    const user = userEvent.setup();
+    const password = await screen.findByPlaceholderText("Entrez votre mot de passe.");
+    await user.type(password, "secret");
+    expect(password).toHaveAttribute("type", "password");
+    await user.click(screen.getByRole("button", { name: "Afficher le mot de passe" }));
+    expect(password).toHaveAttribute("type", "text");
+    expect(password).toHaveValue("secret");
+  });
+
+  it.each([
+    ["no account", { all: [] }, false],
+    ["accounts but none current", { all: [A] }, true],
+  ])("with %s, 'Retour' is shown: %s", async (_, stored, shown) => {
+    await startPage(stored);
+    await screen.findByText("Se connecter");
+    await waitFor(() => expect(screen.queryByText("Retour") !== null).toBe(shown));
+  });
+
+  it("the sign-up link opens the website's register page in a new window", async () => {
+    await startPage();
+    const link = await screen.findByText("Inscrivez-vous");
+    expect(link).toHaveAttribute("target", "_blank");
+    expect(link).toHaveAttribute("href", new URL("/user/register", API_URL).href);
+  });
+});
+
+describe("start-up", () => {
+  it("with [A, B, C] and A expired, B becomes current, C is never verified and A is dropped", async () => {
+    const C = { email: "carol", username: "Carol" };
+    site.logins = {};
+    account(A, false);
+    account(B);
+    account(C);
+    await startPage({ all: [A, B, C], current: A });
+
+    await waitFor(() => expect(path()).toBe("/home"));
+    expect(AuthStore.getState().user?.username).toBe("Bob");
+    expect(site.verified()).toEqual(["Alice-token", "Bob-token"]);
+    expect(bridge.stored.user).toEqual({ all: [B, C], current: B });
+    expect(site.credentials.has("Alice")).toBe(false);
+    expect(notified()).toEqual([AUTH_TEXTS.anotherSelected]);
+  });
+
+  it("a failed start-up then a sign-in keeps the old accounts", async () => {
+    account(B);
+    bridge.http[VERIFY_URL] = { error: "offline" };
+    await startPage({ all: [B], current: B });
+    await waitFor(() => expect(notified()).toEqual([AUTH_TEXTS.loadFailed]));
+
+    await signIn(A.email, "pa");
+
+    await waitFor(() => expect(path()).toBe("/onboard/confirm"));
+    expect(bridge.stored.user).toEqual({ all: [B, A], current: A });
+    expect(site.credentials.get("Bob")).toBe("Bob-token");
+  });
+});
+
+describe("confirmation page", () => {
+  it("'Annuler' removes the new account and returns home with the oldest account current", async () => {
+    account(B);
+    await startPage({ all: [B], current: B });
+    await waitFor(() => expect(path()).toBe("/home"));
+
+    // Adding an account, as the menu's plus button does.
+    act(() => void router.navigate({ to: "/onboard" }));
+    await waitFor(() => expect(path()).toBe("/onboard"));
+    await signIn(A.email, "pa");
+    await waitFor(() => expect(path()).toBe("/onboard/confirm"));
+    await userEvent.setup().click(await screen.findByText("Annuler"));
+
+    await waitFor(() => expect(AuthStore.getState().user?.username).toBe("Bob"));
+    await waitFor(() => expect(path()).toBe("/home"));
+    expect(bridge.stored.user).toEqual({ all: [B], current: B });
+    expect(site.credentials.has("Alice")).toBe(false);
+  });
+
+  it("'Annuler' of the only account stays on the sign-in page", async () => {
+    await startPage();
+    await signIn(A.email, "pa");
+    await userEvent.setup().click(await screen.findByText("Annuler"));
+
+    await waitFor(() => expect(AuthStore.getState().users).toEqual([]));
+    expect(path()).toBe("/onboard");
+    expect(await screen.findByText("Se connecter")).toBeInTheDocument();
+    expect(screen.queryByText("Retour")).not.toBeInTheDocument();
+  });
+});
