@@ -16,23 +16,33 @@ std::string io_display(const tarnwick::IoError& error) {
 
 std::string AppError::display() const {
   switch (kind()) {
-    case Kind::Launcher: return std::get<tarnwick::TarnwickError>(payload_).display();
-    case Kind::Framework: return std::get<FrameworkError>(payload_).message;
-    case Kind::IO: return io_display(std::get<tarnwick::IoError>(payload_));
-    case Kind::StripPrefix: return "prefix not found";
-    case Kind::General: return std::get<General>(payload_).message;
+    case Kind::Launcher:
+      return std::get<tarnwick::TarnwickError>(payload_).display();
+    case Kind::Framework:
+      return std::get<FrameworkError>(payload_).message;
+    case Kind::IO:
+      return io_display(std::get<tarnwick::IoError>(payload_));
+    case Kind::StripPrefix:
+      return "prefix not found";
+    case Kind::General:
+      return std::get<General>(payload_).message;
   }
   return {};
 }
 
 std::string AppError::debug() const {
   switch (kind()) {
-    case Kind::Launcher: return "Launcher(" + std::get<tarnwick::TarnwickError>(payload_).debug() + ")";
+    case Kind::Launcher:
+      return "Launcher(" + std::get<tarnwick::TarnwickError>(payload_).debug() + ")";
     case Kind::Framework:
-      return "Framework(" + tarnwick::debug_quoted(std::get<FrameworkError>(payload_).message) + ")";
-    case Kind::IO: return "IO(" + std::get<tarnwick::IoError>(payload_).debug() + ")";
-    case Kind::StripPrefix: return "StripPrefix(StripPrefixError(()))";
-    case Kind::General: return "General(" + tarnwick::debug_quoted(std::get<General>(payload_).message) + ")";
+      return "Framework(" + tarnwick::debug_quoted(std::get<FrameworkError>(payload_).message) +
+             ")";
+    case Kind::IO:
+      return "IO(" + std::get<tarnwick::IoError>(payload_).debug() + ")";
+    case Kind::StripPrefix:
+      return "StripPrefix(StripPrefixError(()))";
+    case Kind::General:
+      return "General(" + tarnwick::debug_quoted(std::get<General>(payload_).message) + ")";
   }
   return {};
 }

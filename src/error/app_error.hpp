@@ -37,7 +37,9 @@ class AppError {
   // The variant's name with the held value's debug form, e.g. General("Invalid path").
   std::string debug() const;
 
-  const tarnwick::TarnwickError* launcher_error() const { return std::get_if<tarnwick::TarnwickError>(&payload_); }
+  const tarnwick::TarnwickError* launcher_error() const {
+    return std::get_if<tarnwick::TarnwickError>(&payload_);
+  }
   const tarnwick::IoError* io_error() const { return std::get_if<tarnwick::IoError>(&payload_); }
 
  private:
@@ -47,14 +49,16 @@ class AppError {
   explicit AppError(General general) : payload_(std::move(general)) {}
 
   // Alternatives in the order of `Kind`.
-  std::variant<tarnwick::TarnwickError, FrameworkError, tarnwick::IoError, tarnwick::StripPrefixError,
-               General>
+  std::variant<tarnwick::TarnwickError, FrameworkError, tarnwick::IoError,
+               tarnwick::StripPrefixError, General>
       payload_;
 };
 
 template <class T = void>
 using AppResult = std::expected<T, AppError>;
 
-inline std::unexpected<AppError> fail(AppError error) { return std::unexpected<AppError>(std::move(error)); }
+inline std::unexpected<AppError> fail(AppError error) {
+  return std::unexpected<AppError>(std::move(error));
+}
 
 }  // namespace vv

@@ -14,6 +14,7 @@ namespace vv {
 // The file listing of a profile: <base>/BrinmoorLauncherV2/files/?directory=<profile>
 std::string profile_listing_url(std::string_view base, std::string_view profile);
 // One listed file: <base>/BrinmoorLauncherV2/files/game/<profile>/<path>
-std::string profile_file_url(std::string_view base, std::string_view profile, std::string_view path);
+std::string profile_file_url(std::string_view base, std::string_view profile,
+                             std::string_view path);
 
 }  // namespace vv

@@ -14,7 +14,8 @@ AppResult<> walk(const fs::path& folder, std::vector<fs::path>& files) {
     if (error) break;
     if (fs::is_symlink(own)) {
       std::error_code target_error;
-      if (fs::is_regular_file(fs::status(path, target_error)) && !target_error) files.push_back(path);
+      if (fs::is_regular_file(fs::status(path, target_error)) && !target_error)
+        files.push_back(path);
     } else if (fs::is_directory(own)) {
       if (auto walked = walk(path, files); !walked) return walked;
     } else if (fs::is_regular_file(own)) {

@@ -12,6 +12,7 @@ namespace vv {
 // (depth first). Files and links to files are listed; folders are walked but not listed; links
 // to folders, dangling links and other kinds of entry are passed over. `IO` when a folder
 // cannot be opened or an entry cannot be read.
-AppResult<std::vector<std::filesystem::path>> list_files_recursive(const std::filesystem::path& folder);
+AppResult<std::vector<std::filesystem::path>> list_files_recursive(
+    const std::filesystem::path& folder);
 
 }  // namespace vv

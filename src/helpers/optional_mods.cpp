@@ -7,7 +7,8 @@
 
 namespace vv {
 
-AppResult<> apply_optional_mods(const std::filesystem::path& profile_dir, const std::vector<OptionalMod>& mods) {
+AppResult<> apply_optional_mods(const std::filesystem::path& profile_dir,
+                                const std::vector<OptionalMod>& mods) {
   const std::filesystem::path mods_dir = profile_dir / "mods";
   if (!tarnwick::is_present(mods_dir)) {
     std::error_code error;
@@ -16,7 +17,8 @@ AppResult<> apply_optional_mods(const std::filesystem::path& profile_dir, const 
   }
   for (const OptionalMod& mod : mods) {
     // A colon would name a drive ("C:x") where the game also runs.
-    if (!is_plain_file_name(mod.file_name) || mod.file_name.find(':') != std::string::npos) continue;
+    if (!is_plain_file_name(mod.file_name) || mod.file_name.find(':') != std::string::npos)
+      continue;
     const std::filesystem::path plain = mods_dir / mod.file_name;
     const std::filesystem::path ignored = mods_dir / (mod.file_name + ".ignored");
     const auto& [from, to] = mod.enabled ? std::pair(ignored, plain) : std::pair(plain, ignored);

@@ -12,6 +12,7 @@ namespace vv {
 // an enabled mod's file carries its plain name, a disabled one's the name + ".ignored". Creates
 // the mods folder when missing; a `file_name` that is not a plain file name is passed over. The
 // first failed rename stops the whole operation (earlier renames stay) with `IO`.
-AppResult<> apply_optional_mods(const std::filesystem::path& profile_dir, const std::vector<OptionalMod>& mods);
+AppResult<> apply_optional_mods(const std::filesystem::path& profile_dir,
+                                const std::vector<OptionalMod>& mods);
 
 }  // namespace vv

@@ -45,7 +45,8 @@ std::string digest_or_empty(const fs::path& path) {
   return digest ? *digest : std::string();
 }
 
-const OptionalMod* first_optional_mod_named(const std::vector<OptionalMod>& mods, const std::string& name) {
+const OptionalMod* first_optional_mod_named(const std::vector<OptionalMod>& mods,
+                                            const std::string& name) {
   for (const OptionalMod& mod : mods) {
     if (mod.file_name == name) return &mod;
   }
@@ -54,7 +55,8 @@ const OptionalMod* first_optional_mod_named(const std::vector<OptionalMod>& mods
 
 // Whether the listed file needs fetching: it and its twin are both missing (unless it is a
 // switched-off optional mod), or neither has the listed digest.
-bool needs_download(const RemoteFile& entry, const fs::path& target, const std::optional<fs::path>& twin,
+bool needs_download(const RemoteFile& entry, const fs::path& target,
+                    const std::optional<fs::path>& twin,
                     const std::vector<OptionalMod>& optional_mods) {
   const bool target_present = tarnwick::is_present(target);
   const bool twin_present = twin && tarnwick::is_present(*twin);
@@ -67,10 +69,10 @@ bool needs_download(const RemoteFile& entry, const fs::path& target, const std::
   return !mod || mod->enabled;
 }
 
-std::vector<tarnwick::http::DownloadJob> plan_downloads(const fs::path& profile_dir, std::string_view profile_id,
-                                                        const std::vector<RemoteFile>& listing,
-                                                        const std::vector<OptionalMod>& optional_mods,
-                                                        std::string_view launcher_base) {
+std::vector<tarnwick::http::DownloadJob> plan_downloads(
+    const fs::path& profile_dir, std::string_view profile_id,
+    const std::vector<RemoteFile>& listing, const std::vector<OptionalMod>& optional_mods,
+    std::string_view launcher_base) {
   std::vector<tarnwick::http::DownloadJob> jobs;
   for (const RemoteFile& entry : listing) {
     const std::string path = with_slashes(entry.path);
@@ -139,8 +141,10 @@ AppResult<> remove_unkept(const fs::path& profile_dir, const std::vector<fs::pat
 }  // namespace
 
 AppResult<> sync_profile_files(const fs::path& profile_dir, std::string_view profile_id,
-                               std::vector<std::string> exclude, const std::vector<OptionalMod>& optional_mods,
-                               tarnwick::Emitter emitter, std::shared_ptr<tarnwick::http::Client> client,
+                               std::vector<std::string> exclude,
+                               const std::vector<OptionalMod>& optional_mods,
+                               tarnwick::Emitter emitter,
+                               std::shared_ptr<tarnwick::http::Client> client,
                                std::string_view launcher_base,
                                const tarnwick::http::DownloadOptions& download_options) {
   auto listing = tarnwick::http::fetch_json<std::vector<RemoteFile>>(
@@ -157,7 +161,8 @@ AppResult<> sync_profile_files(const fs::path& profile_dir, std::string_view pro
   if (!local_files) return fail(std::move(local_files.error()));
 
   auto jobs = plan_downloads(profile_dir, profile_id, *listing, optional_mods, launcher_base);
-  if (auto downloaded = tarnwick::http::download_files(std::move(jobs), &emitter, client, download_options);
+  if (auto downloaded =
+          tarnwick::http::download_files(std::move(jobs), &emitter, client, download_options);
       !downloaded) {
     return fail(std::move(downloaded.error()));
   }

@@ -26,9 +26,11 @@ namespace vv {
 //
 // `launcher_base` is the settings' `launcher_url` (tests give their server's address);
 // `download_options` the downloader's limits.
-AppResult<> sync_profile_files(const std::filesystem::path& profile_dir, std::string_view profile_id,
-                               std::vector<std::string> exclude, const std::vector<OptionalMod>& optional_mods,
-                               tarnwick::Emitter emitter, std::shared_ptr<tarnwick::http::Client> client,
+AppResult<> sync_profile_files(const std::filesystem::path& profile_dir,
+                               std::string_view profile_id, std::vector<std::string> exclude,
+                               const std::vector<OptionalMod>& optional_mods,
+                               tarnwick::Emitter emitter,
+                               std::shared_ptr<tarnwick::http::Client> client,
                                std::string_view launcher_base,
                                const tarnwick::http::DownloadOptions& download_options = {});
 

@@ -11,15 +11,18 @@ namespace vv {
 
 // The refusal texts of an own command's arguments, plain texts for the page (no log record).
 std::string missing_argument_text(std::string_view command, std::string_view key);
-std::string invalid_argument_text(std::string_view command, std::string_view key, std::string_view reason);
+std::string invalid_argument_text(std::string_view command, std::string_view key,
+                                  std::string_view reason);
 
 // The value of `key` in the invocation's argument object read as a `T`; an argument payload that
 // is not an object has no keys. The error is the refusal text.
 template <class T>
 std::expected<T, std::string> read_argument(const Invocation& invocation, std::string_view key) {
-  if (!invocation.args.is_object()) return std::unexpected(missing_argument_text(invocation.command, key));
+  if (!invocation.args.is_object())
+    return std::unexpected(missing_argument_text(invocation.command, key));
   const auto found = invocation.args.find(key);
-  if (found == invocation.args.end()) return std::unexpected(missing_argument_text(invocation.command, key));
+  if (found == invocation.args.end())
+    return std::unexpected(missing_argument_text(invocation.command, key));
   auto value = ValueRule<T>::read(*found);
   if (!value) return std::unexpected(invalid_argument_text(invocation.command, key, value.error()));
   return std::move(*value);

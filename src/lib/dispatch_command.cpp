@@ -40,9 +40,12 @@ struct OwnCommandEntry {
 
 const std::array<OwnCommandEntry, 4> kOwnCommands = {{
     {"launch", run_launch},
-    {"credential_get", [](const Invocation& invocation, App&) { return credential_get(invocation); }},
-    {"credential_set", [](const Invocation& invocation, App&) { return credential_set(invocation); }},
-    {"credential_delete", [](const Invocation& invocation, App&) { return credential_delete(invocation); }},
+    {"credential_get",
+     [](const Invocation& invocation, App&) { return credential_get(invocation); }},
+    {"credential_set",
+     [](const Invocation& invocation, App&) { return credential_set(invocation); }},
+    {"credential_delete",
+     [](const Invocation& invocation, App&) { return credential_delete(invocation); }},
 }};
 
 // Runs the command and hands its answer over once, whatever happens inside.

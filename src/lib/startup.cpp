@@ -14,8 +14,6 @@
 #include "lib/log.hpp"
 #include "lib/shell/gtk/run_shell.hpp"
 #include "lib/single_instance.hpp"
-#include "lib/tray_actions.hpp"
-#include "http/client.hpp"
 
 namespace vv {
 namespace {
@@ -85,22 +83,6 @@ ShellOptions read_options(const std::vector<std::string>& args) {
     return setup_launcher(shell);
   });
   finish(code);
-}
-
-std::expected<void, std::string> setup_launcher(ShellSetup& shell) {
-  log::info(log::kMain, "Setting up launcher");
-  std::vector<TrayMenuItem> menu{
-      {"quit", "Close launcher. (Game also closes)"},
-      {"close_game", "Close game."},
-  };
-  if (auto tray = shell.add_tray_icon(std::move(menu), &handle_tray_menu_event); !tray) {
-    return std::unexpected(tray.error());
-  }
-  tarnwick::http::ClientOptions options;
-  options.user_agent = std::string(kUserAgent);
-  shell.manage_http_client(tarnwick::http::Client::create(std::move(options)));
-  log::info(log::kMain, "Launcher setup complete");
-  return {};
 }
 
 }  // namespace vv

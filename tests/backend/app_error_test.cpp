@@ -1,8 +1,9 @@
+#include "error/app_error.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
-#include "error/app_error.hpp"
 #include "error/page_rejection.hpp"
 #include "lib/log.hpp"
 #include "support/recording_log.hpp"
@@ -20,19 +21,25 @@ struct TextCase {
 TEST(AppError, DisplayAndDebugTexts) {
   const std::vector<TextCase> cases = {
       {"general", AppError::general("Invalid path"), "Invalid path", R"(General("Invalid path"))"},
-      {"general escapes", AppError::general("a \"b\"\n\\"), "a \"b\"\n\\", R"(General("a \"b\"\n\\"))"},
+      {"general escapes", AppError::general("a \"b\"\n\\"), "a \"b\"\n\\",
+       R"(General("a \"b\"\n\\"))"},
       {"engine download", tarnwick::TarnwickError::download("404 Not Found"),
        "Download failed with status code: 404 Not Found", R"(Launcher(Download("404 Not Found")))"},
-      {"engine timeout", tarnwick::TarnwickError::timeout(), "Timeout error", "Launcher(Timeout(Elapsed))"},
+      {"engine timeout", tarnwick::TarnwickError::timeout(), "Timeout error",
+       "Launcher(Timeout(Elapsed))"},
       {"os error", AppError::io(std::error_code(ENOENT, std::system_category())),
        "No such file or directory (os error 2)",
        R"(IO(Os { code: 2, message: "No such file or directory" }))"},
-      {"os error, generic category", AppError::io(std::make_error_code(std::errc::permission_denied)),
+      {"os error, generic category",
+       AppError::io(std::make_error_code(std::errc::permission_denied)),
        "Permission denied (os error 13)", R"(IO(Os { code: 13, message: "Permission denied" }))"},
-      {"io error with its own text", tarnwick::IoError::invalid_utf8("a.txt"), "stream did not contain valid UTF-8",
+      {"io error with its own text", tarnwick::IoError::invalid_utf8("a.txt"),
+       "stream did not contain valid UTF-8",
        R"(IO(Custom { code: 84, message: "stream did not contain valid UTF-8", path: "a.txt" }))"},
-      {"strip prefix", tarnwick::StripPrefixError{}, "prefix not found", "StripPrefix(StripPrefixError(()))"},
-      {"framework", FrameworkError{"the window is gone"}, "the window is gone", R"(Framework("the window is gone"))"},
+      {"strip prefix", tarnwick::StripPrefixError{}, "prefix not found",
+       "StripPrefix(StripPrefixError(()))"},
+      {"framework", FrameworkError{"the window is gone"}, "the window is gone",
+       R"(Framework("the window is gone"))"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -63,7 +70,8 @@ TEST(PageRejection, LogsOneErrorRecordAndGivesTheDisplayTextAsAString) {
 TEST(PageRejection, EngineErrorReachesThePageUnchanged) {
   auto& log = testing::RecordingLog::get();
   log.clear();
-  const Json answer = page_rejection(tarnwick::TarnwickError::download("500 Internal Server Error"));
+  const Json answer =
+      page_rejection(tarnwick::TarnwickError::download("500 Internal Server Error"));
   EXPECT_EQ(answer, Json("Download failed with status code: 500 Internal Server Error"));
   ASSERT_EQ(log.records().size(), 1u);
   EXPECT_EQ(log.records()[0].message, R"(Error: Launcher(Download("500 Internal Server Error")))");

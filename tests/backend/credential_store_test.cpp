@@ -1,13 +1,13 @@
-#include <gtest/gtest.h>
+#include "lib/credentials/credential_store.hpp"
 
-#include <cstdlib>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 
-#include "lib/credentials/credential_store.hpp"
 #include "lib/dispatch_command.hpp"
 #include "support/recording_app.hpp"
 #include "support/recording_log.hpp"
@@ -28,7 +28,8 @@ class CredentialStore : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
-      GTEST_FAIL() << "no session bus (DBUS_SESSION_BUS_ADDRESS is unset): run the tests inside scripts/with-desktop";
+      GTEST_FAIL() << "no session bus (DBUS_SESSION_BUS_ADDRESS is unset): run the tests inside "
+                      "scripts/with-desktop";
     }
   }
   void TearDown() override {
@@ -80,10 +81,13 @@ TEST_F(CredentialStore, PageCommandsAnswerWithoutLoggingTheToken) {
     return answer.value_or(reject("no answer"));
   };
   EXPECT_EQ(call("credential_get", {{"username", first}}), Answer(Json(nullptr)));
-  EXPECT_EQ(call("credential_set", {{"username", first}, {"token", "secret-1"}}), Answer(Json(nullptr)));
+  EXPECT_EQ(call("credential_set", {{"username", first}, {"token", "secret-1"}}),
+            Answer(Json(nullptr)));
   EXPECT_EQ(call("credential_get", {{"username", first}}), Answer(Json("secret-1")));
-  EXPECT_EQ(call("credential_set", {{"username", first}, {"token", "secret-2"}}), Answer(Json(nullptr)));
-  EXPECT_EQ(call("credential_get", {{"username", first}, {"token", "ignored"}}), Answer(Json("secret-2")));
+  EXPECT_EQ(call("credential_set", {{"username", first}, {"token", "secret-2"}}),
+            Answer(Json(nullptr)));
+  EXPECT_EQ(call("credential_get", {{"username", first}, {"token", "ignored"}}),
+            Answer(Json("secret-2")));
   EXPECT_EQ(call("credential_delete", {{"username", first}}), Answer(Json(nullptr)));
   EXPECT_EQ(call("credential_delete", {{"username", first}}), Answer(Json(nullptr)));
   EXPECT_EQ(call("credential_get", {{"username", first}}), Answer(Json(nullptr)));
@@ -99,18 +103,13 @@ TEST(CredentialStoreWithoutService, FailsWithAClearError) {
         ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vovivereVU-bus", 1);
         ::unsetenv("DISPLAY");
         auto token = read_token("steve");
-        const bool clear = !token && token.error().message.starts_with("Credential store unavailable: ");
+        const bool clear =
+            !token && token.error().message.starts_with("Credential store unavailable: ");
         std::fprintf(stderr, "%s\n", token ? "found" : token.error().message.c_str());
         std::exit(clear ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "Credential store unavailable: ");
 }
-
-}  // namespace
-}  // namespace vv
-
-namespace vv {
-namespace {
 
 // A bus that takes the connection and then never says a word: the call gives up in time.
 TEST(CredentialStoreWithoutService, ABusThatNeverAnswersDoesNotHoldTheCall) {
@@ -123,7 +122,9 @@ TEST(CredentialStoreWithoutService, ABusThatNeverAnswersDoesNotHoldTheCall) {
         address.sun_family = AF_UNIX;
         std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path.c_str());
         ::unlink(socket_path.c_str());
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0) std::exit(2);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(fd, 4) != 0)
+          std::exit(2);
         ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket_path).c_str(), 1);
         ::unsetenv("DISPLAY");
         const auto started = std::chrono::steady_clock::now();
@@ -133,7 +134,8 @@ TEST(CredentialStoreWithoutService, ABusThatNeverAnswersDoesNotHoldTheCall) {
         std::fprintf(stderr, "%s\n", token ? "found" : token.error().message.c_str());
         std::exit(!token && waited < kCredentialStoreTimeout + std::chrono::seconds(5) ? 0 : 1);
       },
-      ::testing::ExitedWithCode(0), "Credential store unavailable: the Secret Service did not answer within 20 seconds");
+      ::testing::ExitedWithCode(0),
+      "Credential store unavailable: the Secret Service did not answer within 20 seconds");
 }
 
 }  // namespace

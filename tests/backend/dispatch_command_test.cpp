@@ -1,6 +1,7 @@
+#include "lib/dispatch_command.hpp"
+
 #include <gtest/gtest.h>
 
-#include "lib/dispatch_command.hpp"
 #include "lib/log.hpp"
 #include "support/download_fixture.hpp"
 #include "support/recording_app.hpp"
@@ -19,10 +20,12 @@ using testing::RecordingLog;
 // A launch request that the reader accepts and the launch refuses at once (a game version
 // without a dot), so no test here installs anything.
 Json refused_launch_request(const std::string& game_dir) {
-  return Json::parse(R"({"title": "T", "profile": "p", "version": "1", "username": "Steve", "ip": "",
+  return Json::parse(
+      R"({"title": "T", "profile": "p", "version": "1", "username": "Steve", "ip": "",
     "port": 25565, "directConnect": false,
     "minecraft": {"version": "1", "loader": {"type": "", "version": ""}, "exclude": []},
-    "gameDir": ")" + game_dir + R"(", "memory": 4, "fullscreen": false, "after": "keep", "optionalMods": []})");
+    "gameDir": ")" +
+      game_dir + R"(", "memory": 4, "fullscreen": false, "after": "keep", "optionalMods": []})");
 }
 
 class DispatchCommand : public ::testing::Test {
@@ -51,11 +54,12 @@ class DispatchCommand : public ::testing::Test {
 };
 
 TEST_F(DispatchCommand, OnlyTheExactNamesAreTaken) {
-  for (const std::string name : {"Launch", "launch ", " launch", "LAUNCH", "credential_Get", "credential_get ",
-                                 "credential", "store.get", ""}) {
+  for (const std::string name : {"Launch", "launch ", " launch", "LAUNCH", "credential_Get",
+                                 "credential_get ", "credential", "store.get", ""}) {
     SCOPED_TRACE("'" + name + "'");
     AnswerBox box;
-    Invocation invocation = box.call(name, Json::object({{"cfg", refused_launch_request(dir.path().string())}}));
+    Invocation invocation =
+        box.call(name, Json::object({{"cfg", refused_launch_request(dir.path().string())}}));
     EXPECT_FALSE(dispatch_command(invocation, app));
     EXPECT_EQ(invocation.command, name);  // left with the caller, untouched
   }
@@ -69,26 +73,34 @@ TEST_F(DispatchCommand, ArgumentRefusalsArePlainStringsWithoutARecord) {
   };
   const std::vector<Case> cases = {
       {"launch", Json::object(), "command launch missing required key cfg"},
-      {"launch", Json::object({{"config", Json::object()}}), "command launch missing required key cfg"},
-      {"launch", Json::array({Json::object({{"cfg", Json::object()}})}), "command launch missing required key cfg"},
+      {"launch", Json::object({{"config", Json::object()}}),
+       "command launch missing required key cfg"},
+      {"launch", Json::array({Json::object({{"cfg", Json::object()}})}),
+       "command launch missing required key cfg"},
       {"launch", Json("cfg"), "command launch missing required key cfg"},
       {"launch", Json::object({{"cfg", Json::object()}}),
        "invalid args `cfg` for command `launch`: missing field `title`"},
       {"launch", Json::object({{"cfg", "{}"}}),
-       "invalid args `cfg` for command `launch`: invalid type: string \"{}\", expected struct Config"},
-      {"launch", Json::object({{"cfg", [&] {
-                                  Json cfg = refused_launch_request(dir.path().string());
-                                  cfg["port"] = -1;
-                                  return cfg;
-                                }()}}),
+       "invalid args `cfg` for command `launch`: invalid type: string \"{}\", expected struct "
+       "Config"},
+      {"launch",
+       Json::object({{"cfg",
+                      [&] {
+                        Json cfg = refused_launch_request(dir.path().string());
+                        cfg["port"] = -1;
+                        return cfg;
+                      }()}}),
        "invalid args `cfg` for command `launch`: invalid value: integer `-1`, expected u32"},
       {"credential_get", Json::object(), "command credential_get missing required key username"},
       {"credential_get", Json::object({{"username", 5}}),
-       "invalid args `username` for command `credential_get`: invalid type: integer `5`, expected a string"},
-      {"credential_set", Json::object({{"username", "steve"}}), "command credential_set missing required key token"},
+       "invalid args `username` for command `credential_get`: invalid type: integer `5`, expected "
+       "a string"},
+      {"credential_set", Json::object({{"username", "steve"}}),
+       "command credential_set missing required key token"},
       {"credential_set", Json::object({{"username", "steve"}, {"token", nullptr}}),
        "invalid args `token` for command `credential_set`: invalid type: null, expected a string"},
-      {"credential_delete", Json(nullptr), "command credential_delete missing required key username"},
+      {"credential_delete", Json(nullptr),
+       "command credential_delete missing required key username"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command + " " + c.args.dump());
@@ -112,7 +124,8 @@ TEST_F(DispatchCommand, WindowAndClientComeFromTheShellNotThePayload) {
   app.set_http_client(nullptr);
   auto without_client = dispatch("launch", args);
   ASSERT_TRUE(without_client);
-  EXPECT_EQ(without_client->error(), Json("state not managed for command launch: the shared HTTP client"));
+  EXPECT_EQ(without_client->error(),
+            Json("state not managed for command launch: the shared HTTP client"));
 
   EXPECT_TRUE(RecordingLog::get().records().empty());
   EXPECT_TRUE(server.requests().empty());
@@ -121,14 +134,17 @@ TEST_F(DispatchCommand, WindowAndClientComeFromTheShellNotThePayload) {
 TEST_F(DispatchCommand, ALaunchErrorIsLoggedOnceAndReachesThePageAsItsText) {
   Json object = refused_launch_request(dir.path().string());
   Json array = Json::array();
-  for (const char* key : {"title", "profile", "version", "username", "ip", "port", "directConnect"}) {
+  for (const char* key :
+       {"title", "profile", "version", "username", "ip", "port", "directConnect"}) {
     array.push_back(object[key]);
   }
   const Json& minecraft = object["minecraft"];
-  array.push_back(Json::array({minecraft["version"],
-                               Json::array({minecraft["loader"]["type"], minecraft["loader"]["version"]}),
-                               minecraft["exclude"]}));
-  for (const char* key : {"gameDir", "memory", "fullscreen", "after", "optionalMods"}) array.push_back(object[key]);
+  array.push_back(
+      Json::array({minecraft["version"],
+                   Json::array({minecraft["loader"]["type"], minecraft["loader"]["version"]}),
+                   minecraft["exclude"]}));
+  for (const char* key : {"gameDir", "memory", "fullscreen", "after", "optionalMods"})
+    array.push_back(object[key]);
 
   for (const Json& cfg : {object, array}) {
     SCOPED_TRACE(cfg.dump());

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "lib/launch_request/config.hpp"
+#include "lib/launch_request/heap_size.hpp"
 
 namespace vv {
 namespace {
@@ -107,29 +108,48 @@ TEST(LaunchRequest, AcceptsAndRejectsObjectValues) {
   const std::vector<Case> cases = {
       {"empty object", [](Json& v) { v = Json::object(); }, "missing field `title`"},
       {"no optionalMods", [](Json& v) { v.erase("optionalMods"); }, "missing field `optionalMods`"},
-      {"no username (no account)", [](Json& v) { v.erase("username"); }, "missing field `username`"},
-      {"first missing in declaration order", [](Json& v) { v.erase("memory"); v.erase("profile"); },
+      {"no username (no account)", [](Json& v) { v.erase("username"); },
+       "missing field `username`"},
+      {"first missing in declaration order",
+       [](Json& v) {
+         v.erase("memory");
+         v.erase("profile");
+       },
        "missing field `profile`"},
-      {"keys compared with case", [](Json& v) { v["Title"] = v["title"]; v.erase("title"); },
+      {"keys compared with case",
+       [](Json& v) {
+         v["Title"] = v["title"];
+         v.erase("title");
+       },
        "missing field `title`"},
-      {"gamedir is not gameDir", [](Json& v) { v["gamedir"] = v["gameDir"]; v.erase("gameDir"); },
+      {"gamedir is not gameDir",
+       [](Json& v) {
+         v["gamedir"] = v["gameDir"];
+         v.erase("gameDir");
+       },
        "missing field `gameDir`"},
       {"port above 65535", [](Json& v) { v["port"] = 70000; }, ""},
       {"port at the top of u32", [](Json& v) { v["port"] = 4294967295u; }, ""},
-      {"port negative", [](Json& v) { v["port"] = -1; }, "invalid value: integer `-1`, expected u32"},
+      {"port negative", [](Json& v) { v["port"] = -1; },
+       "invalid value: integer `-1`, expected u32"},
       {"port beyond u32", [](Json& v) { v["port"] = 4294967296u; },
        "invalid value: integer `4294967296`, expected u32"},
-      {"port with a fraction", [](Json& v) { v = Json::parse(replace(v.dump(), "25565", "25565.0")); },
+      {"port with a fraction",
+       [](Json& v) { v = Json::parse(replace(v.dump(), "25565", "25565.0")); },
        "invalid type: floating point `25565.0`, expected u32"},
-      {"port with an exponent", [](Json& v) { v = Json::parse(replace(v.dump(), "25565", "2.5e4")); },
+      {"port with an exponent",
+       [](Json& v) { v = Json::parse(replace(v.dump(), "25565", "2.5e4")); },
        "invalid type: floating point `25000.0`, expected u32"},
       {"port as a string", [](Json& v) { v["port"] = "25565"; },
        "invalid type: string \"25565\", expected u32"},
       {"memory zero", [](Json& v) { v["memory"] = 0; }, ""},
       {"memory at the top of u64", [](Json& v) { v["memory"] = 18446744073709551615ull; }, ""},
-      {"memory negative", [](Json& v) { v["memory"] = -4; }, "invalid value: integer `-4`, expected u64"},
-      {"memory beyond u64 is a float", [](Json& v) {
-         v = Json::parse(replace(v.dump(), "\"memory\":4", "\"memory\":18446744073709551616")); },
+      {"memory negative", [](Json& v) { v["memory"] = -4; },
+       "invalid value: integer `-4`, expected u64"},
+      {"memory beyond u64 is a float",
+       [](Json& v) {
+         v = Json::parse(replace(v.dump(), "\"memory\":4", "\"memory\":18446744073709551616"));
+       },
        "invalid type: floating point `18446744073709552000.0`, expected u64"},
       {"directConnect as string", [](Json& v) { v["directConnect"] = "true"; },
        "invalid type: string \"true\", expected a boolean"},
@@ -137,8 +157,12 @@ TEST(LaunchRequest, AcceptsAndRejectsObjectValues) {
        "invalid type: integer `1`, expected a boolean"},
       {"directConnect null", [](Json& v) { v["directConnect"] = nullptr; },
        "invalid type: null, expected a boolean"},
-      {"empty lists and an empty prefix", [](Json& v) {
-         v["optionalMods"] = Json::array(); v["minecraft"]["exclude"] = Json::array({""}); }, ""},
+      {"empty lists and an empty prefix",
+       [](Json& v) {
+         v["optionalMods"] = Json::array();
+         v["minecraft"]["exclude"] = Json::array({""});
+       },
+       ""},
       {"optionalMods null", [](Json& v) { v["optionalMods"] = nullptr; },
        "invalid type: null, expected a sequence"},
       {"optional mod not a record", [](Json& v) { v["optionalMods"][1] = 3; },
@@ -153,20 +177,46 @@ TEST(LaunchRequest, AcceptsAndRejectsObjectValues) {
        "invalid type: string \"1.20.1\", expected struct MinecraftConfig"},
       {"loader null", [](Json& v) { v["minecraft"]["loader"] = nullptr; },
        "invalid type: null, expected struct LoaderConfig"},
-      {"loader array too short", [](Json& v) { v["minecraft"]["loader"] = Json::array({"fabric"}); },
+      {"loader array too short",
+       [](Json& v) { v["minecraft"]["loader"] = Json::array({"fabric"}); },
        "invalid length 1, expected struct LoaderConfig with 2 elements"},
-      {"loader type with a capital and a blank", [](Json& v) { v["minecraft"]["loader"]["type"] = "Fabric "; }, ""},
-      {"ip sorts before port", [](Json& v) { v["port"] = "x"; v["ip"] = 5; },
+      {"loader type with a capital and a blank",
+       [](Json& v) { v["minecraft"]["loader"]["type"] = "Fabric "; }, ""},
+      {"ip sorts before port",
+       [](Json& v) {
+         v["port"] = "x";
+         v["ip"] = 5;
+       },
        "invalid type: integer `5`, expected a string"},
-      {"keys visited in byte order, not as written", [](Json& v) { v["port"] = "x"; v["after"] = 5; },
+      {"keys visited in byte order, not as written",
+       [](Json& v) {
+         v["port"] = "x";
+         v["after"] = 5;
+       },
        "invalid type: integer `5`, expected a string"},
-      {"type is read before version, written after it", [](Json& v) {
-         v["minecraft"]["loader"] = Json::object({{"version", 1}, {"type", 2}}); },
+      {"type is read before version, written after it",
+       [](Json& v) {
+         v["minecraft"]["loader"] = Json::object({{"version", 1}, {"type", 2}});
+       },
        "invalid type: integer `2`, expected a string"},
-      {"wrong value before a missing key", [](Json& v) { v.erase("title"); v["port"] = true; },
+      {"wrong value before a missing key",
+       [](Json& v) {
+         v.erase("title");
+         v["port"] = true;
+       },
        "invalid type: boolean `true`, expected u32"},
-      {"undeclared keys are not looked at", [](Json& v) { v["zzz"] = Json::array({nullptr, 1.5}); v["A"] = -1; }, ""},
-      {"texts of any content", [](Json& v) { v["title"] = ""; v["username"] = "é \u0001"; }, ""},
+      {"undeclared keys are not looked at",
+       [](Json& v) {
+         v["zzz"] = Json::array({nullptr, 1.5});
+         v["A"] = -1;
+       },
+       ""},
+      {"texts of any content",
+       [](Json& v) {
+         v["title"] = "";
+         v["username"] = "é \u0001";
+       },
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -202,6 +252,23 @@ TEST(LaunchRequest, RejectsArrayFormsAndOtherKinds) {
     auto config = read_config(value);
     ASSERT_FALSE(config);
     EXPECT_EQ(config.error(), error);
+  }
+}
+
+TEST(HeapMegabytes, MultipliesBy512AndRefusesWhatWouldOverflow) {
+  constexpr std::uint64_t kLargest = 18446744073709551615ull / 512;  // 36028797018963967
+  const std::vector<std::pair<std::uint64_t, std::uint64_t>> accepted = {
+      {0, 0}, {1, 512}, {4, 2048}, {kLargest, kLargest * 512}};
+  for (const auto& [memory, megabytes] : accepted) {
+    auto heap = heap_megabytes(memory);
+    ASSERT_TRUE(heap) << memory;
+    EXPECT_EQ(*heap, megabytes);
+  }
+  for (const std::uint64_t memory :
+       std::vector<std::uint64_t>{kLargest + 1, 18446744073709551615ull}) {
+    auto heap = heap_megabytes(memory);
+    ASSERT_FALSE(heap) << memory;
+    EXPECT_EQ(heap.error().debug(), R"(General("Invalid memory size"))");
   }
 }
 

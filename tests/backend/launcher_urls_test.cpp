@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "helpers/launcher_urls.hpp"
+
+#include <gtest/gtest.h>
 
 namespace vv {
 namespace {
@@ -9,14 +9,9 @@ constexpr std::string_view kBase = "https://launcher.example.org/www";
 
 TEST(LauncherUrls, ListingCarriesTheProfileAsOneQueryValue) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"survie", "survie"},
-      {"Survie_1.20-2", "Survie_1.20-2"},
-      {"a b", "a%20b"},
-      {"a&b=c", "a%26b%3Dc"},
-      {"a+b#c?d", "a%2Bb%23c%3Fd"},
-      {"50%", "50%25"},
-      {"%41", "%41"},
-      {"\xC3\xA9t\xC3\xA9", "%C3%A9t%C3%A9"},
+      {"survie", "survie"},   {"Survie_1.20-2", "Survie_1.20-2"},     {"a b", "a%20b"},
+      {"a&b=c", "a%26b%3Dc"}, {"a+b#c?d", "a%2Bb%23c%3Fd"},           {"50%", "50%25"},
+      {"%41", "%41"},         {"\xC3\xA9t\xC3\xA9", "%C3%A9t%C3%A9"},
   };
   for (const auto& [profile, encoded] : cases) {
     EXPECT_EQ(profile_listing_url(kBase, profile),

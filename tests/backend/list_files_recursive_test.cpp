@@ -1,8 +1,9 @@
+#include "helpers/list_files_recursive.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "helpers/list_files_recursive.hpp"
 #include "support/samples.hpp"
 
 namespace vv {
@@ -37,11 +38,13 @@ TEST(ListFilesRecursive, ListsFilesAndFileLinksDepthFirst) {
                                               "sub/d.txt", "sub/deeper/c.txt"}));
   // The files of one folder stand together, a sub-folder's among them.
   const auto first_of = [&](std::string_view prefix) {
-    return std::find_if(names.begin(), names.end(), [&](const std::string& n) { return n.starts_with(prefix); });
+    return std::find_if(names.begin(), names.end(),
+                        [&](const std::string& n) { return n.starts_with(prefix); });
   };
   const auto sub = first_of("sub/");
   ASSERT_NE(sub, names.end());
-  EXPECT_TRUE(std::all_of(sub, sub + 3, [](const std::string& n) { return n.starts_with("sub/"); }));
+  EXPECT_TRUE(
+      std::all_of(sub, sub + 3, [](const std::string& n) { return n.starts_with("sub/"); }));
   const auto deeper = first_of("sub/deeper/");
   EXPECT_TRUE(deeper != names.end());
 }

@@ -1,9 +1,10 @@
+#include "helpers/optional_mods.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <map>
 
-#include "helpers/optional_mods.hpp"
 #include "support/samples.hpp"
 
 namespace vv {
@@ -37,20 +38,42 @@ TEST(OptionalMods, RenamesEachModToItsWantedForm) {
     Files after;
   };
   const std::vector<Case> cases = {
-      {"enabled, only ignored on disk", {{"mods/a.jar.ignored", "A"}}, {{"a.jar", true}}, {{"mods/a.jar", "A"}}},
-      {"disabled, only plain on disk", {{"mods/a.jar", "A"}}, {{"a.jar", false}}, {{"mods/a.jar.ignored", "A"}}},
+      {"enabled, only ignored on disk",
+       {{"mods/a.jar.ignored", "A"}},
+       {{"a.jar", true}},
+       {{"mods/a.jar", "A"}}},
+      {"disabled, only plain on disk",
+       {{"mods/a.jar", "A"}},
+       {{"a.jar", false}},
+       {{"mods/a.jar.ignored", "A"}}},
       {"enabled, both on disk: the ignored one wins",
-       {{"mods/a.jar", "old"}, {"mods/a.jar.ignored", "new"}}, {{"a.jar", true}}, {{"mods/a.jar", "new"}}},
+       {{"mods/a.jar", "old"}, {"mods/a.jar.ignored", "new"}},
+       {{"a.jar", true}},
+       {{"mods/a.jar", "new"}}},
       {"disabled, both on disk: the plain one wins",
-       {{"mods/a.jar", "new"}, {"mods/a.jar.ignored", "old"}}, {{"a.jar", false}}, {{"mods/a.jar.ignored", "new"}}},
-      {"on disk in neither form", {{"mods/b.jar", "B"}}, {{"a.jar", true}, {"c.jar", false}}, {{"mods/b.jar", "B"}}},
-      {"already in the wanted forms", {{"mods/a.jar", "A"}, {"mods/b.jar.ignored", "B"}},
-       {{"a.jar", true}, {"b.jar", false}}, {{"mods/a.jar", "A"}, {"mods/b.jar.ignored", "B"}}},
-      {"the same mod twice: the last entry decides", {{"mods/a.jar", "A"}}, {{"a.jar", true}, {"a.jar", false}},
+       {{"mods/a.jar", "new"}, {"mods/a.jar.ignored", "old"}},
+       {{"a.jar", false}},
+       {{"mods/a.jar.ignored", "new"}}},
+      {"on disk in neither form",
+       {{"mods/b.jar", "B"}},
+       {{"a.jar", true}, {"c.jar", false}},
+       {{"mods/b.jar", "B"}}},
+      {"already in the wanted forms",
+       {{"mods/a.jar", "A"}, {"mods/b.jar.ignored", "B"}},
+       {{"a.jar", true}, {"b.jar", false}},
+       {{"mods/a.jar", "A"}, {"mods/b.jar.ignored", "B"}}},
+      {"the same mod twice: the last entry decides",
+       {{"mods/a.jar", "A"}},
+       {{"a.jar", true}, {"a.jar", false}},
        {{"mods/a.jar.ignored", "A"}}},
       {"names that are not plain are passed over",
        {{"x", "X"}, {"mods/sub/y", "Y"}, {"mods/C:z", "Z"}},
-       {{"../x", false}, {"..\\x", false}, {"C:z", false}, {"sub/y", false}, {"..", false}, {"", false},
+       {{"../x", false},
+        {"..\\x", false},
+        {"C:z", false},
+        {"sub/y", false},
+        {"..", false},
+        {"", false},
         {std::string("x\0y", 3), false}},
        {{"x", "X"}, {"mods/sub/y", "Y"}, {"mods/C:z", "Z"}}},
   };
@@ -79,9 +102,12 @@ TEST(OptionalMods, FailuresAreIoErrors) {
   EXPECT_EQ(blocked.error().display(), "Not a directory (os error 20)");
 
   // The second rename meets a folder in its way: the first stays done, the third is not tried.
-  write_files(dir.path(), {{"mods/a.jar", "A"}, {"mods/b.jar", "B"}, {"mods/b.jar.ignored/keep", "K"},
+  write_files(dir.path(), {{"mods/a.jar", "A"},
+                           {"mods/b.jar", "B"},
+                           {"mods/b.jar.ignored/keep", "K"},
                            {"mods/c.jar", "C"}});
-  auto stopped = apply_optional_mods(dir.path(), {{"a.jar", false}, {"b.jar", false}, {"c.jar", false}});
+  auto stopped =
+      apply_optional_mods(dir.path(), {{"a.jar", false}, {"b.jar", false}, {"c.jar", false}});
   ASSERT_FALSE(stopped);
   EXPECT_EQ(stopped.error().kind(), AppError::Kind::IO);
   EXPECT_TRUE(stopped.error().display().ends_with(")")) << stopped.error().display();

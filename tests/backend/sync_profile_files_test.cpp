@@ -1,3 +1,5 @@
+#include "helpers/sync_profile_files.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -5,7 +7,6 @@
 #include <optional>
 #include <set>
 
-#include "helpers/sync_profile_files.hpp"
 #include "lib/identity.hpp"
 #include "support/download_fixture.hpp"
 #include "support/samples.hpp"
@@ -39,7 +40,8 @@ std::string upper(std::string text) {
 
 std::string listing_body(const std::vector<Listed>& entries) {
   Json body = Json::array();
-  for (const auto& e : entries) body.push_back({{"path", e.path}, {"name", e.name}, {"hash", e.hash}});
+  for (const auto& e : entries)
+    body.push_back({{"path", e.path}, {"name", e.name}, {"hash", e.hash}});
   return body.dump();
 }
 
@@ -67,12 +69,13 @@ struct LauncherServer {
   std::set<std::string> failing;
 
   LauncherServer() {
-    server.handle_prefix(std::string(kFilesPrefix), [this](const tarnwick::testing::Request& request) {
-      const std::string path = request.path.substr(kFilesPrefix.size());
-      if (failing.contains(path)) return Reply::error(500);
-      auto found = files.find(path);
-      return found == files.end() ? Reply::error(404) : Reply::ok(found->second);
-    });
+    server.handle_prefix(
+        std::string(kFilesPrefix), [this](const tarnwick::testing::Request& request) {
+          const std::string path = request.path.substr(kFilesPrefix.size());
+          if (failing.contains(path)) return Reply::error(500);
+          auto found = files.find(path);
+          return found == files.end() ? Reply::error(404) : Reply::ok(found->second);
+        });
   }
   std::string base() const { return server.url("/www"); }
   std::set<std::string> fetched() const {
@@ -93,17 +96,18 @@ struct Scenario {
   std::set<std::string> failing = {};
   std::vector<std::string> exclude = {};
   std::vector<OptionalMod> mods = {};
-  std::string error = {};             // the display text; empty: success
-  std::optional<Files> after = {};    // nothing: as before
+  std::string error = {};           // the display text; empty: success
+  std::optional<Files> after = {};  // nothing: as before
   std::set<std::string> fetched = {};
   std::vector<std::string> folders_after = {};
 };
 
-AppResult<> sync_with(const LauncherServer& launcher, std::shared_ptr<tarnwick::http::Client> client,
-                      const fs::path& profile, const std::vector<std::string>& exclude = {},
+AppResult<> sync_with(const LauncherServer& launcher,
+                      std::shared_ptr<tarnwick::http::Client> client, const fs::path& profile,
+                      const std::vector<std::string>& exclude = {},
                       const std::vector<OptionalMod>& mods = {}, tarnwick::Emitter emitter = {}) {
-  return sync_profile_files(profile, "survie", exclude, mods, std::move(emitter), std::move(client), launcher.base(),
-                            tarnwick::testing::quick_download_options());
+  return sync_profile_files(profile, "survie", exclude, mods, std::move(emitter), std::move(client),
+                            launcher.base(), tarnwick::testing::quick_download_options());
 }
 
 // The server outlives the client, so that it stops at once.
@@ -117,22 +121,41 @@ TEST(SyncProfileFilesScenarios, Table) {
   const std::vector<Scenario> scenarios = {
       {.name = "new profile: created, every listed file fetched but a switched-off mod",
        .before = std::nullopt,
-       .listing = {{"a.txt", "a.txt", sha("A")}, {"mods/m.jar", "m.jar", sha("M")},
-                   {"config/deep/c.cfg", "c.cfg", sha("C")}, {"mods/off.jar", "off.jar", sha("OFF")}},
-       .served = {{"a.txt", "A"}, {"mods/m.jar", "M"}, {"config/deep/c.cfg", "C"}, {"mods/off.jar", "OFF"}},
+       .listing = {{"a.txt", "a.txt", sha("A")},
+                   {"mods/m.jar", "m.jar", sha("M")},
+                   {"config/deep/c.cfg", "c.cfg", sha("C")},
+                   {"mods/off.jar", "off.jar", sha("OFF")}},
+       .served = {{"a.txt", "A"},
+                  {"mods/m.jar", "M"},
+                  {"config/deep/c.cfg", "C"},
+                  {"mods/off.jar", "OFF"}},
        .mods = {{"off.jar", false}},
        .after = Files{{"a.txt", "A"}, {"mods/m.jar", "M"}, {"config/deep/c.cfg", "C"}},
        .fetched = {"a.txt", "mods/m.jar", "config/deep/c.cfg"}},
-      {.name = "matching digest kept, changed file replaced, unlisted files removed but the kept ones",
-       .before = Files{{"a.txt", "A"}, {"b.txt", "old"}, {"junk.txt", "J"}, {"A.TXT", "A"},
-                       {"options.txt", "O"}, {"saves/w/level.dat", "L"}, {"savesX", "S"},
-                       {"mods/old.jar", "X"}, {"mods/x.jar.ignored", "XI"}, {"mods/sub/y.jar.ignored", "YI"},
-                       {"Mods/z.jar.ignored", "Z"}, {"x.jar.ignored", "R"}, {"empty/only.txt", "E"}},
+      {.name =
+           "matching digest kept, changed file replaced, unlisted files removed but the kept ones",
+       .before = Files{{"a.txt", "A"},
+                       {"b.txt", "old"},
+                       {"junk.txt", "J"},
+                       {"A.TXT", "A"},
+                       {"options.txt", "O"},
+                       {"saves/w/level.dat", "L"},
+                       {"savesX", "S"},
+                       {"mods/old.jar", "X"},
+                       {"mods/x.jar.ignored", "XI"},
+                       {"mods/sub/y.jar.ignored", "YI"},
+                       {"Mods/z.jar.ignored", "Z"},
+                       {"x.jar.ignored", "R"},
+                       {"empty/only.txt", "E"}},
        .listing = {{"a.txt", "a.txt", sha("A")}, {"b.txt", "b.txt", sha("new")}},
        .served = {{"b.txt", "new"}},
        .exclude = {"options", "saves/"},
-       .after = Files{{"a.txt", "A"}, {"b.txt", "new"}, {"options.txt", "O"}, {"saves/w/level.dat", "L"},
-                      {"mods/x.jar.ignored", "XI"}, {"mods/sub/y.jar.ignored", "YI"}},
+       .after = Files{{"a.txt", "A"},
+                      {"b.txt", "new"},
+                      {"options.txt", "O"},
+                      {"saves/w/level.dat", "L"},
+                      {"mods/x.jar.ignored", "XI"},
+                      {"mods/sub/y.jar.ignored", "YI"}},
        .fetched = {"b.txt"},
        .folders_after = {"empty", "Mods"}},
       {.name = "a twin with the listed digest stands for the mod, also for a sub-folder path",
@@ -144,15 +167,23 @@ TEST(SyncProfileFilesScenarios, Table) {
        .before = Files{{"cfg/t.jar", "old"}, {"mods/t.jar.ignored", "T"}, {"mods/..ignored", "D"}},
        .listing = {{"cfg/t.jar", "t.jar", sha("T")}, {"mods/v.jar", "..", sha("D")}},
        .served = {{"cfg/t.jar", "T"}, {"mods/v.jar", "V"}},
-       .after = Files{{"cfg/t.jar", "T"}, {"mods/t.jar.ignored", "T"}, {"mods/..ignored", "D"}, {"mods/v.jar", "V"}},
+       .after = Files{{"cfg/t.jar", "T"},
+                      {"mods/t.jar.ignored", "T"},
+                      {"mods/..ignored", "D"},
+                      {"mods/v.jar", "V"}},
        .fetched = {"cfg/t.jar", "mods/v.jar"}},
       {.name = "optional mods: the first one named decides, whatever the folder",
        .before = Files{},
-       .listing = {{"mods/off.jar", "off.jar", sha("1")}, {"mods/on.jar", "on.jar", sha("2")},
-                   {"mods/free.jar", "free.jar", sha("3")}, {"resourcepacks/off.jar", "off.jar", sha("4")},
+       .listing = {{"mods/off.jar", "off.jar", sha("1")},
+                   {"mods/on.jar", "on.jar", sha("2")},
+                   {"mods/free.jar", "free.jar", sha("3")},
+                   {"resourcepacks/off.jar", "off.jar", sha("4")},
                    {"mods/dup.jar", "dup.jar", sha("5")}},
-       .served = {{"mods/off.jar", "1"}, {"mods/on.jar", "2"}, {"mods/free.jar", "3"},
-                  {"resourcepacks/off.jar", "4"}, {"mods/dup.jar", "5"}},
+       .served = {{"mods/off.jar", "1"},
+                  {"mods/on.jar", "2"},
+                  {"mods/free.jar", "3"},
+                  {"resourcepacks/off.jar", "4"},
+                  {"mods/dup.jar", "5"}},
        .mods = {{"off.jar", false}, {"on.jar", true}, {"dup.jar", false}, {"dup.jar", true}},
        .after = Files{{"mods/on.jar", "2"}, {"mods/free.jar", "3"}},
        .fetched = {"mods/on.jar", "mods/free.jar"}},
@@ -163,10 +194,17 @@ TEST(SyncProfileFilesScenarios, Table) {
        .fetched = {"up.txt"}},
       {.name = "entries that would leave the profile fetch and write nothing",
        .before = Files{},
-       .listing = {{"../evil.txt", "evil.txt", sha("E")}, {"/abs.txt", "abs.txt", sha("E")},
-                   {"mods/../../x.txt", "x.txt", sha("E")}, {"a\\..\\..\\y.txt", "y.txt", sha("E")},
-                   {std::string("ok\0.txt", 7), "ok.txt", sha("E")}, {"n.txt", std::string("n\0", 2), sha("E")}},
-       .served = {{"../evil.txt", "E"}, {"abs.txt", "E"}, {"x.txt", "E"}, {"y.txt", "E"}, {"ok.txt", "E"},
+       .listing = {{"../evil.txt", "evil.txt", sha("E")},
+                   {"/abs.txt", "abs.txt", sha("E")},
+                   {"mods/../../x.txt", "x.txt", sha("E")},
+                   {"a\\..\\..\\y.txt", "y.txt", sha("E")},
+                   {std::string("ok\0.txt", 7), "ok.txt", sha("E")},
+                   {"n.txt", std::string("n\0", 2), sha("E")}},
+       .served = {{"../evil.txt", "E"},
+                  {"abs.txt", "E"},
+                  {"x.txt", "E"},
+                  {"y.txt", "E"},
+                  {"ok.txt", "E"},
                   {"n.txt", "E"}},
        .after = Files{},
        .fetched = {}},
@@ -204,11 +242,17 @@ TEST(SyncProfileFilesScenarios, Table) {
        .fetched = {"d"}},
       {.name = "paths with spaces and delimiters are requested encoded",
        .before = Files{},
-       .listing = {{"mods/My Mod.jar", "My Mod.jar", sha("1")}, {"config/a#b?.txt", "a#b?.txt", sha("2")},
-                   {"100%.txt", "100%.txt", sha("3")}, {"\xC3\xA9t\xC3\xA9.txt", "\xC3\xA9t\xC3\xA9.txt", sha("4")}},
-       .served = {{"mods/My Mod.jar", "1"}, {"config/a#b?.txt", "2"}, {"100%.txt", "3"},
+       .listing = {{"mods/My Mod.jar", "My Mod.jar", sha("1")},
+                   {"config/a#b?.txt", "a#b?.txt", sha("2")},
+                   {"100%.txt", "100%.txt", sha("3")},
+                   {"\xC3\xA9t\xC3\xA9.txt", "\xC3\xA9t\xC3\xA9.txt", sha("4")}},
+       .served = {{"mods/My Mod.jar", "1"},
+                  {"config/a#b?.txt", "2"},
+                  {"100%.txt", "3"},
                   {"\xC3\xA9t\xC3\xA9.txt", "4"}},
-       .after = Files{{"mods/My Mod.jar", "1"}, {"config/a#b?.txt", "2"}, {"100%.txt", "3"},
+       .after = Files{{"mods/My Mod.jar", "1"},
+                      {"config/a#b?.txt", "2"},
+                      {"100%.txt", "3"},
                       {"\xC3\xA9t\xC3\xA9.txt", "4"}},
        .fetched = {"mods/My Mod.jar", "config/a#b?.txt", "100%.txt", "\xC3\xA9t\xC3\xA9.txt"}},
       {.name = "a backslash in a listed path or a prefix is read as a slash",
@@ -219,7 +263,10 @@ TEST(SyncProfileFilesScenarios, Table) {
        .after = Files{{"config/b.cfg", "new"}, {"saves/w.dat", "W"}},
        .fetched = {"config/b.cfg"}},
       {.name = "an empty listing removes all but the kept files",
-       .before = Files{{"a.txt", "A"}, {"mods/y.jar", "Y"}, {"mods/x.jar.ignored", "X"}, {"options.txt", "O"}},
+       .before = Files{{"a.txt", "A"},
+                       {"mods/y.jar", "Y"},
+                       {"mods/x.jar.ignored", "X"},
+                       {"options.txt", "O"}},
        .listing = {},
        .exclude = {"options"},
        .after = Files{{"mods/x.jar.ignored", "X"}, {"options.txt", "O"}},
@@ -246,7 +293,8 @@ TEST(SyncProfileFilesScenarios, Table) {
     }
     LauncherServer launcher;
     auto client = tarnwick::testing::loopback_client();
-    launcher.server.serve(std::string(kListingPath), s.listing_reply.value_or(Reply::json(listing_body(s.listing))));
+    launcher.server.serve(std::string(kListingPath),
+                          s.listing_reply.value_or(Reply::json(listing_body(s.listing))));
     launcher.files = s.served;
     launcher.failing = s.failing;
 
@@ -256,13 +304,15 @@ TEST(SyncProfileFilesScenarios, Table) {
       EXPECT_TRUE(result) << result.error().debug();
     } else if (!result) {
       EXPECT_TRUE(result.error().display().starts_with(s.error)) << result.error().display();
-      EXPECT_EQ(result.error().kind(), s.error == "Invalid path" ? AppError::Kind::General : AppError::Kind::Launcher);
+      EXPECT_EQ(result.error().kind(),
+                s.error == "Invalid path" ? AppError::Kind::General : AppError::Kind::Launcher);
     } else {
       ADD_FAILURE() << "succeeded";
     }
     const auto listings = launcher.server.requests_to(kListingPath);
     ASSERT_EQ(listings.size(), 1u);
-    EXPECT_EQ(listings[0].params, (std::multimap<std::string, std::string>{{"directory", "survie"}}));
+    EXPECT_EQ(listings[0].params,
+              (std::multimap<std::string, std::string>{{"directory", "survie"}}));
     EXPECT_EQ(launcher.fetched(), s.fetched);
 
     const std::optional<Files>& expected = s.after ? s.after : s.before;
@@ -271,7 +321,8 @@ TEST(SyncProfileFilesScenarios, Table) {
     } else {
       EXPECT_FALSE(fs::exists(profile));
     }
-    for (const auto& folder : s.folders_after) EXPECT_TRUE(fs::is_directory(profile / folder)) << folder;
+    for (const auto& folder : s.folders_after)
+      EXPECT_TRUE(fs::is_directory(profile / folder)) << folder;
     client.reset();
     // Nothing appears beside the profile folder.
     std::set<std::string> beside;
@@ -290,7 +341,8 @@ TEST_F(SyncProfileFiles, OneListingPerCallThroughTheSharedClient) {
   client = tarnwick::http::Client::create(options);
 
   launcher.server.serve(std::string(kListingPath),
-                        Reply::json(listing_body({{"a.txt", "a.txt", sha("A")}})).with_header("Set-Cookie", "session=s1; Path=/"));
+                        Reply::json(listing_body({{"a.txt", "a.txt", sha("A")}}))
+                            .with_header("Set-Cookie", "session=s1; Path=/"));
   launcher.files = {{"a.txt", "A"}};
   TempDir dir;
   ASSERT_TRUE(sync_with(launcher, client, dir.path() / "p"));
@@ -312,8 +364,9 @@ TEST_F(SyncProfileFiles, OneListingPerCallThroughTheSharedClient) {
 }
 
 TEST_F(SyncProfileFiles, ReportsEachFetchedFileAsCustomProgress) {
-  launcher.server.serve(std::string(kListingPath),
-                        Reply::json(listing_body({{"a.txt", "a.txt", sha("A")}, {"b/c.txt", "c.txt", sha("C")}})));
+  launcher.server.serve(
+      std::string(kListingPath),
+      Reply::json(listing_body({{"a.txt", "a.txt", sha("A")}, {"b/c.txt", "c.txt", sha("C")}})));
   launcher.files = {{"a.txt", "A"}, {"b/c.txt", "C"}};
   TempDir dir;
   const fs::path profile = dir.path() / "p";
@@ -330,7 +383,8 @@ TEST_F(SyncProfileFiles, ReportsEachFetchedFileAsCustomProgress) {
     EXPECT_EQ(events[i].kind, "Custom");
     paths.insert(events[i].path);
   }
-  EXPECT_EQ(paths, (std::set<std::string>{(profile / "a.txt").string(), (profile / "b" / "c.txt").string()}));
+  EXPECT_EQ(paths, (std::set<std::string>{(profile / "a.txt").string(),
+                                          (profile / "b" / "c.txt").string()}));
 }
 
 TEST_F(SyncProfileFiles, LinkToAFolderIsNotWalked) {
@@ -341,7 +395,8 @@ TEST_F(SyncProfileFiles, LinkToAFolderIsNotWalked) {
   fs::create_directories(profile);
   fs::create_directory_symlink(outside, profile / "linked");
 
-  launcher.server.serve(std::string(kListingPath), Reply::json(listing_body({{"linked/listed.txt", "listed.txt", sha("L")}})));
+  launcher.server.serve(std::string(kListingPath),
+                        Reply::json(listing_body({{"linked/listed.txt", "listed.txt", sha("L")}})));
   ASSERT_TRUE(sync_with(launcher, client, profile));
   EXPECT_EQ(read_files(outside), (Files{{"kept.txt", "K"}, {"listed.txt", "L"}}));
   EXPECT_TRUE(launcher.fetched().empty());  // present through the link, with its digest
@@ -351,13 +406,15 @@ TEST_F(SyncProfileFiles, AFailedRemovalEndsTheCallWithAnIoError) {
   TempDir dir;
   const fs::path profile = dir.path() / "p";
   write_files(profile, {{"junk.txt", "J"}});
-  launcher.server.serve(std::string(kListingPath), Reply::json(listing_body({{"a.txt", "a.txt", sha("A")}})));
+  launcher.server.serve(std::string(kListingPath),
+                        Reply::json(listing_body({{"a.txt", "a.txt", sha("A")}})));
   // While the batch runs, a non-empty folder takes the place of the walked file.
-  launcher.server.handle(std::string(kFilesPrefix) + "a.txt", [&](const tarnwick::testing::Request&) {
-    fs::remove(profile / "junk.txt");
-    write_files(profile, {{"junk.txt/inner", "I"}});
-    return Reply::ok("A");
-  });
+  launcher.server.handle(std::string(kFilesPrefix) + "a.txt",
+                         [&](const tarnwick::testing::Request&) {
+                           fs::remove(profile / "junk.txt");
+                           write_files(profile, {{"junk.txt/inner", "I"}});
+                           return Reply::ok("A");
+                         });
   auto result = sync_with(launcher, client, profile);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind(), AppError::Kind::IO);

@@ -32,7 +32,9 @@ class RecordingWindow final : public Window {
   void minimize() override { record("minimize"); }
   void close() override { record("close"); }
   void toggle_maximize() override { record("toggle_maximize"); }
-  void set_fullscreen(bool on) override { record(on ? "set_fullscreen(true)" : "set_fullscreen(false)"); }
+  void set_fullscreen(bool on) override {
+    record(on ? "set_fullscreen(true)" : "set_fullscreen(false)");
+  }
   void start_dragging() override { record("start_dragging"); }
   State state() const override {
     std::lock_guard lock(mutex_);
@@ -94,7 +96,9 @@ class RecordingApp final : public App {
     }
     changed_.notify_all();
   }
-  std::shared_ptr<Window> window(std::string_view label) override { return recording_window(std::string(label)); }
+  std::shared_ptr<Window> window(std::string_view label) override {
+    return recording_window(std::string(label));
+  }
   void exit(int code) override {
     {
       std::lock_guard lock(mutex_);
@@ -121,8 +125,9 @@ class RecordingApp final : public App {
     return out;
   }
   // Waits until at least `count` events named `name` were emitted (or the time is up).
-  std::vector<Event> wait_for_events(std::string_view name, std::size_t count,
-                                     std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
+  std::vector<Event> wait_for_events(
+      std::string_view name, std::size_t count,
+      std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, limit, [&] {
       std::size_t n = 0;
@@ -156,7 +161,8 @@ class AnswerBox {
     Invocation invocation;
     invocation.command = std::move(command);
     invocation.args = std::move(args);
-    invocation.origin = CallOrigin{.window_label = std::move(window), .top_frame = true, .local = true};
+    invocation.origin =
+        CallOrigin{.window_label = std::move(window), .top_frame = true, .local = true};
     invocation.answer = [state = state_](Answer answer) {
       {
         std::lock_guard lock(state->mutex);
@@ -170,7 +176,8 @@ class AnswerBox {
   // The first answer, once it has come (nothing when the time is up).
   std::optional<Answer> wait(std::chrono::milliseconds limit = std::chrono::seconds(30)) const {
     std::unique_lock lock(state_->mutex);
-    if (!state_->changed.wait_for(lock, limit, [&] { return !state_->answers.empty(); })) return std::nullopt;
+    if (!state_->changed.wait_for(lock, limit, [&] { return !state_->answers.empty(); }))
+      return std::nullopt;
     return state_->answers.front();
   }
   std::size_t count() const {

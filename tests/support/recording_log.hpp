@@ -54,8 +54,8 @@ class RecordingLog final : public spdlog::sinks::base_sink<std::mutex> {
                         : msg.level == spdlog::level::warn ? "WARN"
                         : msg.level == spdlog::level::info ? "INFO"
                                                            : "OTHER";
-    records_.push_back({std::string(msg.logger_name.data(), msg.logger_name.size()), std::move(level),
-                        std::string(msg.payload.data(), msg.payload.size())});
+    records_.push_back({std::string(msg.logger_name.data(), msg.logger_name.size()),
+                        std::move(level), std::string(msg.payload.data(), msg.payload.size())});
   }
   void flush_() override {}
 

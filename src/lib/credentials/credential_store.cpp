@@ -32,7 +32,8 @@ class Deadline {
   explicit Deadline(std::chrono::seconds limit) : cancellable_(g_cancellable_new()) {
     watcher_ = std::thread([this, limit] {
       std::unique_lock lock(mutex_);
-      if (!done_changed_.wait_for(lock, limit, [this] { return done_; })) g_cancellable_cancel(cancellable_);
+      if (!done_changed_.wait_for(lock, limit, [this] { return done_; }))
+        g_cancellable_cancel(cancellable_);
     });
   }
   ~Deadline() {
@@ -60,7 +61,8 @@ class Deadline {
 CredentialError store_error(GError* error) {
   std::string text;
   if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-    text = "the Secret Service did not answer within " + std::to_string(kCredentialStoreTimeout.count()) + " seconds";
+    text = "the Secret Service did not answer within " +
+           std::to_string(kCredentialStoreTimeout.count()) + " seconds";
   } else {
     text = tarnwick::utf8_lossy(error && error->message ? error->message : "unknown error");
   }
@@ -83,12 +85,13 @@ std::string label_for(std::string_view username) {
 }  // namespace
 
 CredentialResult<std::optional<std::string>> read_token(std::string_view username) {
-  if (auto refused = refuse_text("user name", username)) return std::unexpected(std::move(*refused));
+  if (auto refused = refuse_text("user name", username))
+    return std::unexpected(std::move(*refused));
   const std::string name(username);
   Deadline deadline(kCredentialStoreTimeout);
   GError* error = nullptr;
-  gchar* secret = secret_password_lookup_sync(account_schema(), deadline.cancellable(), &error, "username",
-                                              name.c_str(), nullptr);
+  gchar* secret = secret_password_lookup_sync(account_schema(), deadline.cancellable(), &error,
+                                              "username", name.c_str(), nullptr);
   if (error) return std::unexpected(store_error(error));
   if (!secret) return std::optional<std::string>();
   std::optional<std::string> token(secret);
@@ -97,27 +100,30 @@ CredentialResult<std::optional<std::string>> read_token(std::string_view usernam
 }
 
 CredentialResult<> write_token(std::string_view username, std::string_view token) {
-  if (auto refused = refuse_text("user name", username)) return std::unexpected(std::move(*refused));
+  if (auto refused = refuse_text("user name", username))
+    return std::unexpected(std::move(*refused));
   if (auto refused = refuse_text("token", token)) return std::unexpected(std::move(*refused));
   const std::string name(username);
   const std::string secret(token);
   const std::string label = label_for(username);
   Deadline deadline(kCredentialStoreTimeout);
   GError* error = nullptr;
-  const gboolean stored = secret_password_store_sync(account_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                                     secret.c_str(), deadline.cancellable(), &error, "username",
-                                                     name.c_str(), nullptr);
+  const gboolean stored = secret_password_store_sync(
+      account_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(),
+      deadline.cancellable(), &error, "username", name.c_str(), nullptr);
   if (error || !stored) return std::unexpected(store_error(error));
   return {};
 }
 
 CredentialResult<> delete_token(std::string_view username) {
-  if (auto refused = refuse_text("user name", username)) return std::unexpected(std::move(*refused));
+  if (auto refused = refuse_text("user name", username))
+    return std::unexpected(std::move(*refused));
   const std::string name(username);
   Deadline deadline(kCredentialStoreTimeout);
   GError* error = nullptr;
   // False without an error: there was no entry, which is fine.
-  secret_password_clear_sync(account_schema(), deadline.cancellable(), &error, "username", name.c_str(), nullptr);
+  secret_password_clear_sync(account_schema(), deadline.cancellable(), &error, "username",
+                             name.c_str(), nullptr);
   if (error) return std::unexpected(store_error(error));
   return {};
 }

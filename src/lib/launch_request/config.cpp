@@ -2,6 +2,8 @@
 
 namespace vv {
 
-std::expected<Config, std::string> read_config(const Json& value) { return read_value<Config>(value); }
+std::expected<Config, std::string> read_config(const Json& value) {
+  return read_value<Config>(value);
+}
 
 }  // namespace vv

@@ -37,7 +37,9 @@ template <class T>
 struct ValueSchema;
 
 template <class T>
-concept ValueRecord = requires { ValueSchema<T>::fields; };
+concept ValueRecord = requires {
+  ValueSchema<T>::fields;
+};
 
 template <class R, class M>
 struct ValueField {
@@ -64,7 +66,9 @@ std::string too_many_elements(std::size_t length);
 std::string struct_expected(std::string_view name);
 std::string struct_with_elements(std::string_view name, std::size_t fields);
 
-inline std::unexpected<std::string> fail(std::string text) { return std::unexpected(std::move(text)); }
+inline std::unexpected<std::string> fail(std::string text) {
+  return std::unexpected(std::move(text));
+}
 
 template <class Int>
 constexpr std::string_view integer_word() {
@@ -85,7 +89,8 @@ ValueResult<T> read_value(const Json& value) {
 template <>
 struct ValueRule<std::string> {
   static ValueResult<std::string> read(const Json& value) {
-    if (!value.is_string()) return value_reading::fail(value_reading::invalid_type(value, "a string"));
+    if (!value.is_string())
+      return value_reading::fail(value_reading::invalid_type(value, "a string"));
     return value.get<std::string>();
   }
 };
@@ -93,24 +98,27 @@ struct ValueRule<std::string> {
 template <>
 struct ValueRule<bool> {
   static ValueResult<bool> read(const Json& value) {
-    if (!value.is_boolean()) return value_reading::fail(value_reading::invalid_type(value, "a boolean"));
+    if (!value.is_boolean())
+      return value_reading::fail(value_reading::invalid_type(value, "a boolean"));
     return value.get<bool>();
   }
 };
 
 template <class Int>
-  requires(std::is_same_v<Int, std::uint32_t> || std::is_same_v<Int, std::uint64_t>)
-struct ValueRule<Int> {
+requires(std::is_same_v<Int, std::uint32_t> ||
+         std::is_same_v<Int, std::uint64_t>) struct ValueRule<Int> {
   static ValueResult<Int> read(const Json& value) {
     constexpr std::string_view word = value_reading::integer_word<Int>();
     // A number written with a fraction or an exponent is a floating-point number, whole or not.
-    if (!value.is_number_integer()) return value_reading::fail(value_reading::invalid_type(value, word));
+    if (!value.is_number_integer())
+      return value_reading::fail(value_reading::invalid_type(value, word));
     if (value.is_number_unsigned()) {
       const auto n = value.get<std::uint64_t>();
       if (n <= std::numeric_limits<Int>::max()) return static_cast<Int>(n);
     } else {
       const auto n = value.get<std::int64_t>();
-      if (n >= 0 && static_cast<std::uint64_t>(n) <= std::numeric_limits<Int>::max()) return static_cast<Int>(n);
+      if (n >= 0 && static_cast<std::uint64_t>(n) <= std::numeric_limits<Int>::max())
+        return static_cast<Int>(n);
     }
     return value_reading::fail(value_reading::invalid_value(value, word));
   }
@@ -119,7 +127,8 @@ struct ValueRule<Int> {
 template <class T>
 struct ValueRule<std::vector<T>> {
   static ValueResult<std::vector<T>> read(const Json& value) {
-    if (!value.is_array()) return value_reading::fail(value_reading::invalid_type(value, "a sequence"));
+    if (!value.is_array())
+      return value_reading::fail(value_reading::invalid_type(value, "a sequence"));
     std::vector<T> items;
     items.reserve(value.size());
     for (const Json& element : value) {
@@ -134,7 +143,8 @@ struct ValueRule<std::vector<T>> {
 template <ValueRecord T>
 struct ValueRule<T> {
   static constexpr auto& fields = ValueSchema<T>::fields;
-  static constexpr std::size_t kFieldCount = std::tuple_size_v<std::remove_cvref_t<decltype(fields)>>;
+  static constexpr std::size_t kFieldCount =
+      std::tuple_size_v<std::remove_cvref_t<decltype(fields)>>;
   using Status = std::expected<void, std::string>;
 
   // Calls `f` with the field at `index`.
@@ -143,7 +153,8 @@ struct ValueRule<T> {
     Status status;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
       (void)((index == I ? (status = f(std::get<I>(fields)), true) : false) || ...);
-    }(std::make_index_sequence<kFieldCount>{});
+    }
+    (std::make_index_sequence<kFieldCount>{});
     return status;
   }
 
@@ -151,7 +162,8 @@ struct ValueRule<T> {
     std::size_t index = kFieldCount;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
       (void)((std::get<I>(fields).key == key ? (index = I, true) : false) || ...);
-    }(std::make_index_sequence<kFieldCount>{});
+    }
+    (std::make_index_sequence<kFieldCount>{});
     return index;
   }
 
@@ -169,7 +181,8 @@ struct ValueRule<T> {
     std::vector<const std::string*> keys;
     keys.reserve(object.size());
     for (auto it = object.begin(); it != object.end(); ++it) keys.push_back(&it.key());
-    std::sort(keys.begin(), keys.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
+    std::sort(keys.begin(), keys.end(),
+              [](const std::string* a, const std::string* b) { return *a < *b; });
 
     std::array<bool, kFieldCount> seen{};
     for (const std::string* key : keys) {
@@ -195,7 +208,8 @@ struct ValueRule<T> {
       }
       if (auto ok = read_field(i, array[i], record); !ok) return ok;
     }
-    if (array.size() > kFieldCount) return value_reading::fail(value_reading::too_many_elements(array.size()));
+    if (array.size() > kFieldCount)
+      return value_reading::fail(value_reading::too_many_elements(array.size()));
     return {};
   }
 
@@ -207,7 +221,8 @@ struct ValueRule<T> {
     } else if (value.is_array()) {
       status = read_array(value, record);
     } else {
-      return value_reading::fail(value_reading::invalid_type(value, value_reading::struct_expected(ValueSchema<T>::name)));
+      return value_reading::fail(
+          value_reading::invalid_type(value, value_reading::struct_expected(ValueSchema<T>::name)));
     }
     if (!status) return value_reading::fail(std::move(status.error()));
     return record;

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+
+#include "error/app_error.hpp"
+
+namespace vv {
+
+// The game's maximum heap in megabytes for the request's `memory` (units of 512 MB: 4 gives
+// 2048). A count whose megabytes do not fit in 64 bits is refused with General
+// "Invalid memory size" instead of wrapping round to a small heap.
+AppResult<std::uint64_t> heap_megabytes(std::uint64_t memory);
+
+}  // namespace vv

@@ -1,0 +1,27 @@
+// The setup step of the start-up (declared in startup.hpp), apart from `run` so that it can be
+// exercised without the GTK shell.
+#include "http/client.hpp"
+#include "lib/identity.hpp"
+#include "lib/log.hpp"
+#include "lib/startup.hpp"
+#include "lib/tray_actions.hpp"
+
+namespace vv {
+
+std::expected<void, std::string> setup_launcher(ShellSetup& shell) {
+  log::info(log::kMain, "Setting up launcher");
+  std::vector<TrayMenuItem> menu{
+      {"quit", "Close launcher. (Game also closes)"},
+      {"close_game", "Close game."},
+  };
+  if (auto tray = shell.add_tray_icon(std::move(menu), &handle_tray_menu_event); !tray) {
+    return std::unexpected(tray.error());
+  }
+  tarnwick::http::ClientOptions options;
+  options.user_agent = std::string(kUserAgent);
+  shell.manage_http_client(tarnwick::http::Client::create(std::move(options)));
+  log::info(log::kMain, "Launcher setup complete");
+  return {};
+}
+
+}  // namespace vv

@@ -1,0 +1,128 @@
+// The compiled context and the start-up's setup step, without a window.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "http/client.hpp"
+#include "lib/app_context.hpp"
+#include "lib/plugins/opener/open_url.hpp"
+#include "lib/settings.hpp"
+#include "lib/startup.hpp"
+#include "support/recording_app.hpp"
+#include "support/recording_log.hpp"
+
+namespace vv {
+namespace {
+
+TEST(AppContextTest, HoldsTheWindowMainTheUpdaterAndThePackage) {
+  auto context = build_app_context_on_own_thread();
+  ASSERT_TRUE(context) << context.error();
+  EXPECT_EQ(context->product_name, "VovivereVU");
+  EXPECT_EQ(context->version, "1.0.0");
+  ASSERT_EQ(context->windows.size(), 1u);
+  const WindowConfig& main = context->windows[0];
+  EXPECT_EQ(main.label, "main");
+  EXPECT_EQ(main.url, "/index.html");
+  EXPECT_EQ(main.title, "VovivereVU Launcher");
+  EXPECT_EQ(main.user_agent, "Haldrex Apps");
+  EXPECT_EQ(main.width, 1024);
+  EXPECT_EQ(main.height, 768);
+  EXPECT_EQ(main.min_width, 1024);
+  EXPECT_EQ(main.min_height, 768);
+  EXPECT_FALSE(main.decorations);
+  EXPECT_TRUE(main.transparent);
+  EXPECT_TRUE(main.resizable);
+  EXPECT_FALSE(main.incognito);
+  EXPECT_EQ(context->updater.endpoints,
+            std::vector<std::string>{compiled_settings().launcher_url + "/BrinmoorLauncherV2/config.json"});
+  EXPECT_EQ(context->updater.pubkey, compiled_settings().updater_public_key);
+  EXPECT_EQ(context->package.name, "VovivereVU");
+  EXPECT_EQ(context->package.package_name, "voviverevu");
+  EXPECT_EQ(context->package.description, "VovivereVU Launcher");
+  EXPECT_NE(context->package.authors.find(':'), std::string::npos);
+}
+
+TEST(AppContextTest, TheDefaultIconIs256By256RgbaOnATransparentBackground) {
+  const IconImage icon = build_app_context()->default_icon;
+  ASSERT_EQ(icon.width, 256);
+  ASSERT_EQ(icon.height, 256);
+  ASSERT_EQ(icon.rgba.size(), 262'144u);
+  const auto alpha = [&](int x, int y) { return icon.rgba[static_cast<std::size_t>((y * 256 + x) * 4 + 3)]; };
+  EXPECT_EQ(alpha(0, 0), 0);
+  EXPECT_EQ(alpha(255, 255), 0);
+  EXPECT_EQ(alpha(128, 128), 255);
+}
+
+#ifdef VOVIVEREVU_AUTOMATION
+TEST(AppContextTest, AFailedConstructionIsReported) {
+  setenv("VOVIVEREVU_TEST_CONTEXT_FAILURE", "1", 1);
+  auto context = build_app_context_on_own_thread();
+  unsetenv("VOVIVEREVU_TEST_CONTEXT_FAILURE");
+  ASSERT_FALSE(context);
+  EXPECT_FALSE(context.error().empty());
+}
+#endif
+
+// The shell as the setup step sees it, recording what it is asked for.
+class RecordingSetup final : public ShellSetup {
+ public:
+  App& app() override { return app_; }
+  std::expected<void, std::string> add_tray_icon(std::vector<TrayMenuItem> menu, TrayMenuHandler handler) override {
+    menu_ = std::move(menu);
+    handler_ = std::move(handler);
+    if (tray_fails) return std::unexpected("no tray");
+    return {};
+  }
+  void manage_http_client(std::shared_ptr<tarnwick::http::Client> client) override { client_ = std::move(client); }
+
+  bool tray_fails = false;
+  testing::RecordingApp app_;
+  std::vector<TrayMenuItem> menu_;
+  TrayMenuHandler handler_;
+  std::shared_ptr<tarnwick::http::Client> client_;
+};
+
+std::vector<std::string> startup_messages() {
+  std::vector<std::string> messages;
+  for (const auto& record : testing::RecordingLog::get().records_for(log::kMain)) messages.push_back(record.message);
+  return messages;
+}
+
+TEST(SetupLauncherTest, BuildsTheTrayMenuThenTheSharedClient) {
+  testing::RecordingLog::get().clear();
+  RecordingSetup shell;
+  ASSERT_TRUE(setup_launcher(shell));
+  ASSERT_EQ(shell.menu_.size(), 2u);
+  EXPECT_EQ(shell.menu_[0].id, "quit");
+  EXPECT_EQ(shell.menu_[0].text, "Close launcher. (Game also closes)");
+  EXPECT_EQ(shell.menu_[1].id, "close_game");
+  EXPECT_EQ(shell.menu_[1].text, "Close game.");
+  EXPECT_TRUE(shell.handler_);
+  ASSERT_TRUE(shell.client_);
+  EXPECT_EQ(shell.client_->options().user_agent, "voviverevu/1.0.0");
+  EXPECT_EQ(startup_messages(), (std::vector<std::string>{"Setting up launcher", "Launcher setup complete"}));
+}
+
+TEST(SetupLauncherTest, ATrayThatCannotBeMadeFailsTheSetup) {
+  testing::RecordingLog::get().clear();
+  RecordingSetup shell;
+  shell.tray_fails = true;
+  auto done = setup_launcher(shell);
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error(), "no tray");
+  EXPECT_FALSE(shell.client_);
+  EXPECT_EQ(startup_messages(), std::vector<std::string>{"Setting up launcher"});
+}
+
+TEST(OpenUrlTest, OnlyWebMailAndPhoneAddressesAreHandedToTheSystem) {
+  const std::string refused[] = {"file:///etc/passwd", "javascript:alert(1)", "voviverevu://localhost/", "",
+                                 "https://example.org/\nsecond", "not a url", "steam://run/1"};
+  for (const std::string& url : refused) {
+    auto opened = open_with_default_handler(url);
+    ASSERT_FALSE(opened) << url;
+    EXPECT_EQ(opened.error(), "Not allowed to open url " + url);
+  }
+}
+
+}  // namespace
+}  // namespace vv

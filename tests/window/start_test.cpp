@@ -1,0 +1,102 @@
+// The program started directly: its records, its exit codes and its window as X sees it.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "window/support/program.hpp"
+
+namespace vv::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class StartTest : public ::testing::Test {
+ protected:
+  Environment environment(Environment extra = {}) {
+    std::filesystem::create_directories(home.path() / "runtime");
+    Environment env{{"XDG_DATA_HOME", (home.path() / "data").string()},
+                    {"XDG_CACHE_HOME", (home.path() / "cache").string()},
+                    {"XDG_CONFIG_HOME", (home.path() / "config").string()},
+                    {"XDG_RUNTIME_DIR", (home.path() / "runtime").string()}};
+    env.insert(env.end(), extra.begin(), extra.end());
+    return env;
+  }
+  std::string log_text() const {
+    return read_file(home.path() / "data" / "fr.brinmoor.launcher" / "logs" / "VovivereVU.log");
+  }
+  TempDir home;
+};
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The messages of the records under the start-up's target, in order.
+std::vector<std::string> startup_messages(const std::string& text) {
+  std::vector<std::string> messages;
+  const std::string marker = "[redovuravi_zez][INFO] ";
+  for (const std::string& line : lines_of(text)) {
+    if (const auto at = line.find(marker); at != std::string::npos) messages.push_back(line.substr(at + marker.size()));
+  }
+  return messages;
+}
+
+TEST_F(StartTest, OneStartRecordsItsStepsInOrderAndClosingTheWindowExitsWithZero) {
+  RunningProgram launcher(launcher_binary(), {}, environment({{"VOVIVEREVU_TEST_CLOSE_AFTER_LOAD", "1"}}));
+  ASSERT_EQ(launcher.wait(60s), std::optional<int>(0)) << launcher.error();
+
+  const std::vector<std::string> expected{"Starting launcher", "Setting up launcher", "Launcher setup complete"};
+  for (const std::string& text : {log_text(), launcher.output()}) {
+    const auto messages = startup_messages(text);
+    ASSERT_GE(messages.size(), 3u) << text;
+    EXPECT_EQ(std::vector<std::string>(messages.begin(), messages.begin() + 3), expected);
+  }
+  // Every line of the file is one record in the one form, in UTC.
+  const std::regex record(R"(^\[\d{4}-\d\d-\d\d\]\[\d\d:\d\d:\d\d\]\[[^\]\[]+\]\[(INFO|WARN|ERROR)\] .*$)");
+  for (const std::string& line : lines_of(log_text())) EXPECT_TRUE(std::regex_match(line, record)) << line;
+}
+
+TEST_F(StartTest, AContextThatCannotBeBuiltEndsTheProgramWith101) {
+  RunningProgram launcher(launcher_binary(), {}, environment({{"VOVIVEREVU_TEST_CONTEXT_FAILURE", "1"}}));
+  ASSERT_EQ(launcher.wait(30s), std::optional<int>(101));
+  const auto errors = lines_of(launcher.error());
+  ASSERT_EQ(errors.size(), 1u) << launcher.error();
+  EXPECT_NE(errors[0].find("context failed during its creation"), std::string::npos) << errors[0];
+  EXPECT_EQ(startup_messages(log_text()), std::vector<std::string>{"Starting launcher"});
+}
+
+// A window property as xprop prints it ("" when the window has none).
+std::string property(const std::string& title, const std::string& name) {
+  return command_output({"/usr/bin/xprop", "-name", title, name});
+}
+
+TEST_F(StartTest, TheWindowOpensAt1024By768WithoutDecorationsWithItsTitleAndAnIcon) {
+  RunningProgram launcher(launcher_binary(), {}, environment());
+  const std::string title = "VovivereVU Launcher";
+  std::string geometry;
+  for (int i = 0; i < 300 && geometry.find("Map State: IsViewable") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(100ms);
+    geometry = command_output({"/usr/bin/xwininfo", "-name", title});
+    ASSERT_FALSE(launcher.wait(0ms)) << "the launcher ended: " << launcher.error();
+  }
+  ASSERT_NE(geometry.find("Map State: IsViewable"), std::string::npos) << geometry;
+  EXPECT_NE(geometry.find("Width: 1024\n"), std::string::npos) << geometry;
+  EXPECT_NE(geometry.find("Height: 768\n"), std::string::npos) << geometry;
+  // A 32-bit visual: where the page paints nothing, what lies behind shows through.
+  EXPECT_NE(geometry.find("Depth: 32\n"), std::string::npos) << geometry;
+
+  // Motif hints: flags 0x2 (decorations given), decorations 0 (none).
+  EXPECT_NE(property(title, "_MOTIF_WM_HINTS").find("= 0x2, 0x0, 0x0"), std::string::npos);
+  EXPECT_NE(property(title, "_NET_WM_NAME").find("\"VovivereVU Launcher\""), std::string::npos);
+  EXPECT_NE(property(title, "WM_NORMAL_HINTS").find("minimum size: 1024 by 768"), std::string::npos);
+  // Without a window manager GTK hands the icon over as a pixmap in the hints.
+  EXPECT_NE(property(title, "WM_HINTS").find("bitmap id # to use for icon"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vv::test
