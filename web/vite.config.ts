@@ -23,7 +23,8 @@ export default defineConfig({
     ACCOUNT_FACE_SERVICE_URL: env("VOVIVEREVU_ACCOUNT_FACE_SERVICE_URL", "https://api.mineatar.io"),
   },
   build: {
-    outDir: "../dist",
+    // Each native build folder builds its own copy of the page (VOVIVEREVU_PAGE_OUT_DIR).
+    outDir: process.env.VOVIVEREVU_PAGE_OUT_DIR || "../dist",
     emptyOutDir: true,
     sourcemap: false,
     assetsInlineLimit: 0,

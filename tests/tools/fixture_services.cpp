@@ -3,13 +3,18 @@
 // the game's services (version documents, assets, Java runtime, Fabric and NeoForge), with the
 // probe game standing in for the game.
 //
-//   fixture_services [--port N] [--settings-out FILE] [--game-exit CODE]
+//   fixture_services [--port N] [--settings-out FILE] [--game-exit CODE] [--record-dir DIR]
+//                    [--game-seconds S]
 //                    [--update-version V --update-package FILE --update-signature FILE]
 //
-// Prints "ready <base address>" once it serves, then runs until it is interrupted. --settings-out writes the launcher's build settings for these
-// addresses (the JSON object that -DVOVIVEREVU_SETTINGS takes).
+// Prints "ready <base address>" once it serves, then runs until it is interrupted (port 48620
+// unless told). --settings-out writes the launcher's build settings for these addresses (the
+// JSON object that -DVOVIVEREVU_SETTINGS takes). The Java runtime's bin/java, with --record-dir,
+// first stores its arguments there ("arguments", each followed by a NUL byte) and its working
+// folder ("working_dir"); with --game-seconds it waits that long before it starts the game.
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -35,9 +40,11 @@ constexpr std::string_view kLauncher = "/www/BrinmoorLauncherV2";
 constexpr std::string_view kApi = "/api";
 
 struct Options {
-  int port = 0;
+  int port = 48620;
   std::string settings_out;
   int game_exit = 0;
+  std::string record_dir;
+  int game_seconds = 0;
   std::string update_version = "1.0.0";
   std::string update_package;
   std::string update_signature;
@@ -57,6 +64,8 @@ std::optional<Options> parse_options(int argc, char** argv) {
     if (name == "--port") options.port = std::stoi(value);
     else if (name == "--settings-out") options.settings_out = value;
     else if (name == "--game-exit") options.game_exit = std::stoi(value);
+    else if (name == "--record-dir") options.record_dir = value;
+    else if (name == "--game-seconds") options.game_seconds = std::stoi(value);
     else if (name == "--update-version") options.update_version = value;
     else if (name == "--update-package") options.update_package = value;
     else if (name == "--update-signature") options.update_signature = value;
@@ -188,6 +197,25 @@ Json server_entry(const std::string& profile, const std::string& title, const st
           {"minecraft", std::move(minecraft)}};
 }
 
+// The text in single quotes for a POSIX shell.
+std::string shell_quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The runtime's launcher: records what it was given when asked to, waits, then runs Java.
+std::string java_launcher_script(const Options& options) {
+  std::string script = "#!/bin/sh\n";
+  if (!options.record_dir.empty()) {
+    const std::filesystem::path dir = options.record_dir;
+    script += "printf '%s\\0' \"$@\" > " + shell_quoted((dir / "arguments").string()) + "\n";
+    script += "pwd -P > " + shell_quoted((dir / "working_dir").string()) + "\n";
+  }
+  if (options.game_seconds > 0) script += "sleep " + std::to_string(options.game_seconds) + "\n";
+  return script + "exec java \"$@\"\n";
+}
+
 volatile std::sig_atomic_t stop_requested = 0;
 
 }  // namespace
@@ -215,7 +243,14 @@ int main(int argc, char** argv) {
     mirror.set_client_jar(version, probe_jar);
     mirror.put_version(version);
     const std::string component = version.meta.java_version->component;
-    mirror.put_runtime(component, mirror.standard_runtime(component));
+    auto runtime = mirror.standard_runtime(component);
+    const std::string script = java_launcher_script(*options);
+    const File java = mirror.serve_file("/runtime-launchers/" + component + "/" + id + "/java", script);
+    runtime.manifest.files["bin/java"] = JavaRuntimeFile{
+        "file", JavaRuntimeFileDownloads{std::nullopt, FileMap{java.sha1, static_cast<std::uint64_t>(java.size), java.url}},
+        true, std::nullopt};
+    runtime.files["bin/java"] = script;
+    mirror.put_runtime(component, runtime);
   }
   TestLoaderService fabric(server, "fabric");
   fabric.publish("1.20.1", "0.16.9", "ProbeGame");
