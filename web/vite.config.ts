@@ -21,6 +21,8 @@ export default defineConfig({
     DISCORD_CLIENT_ID: env("VOVIVEREVU_DISCORD_CLIENT_ID", "130487126938451052", "discordClientId"),
     HEADER_FACE_SERVICE_URL: env("VOVIVEREVU_HEADER_FACE_SERVICE_URL", "https://visage.surgeplay.com"),
     ACCOUNT_FACE_SERVICE_URL: env("VOVIVEREVU_ACCOUNT_FACE_SERVICE_URL", "https://api.mineatar.io"),
+    // The maker's site behind the footer's link, on the host the program's settings name.
+    MAKER_URL: env("VOVIVEREVU_MAKER_URL", `https://${settings.makerHost || "haldrex.fr"}`),
   },
   build: {
     // Each native build folder builds its own copy of the page (VOVIVEREVU_PAGE_OUT_DIR).

@@ -31,11 +31,12 @@ function formFields(type, body) {
 }
 
 /**
- * `logins` maps a sign-in text to {password, username}; `live` holds the accepted tokens.
+ * `logins` maps a sign-in text to {password, username}; `live` holds the accepted tokens;
+ * `faces` the players with a face (also everyone who signs in); other faces answer 404.
  * Every request is recorded as "METHOD /path" and every upload's fields are kept.
  */
-export async function startWebsite({ logins = {}, live = [] } = {}) {
-  const site = { logins, live: new Set(live), requests: [], uploads: [], skinStatus: 200, issued: 0, knownFaces: new Set() };
+export async function startWebsite({ logins = {}, live = [], faces = [] } = {}) {
+  const site = { logins, live: new Set(live), requests: [], uploads: [], skinStatus: 200, issued: 0, knownFaces: new Set(faces) };
   const send = (response, status, body, type = "application/json") => {
     response.writeHead(status, { "Content-Type": type, "Access-Control-Allow-Origin": "*" });
     response.end(typeof body === "string" || Buffer.isBuffer(body) ? body : JSON.stringify(body));

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the page's own pictures: the background, the missing-picture stand-in and the default
-skin. Writes raw PPM/PAM files to a temporary folder and converts them with ImageMagick."""
+skin. Writes raw PPM/PAM files to a temporary folder and converts them with ImageMagick (and
+Debian's icc-profiles-free for the stand-in's colour profile)."""
 import math
 import os
 import random
@@ -139,11 +140,12 @@ def main():
     subprocess.run(["convert", os.path.join(tmp, "bg.ppm"), "-quality", "82", "webp:" + os.path.join(PUBLIC, "images", "bg.png")], check=True)
     w, h, px = missing_picture()
     write_ppm(os.path.join(tmp, "missing.ppm"), w, h, px)
-    subprocess.run(["convert", os.path.join(tmp, "missing.ppm"), "-quality", "80", "-define", "webp:lossless=false",
-                    os.path.join(PUBLIC, "missing.webp")], check=True)
+    # Extended WebP with an sRGB profile (Debian's icc-profiles-free).
+    subprocess.run(["convert", os.path.join(tmp, "missing.ppm"), "-profile", "/usr/share/color/icc/sRGB.icc",
+                    "-quality", "80", os.path.join(PUBLIC, "missing.webp")], check=True)
     w, h, px = default_skin()
     write_pam(os.path.join(tmp, "skin.pam"), w, h, px)
-    subprocess.run(["convert", os.path.join(tmp, "skin.pam"), "PNG32:" + os.path.join(SRC_ASSETS, "default-skin.png")], check=True)
+    subprocess.run(["convert", os.path.join(tmp, "skin.pam"), "-define", "png:exclude-chunks=date,time", "PNG32:" + os.path.join(SRC_ASSETS, "default-skin.png")], check=True)
 
 
 if __name__ == "__main__":

@@ -10,3 +10,5 @@ afterEach(() => {
 
 // jsdom has no scrolling; the router restores scroll positions on navigation.
 window.scrollTo = () => {};
+// Nor element scrolling, which the news row uses on each drawing.
+Element.prototype.scrollTo = () => {};

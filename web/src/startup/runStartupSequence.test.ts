@@ -80,6 +80,11 @@ describe("runStartupSequence", () => {
       "updater.check",
       "store.load",
       "store.get",
+      "path.resolve_directory",
+      "path.join",
+      "app.version",
+      "path.join",
+      "store.get",
       "store.set",
       "store.set",
       "http.fetch",
@@ -237,7 +242,7 @@ describe("runStartupSequence", () => {
   it("with the presence option off, nothing about Discord happens", async () => {
     const bridge = installMockBridge();
     launcherServer(bridge);
-    OptionsStore.setState({ discordRpc: false });
+    bridge.stored.options = { discordRpc: false };
     const { logs, shown } = await run(bridge);
     expect(bridge.commands().filter((command) => command.startsWith("discord."))).toEqual([]);
     expect(logs.filter((line) => line.includes("Discord"))).toEqual([]);

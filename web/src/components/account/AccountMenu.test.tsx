@@ -35,6 +35,7 @@ function renderMenu(setSkinModal = vi.fn()) {
     component: () => (
       <>
         <p>outside</p>
+        <p onClick={(event) => event.stopPropagation()}>stopping layer</p>
         <AccountMenu setSkinModal={setSkinModal} />
         <Outlet />
         <ModalDialog />
@@ -159,13 +160,13 @@ describe("AccountMenu", () => {
     await waitFor(() => expect(screen.queryByText("Alice", { selector: "div.mt-2 span" })).not.toBeInTheDocument());
   });
 
-  it("closes on a click outside, not on one inside", async () => {
+  it.each(["outside", "stopping layer"])("closes on a click on %s, not on one inside", async (outside) => {
     await signedInAccounts();
     renderMenu();
     const user = await openMenu();
     await user.click(screen.getByText("Comptes"));
     expect(screen.getByText("Comptes")).toBeInTheDocument();
-    await user.click(screen.getByText("outside"));
+    await user.click(screen.getByText(outside));
     await waitFor(() => expect(screen.queryByText("Comptes")).not.toBeInTheDocument());
   });
 

@@ -23,8 +23,9 @@ export function AccountMenu({ setSkinModal }: { setSkinModal: (open: boolean) =>
       const target = event.target as Node;
       if (!button.current?.contains(target) && !dropdown.current?.contains(target)) setMenuOpen(false);
     };
-    document.addEventListener("click", onClick);
-    return () => document.removeEventListener("click", onClick);
+    // Captured, so clicks that other layers (the dialogs) stop still close the menu.
+    document.addEventListener("click", onClick, true);
+    return () => document.removeEventListener("click", onClick, true);
   }, []);
 
   const name = user?.username ?? DEFAULT_PLAYER;

@@ -23,7 +23,7 @@ export function AccountRow({ account, current }: { account: Account; current: bo
     showModal({ ...removeDialog(account.username), action: () => void AuthStore.getState().logout(account).catch(reportFailure) });
 
   return (
-    <div className="flex items-center gap-2">
+    <div data-testid="account-row" className="flex items-center gap-2">
       <div className="relative shrink-0">
         <FaceImage username={account.username} fallback="account" placeholder className="h-8 rounded" />
         <span

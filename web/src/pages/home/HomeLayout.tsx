@@ -1,17 +1,32 @@
-// Placeholder layout of the home half; the home layout replaces it.
+import { useState } from "react";
 import { Outlet } from "@tanstack/react-router";
-import { DragRegion } from "../../components/chrome/DragRegion";
-import { TitleBar } from "../../components/chrome/TitleBar";
+import { HomeHeader } from "./HomeHeader";
+import { HomeFooter } from "./HomeFooter";
+import { AccountMenu } from "../../components/account/AccountMenu";
+import { SkinModal } from "../../components/skin/SkinModal";
 
+/** The frame of the home pages: background, header, page area, footer and the skin dialog. */
 export function HomeLayout() {
+  const [skinDialogOpen, setSkinDialogOpen] = useState(false);
   return (
-    <div className="relative h-full w-full bg-[url(/images/bg.png)] bg-cover bg-center">
+    <div className="relative h-svh max-h-svh w-full bg-[url(/images/bg.png)] bg-cover bg-center">
       <div className="absolute inset-0 bg-black/60" />
-      <DragRegion />
-      <TitleBar className="absolute top-0 right-0" />
-      <div className="relative h-full">
-        <Outlet />
+      <div className="relative flex h-full max-h-svh w-full flex-col overflow-hidden bg-black/20 p-1.5">
+        <HomeHeader accountMenu={<AccountMenu setSkinModal={setSkinDialogOpen} />} />
+        <main className="flex min-h-0 flex-1 flex-col gap-2 py-2">
+          <Outlet />
+        </main>
+        <HomeFooter />
       </div>
+      {skinDialogOpen && (
+        <div
+          data-testid="skin-layer"
+          className="fixed inset-0 z-50 flex items-center justify-center bg-black/60"
+          onClick={(event) => event.target === event.currentTarget && setSkinDialogOpen(false)}
+        >
+          <SkinModal setSkinModal={setSkinDialogOpen} />
+        </div>
+      )}
     </div>
   );
 }

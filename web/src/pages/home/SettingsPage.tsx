@@ -1,4 +1,173 @@
-// Placeholder; the settings page replaces it.
+import { useEffect, useState, type ReactNode } from "react";
+import { OptionsStore, type LaunchBehavior } from "../../stores/options";
+import { RemoteConfigStore } from "../../stores/remoteConfig";
+import { setDiscordActivity, startDiscordPresence, stopDiscordPresence } from "../../stores/presence";
+import * as sysinfo from "../../platform/sysinfo";
+import { externalLinkHref } from "../../lib/externalAddress";
+import { Dropdown } from "../../components/shared/Dropdown";
+import { RangeSlider } from "../../components/shared/RangeSlider";
+import { Toggle } from "../../components/shared/Toggle";
+import { memoryLabel, memoryRange, wholeGiB } from "./memory";
+
+export const SETTINGS_TEXTS = {
+  launcherHeading: "Paramètres du lanceur",
+  behaviorLabel: "Le comportement du lanceur lorsque le jeu démarre",
+  gameHeading: "Paramètres initiaux en jeu",
+  memoryLabel: "Quantité maximale de mémoire.",
+  memoryTitle: "Quantité de mémoire",
+  javaLabel: "Emplacement de Java.",
+  fullScreenLabel: "Minecraft en plein écran.",
+  discordLabel: "Activer/désactiver RPC Discord.",
+  aboutHeading: "À propos du lanceur",
+  notice: "Non affilié à Mojang ou Microsoft. Minecraft est une marque déposée de Mojang AB.",
+  contact: "Contactez-nous",
+  report: "Signaler un problème",
+};
+
+export const BEHAVIORS: LaunchBehavior[] = ["close", "keep", "minimize"];
+
+const BEHAVIOR_LABELS: Record<string, string> = {
+  close: "Fermer",
+  keep: "Garder ouvert",
+  minimize: "Minimiser",
+};
+
+export const behaviorLabel = (value: LaunchBehavior) =>
+  Object.hasOwn(BEHAVIOR_LABELS, value) ? BEHAVIOR_LABELS[value] : String(value);
+
+const textOf = (value: unknown) => (typeof value === "string" ? value : "");
+
+const saving = (promise: Promise<unknown>) => void promise.catch((failure) => console.error(failure));
+
+/** The machine's memory in whole GiB, asked each time the page is shown; undefined until known. */
+function useWholeGiB() {
+  const [gib, setGib] = useState<number>();
+  useEffect(() => {
+    let live = true;
+    sysinfo
+      .memory()
+      .then(({ total }) => live && setGib(wholeGiB(total)))
+      .catch((failure) => console.error(failure));
+    return () => {
+      live = false;
+    };
+  }, []);
+  return gib;
+}
+
+async function switchPresence(on: boolean) {
+  try {
+    if (on) {
+      await startDiscordPresence(DISCORD_CLIENT_ID);
+      await setDiscordActivity(RemoteConfigStore.getState().config.discordRpc);
+    } else {
+      await stopDiscordPresence();
+    }
+  } catch (failure) {
+    console.error(failure);
+  }
+}
+
+function Setting({ label, children }: { label: string; children: ReactNode }) {
+  return (
+    <div className="flex items-center justify-between gap-4">
+      <span className="text-sm">{label}</span>
+      {children}
+    </div>
+  );
+}
+
+function Section({ heading, children, className = "" }: { heading?: string; children: ReactNode; className?: string }) {
+  return (
+    <section className={`flex flex-col gap-4 rounded-xl bg-body/80 p-6 backdrop-blur-[40px] ${className}`}>
+      {heading && <h2 className="text-xl font-bold">{heading}</h2>}
+      {children}
+    </section>
+  );
+}
+
+/** The launcher's settings, the about texts and the contact links. */
 export function SettingsPage() {
-  return null;
+  const options = OptionsStore();
+  const config = RemoteConfigStore((state) => state.config);
+  const gib = useWholeGiB();
+  const { set } = options;
+  const website = externalLinkHref(config.website);
+  const about = typeof config.about === "object" && config.about !== null ? config.about : undefined;
+
+  return (
+    <div className="flex min-h-0 flex-1 flex-col gap-2 overflow-y-auto">
+      <div className="flex gap-2">
+        <Section heading={SETTINGS_TEXTS.launcherHeading} className="flex-1">
+          <Setting label={SETTINGS_TEXTS.behaviorLabel}>
+            <Dropdown
+              id="launcherBehavior"
+              options={BEHAVIORS}
+              value={options.launchBehavior}
+              displayValue={behaviorLabel}
+              onChange={(launchBehavior) => saving(set({ launchBehavior }))}
+            />
+          </Setting>
+          <h3 className="font-semibold">{SETTINGS_TEXTS.gameHeading}</h3>
+          <Setting label={SETTINGS_TEXTS.memoryLabel}>
+            {gib !== undefined && (
+              <div className="flex items-center gap-3">
+                <span className="text-sm text-white/70" data-testid="memory-amount">
+                  {memoryLabel(options.maxMemory)}
+                </span>
+                <RangeSlider
+                  {...memoryRange(gib)}
+                  value={options.maxMemory}
+                  title={SETTINGS_TEXTS.memoryTitle}
+                  onChange={(maxMemory) => saving(set({ maxMemory }))}
+                />
+              </div>
+            )}
+          </Setting>
+          <hr />
+          <Setting label={SETTINGS_TEXTS.javaLabel}>
+            <input
+              type="text"
+              readOnly
+              spellCheck={false}
+              tabIndex={-1}
+              aria-label={SETTINGS_TEXTS.javaLabel}
+              value={options.javaPath}
+              className="w-72 rounded-lg bg-dark px-3 py-2 text-sm text-white/70 outline-none select-none"
+            />
+          </Setting>
+          <hr />
+          <Setting label={SETTINGS_TEXTS.fullScreenLabel}>
+            <Toggle value={options.fullScreen} onChange={(fullScreen) => saving(set({ fullScreen }))} />
+          </Setting>
+          <hr />
+          <Setting label={SETTINGS_TEXTS.discordLabel}>
+            <Toggle
+              value={options.discordRpc}
+              onChange={(discordRpc) => {
+                saving(set({ discordRpc }));
+                void switchPresence(discordRpc);
+              }}
+            />
+          </Setting>
+        </Section>
+        <Section heading={SETTINGS_TEXTS.aboutHeading} className="flex-1">
+          <h2 className="text-4xl font-light">{textOf(about?.title)}</h2>
+          <p className="text-sm text-white/70">{textOf(about?.description)}</p>
+          <hr />
+        </Section>
+      </div>
+      <Section className="items-center text-center">
+        <p className="text-sm text-white/70">{SETTINGS_TEXTS.notice}</p>
+        <div className="flex gap-4">
+          <a href={website} target="_blank" rel="noreferrer" draggable={false} className="font-medium hover:text-primary">
+            {SETTINGS_TEXTS.contact}
+          </a>
+          <a href={website} target="_blank" rel="noreferrer" draggable={false} className="font-medium hover:text-primary">
+            {SETTINGS_TEXTS.report}
+          </a>
+        </div>
+      </Section>
+    </div>
+  );
 }

@@ -1,0 +1,92 @@
+// The launch request the page sends for a server, and the launch itself.
+import type { RemoteOptionalMod, ServerEntry } from "../../stores/remoteConfigTypes";
+import { AuthStore } from "../../stores/auth";
+import { OptionsStore } from "../../stores/options";
+import { LaunchStateStore } from "../../stores/launchState";
+import { clearLoading, setLoading } from "../../stores/loading";
+import { showModal } from "../../stores/modal";
+import { launch } from "../../platform/launch";
+import { resolveOptionalMods } from "./optionalMods";
+
+export const LAUNCH_TEXTS = {
+  wait: "Veuillez patienter",
+  starting: "Lancement du jeu...",
+  errorTitle: "Erreur",
+  errorFallback: "Une erreur s'est produite lors du lancement du jeu. Veuillez réessayer ou contacter le support.",
+};
+
+export interface LaunchInputs {
+  username?: string;
+  server: ServerEntry;
+  maxMemory: number;
+  fullScreen: boolean;
+  appDir: string;
+  launchBehavior: string;
+  optionalMods: RemoteOptionalMod[];
+}
+
+/** The `cfg` of the launch command, keys in order; a missing value leaves its key out. */
+export function buildLaunchConfig({ username, server, maxMemory, fullScreen, appDir, launchBehavior, optionalMods }: LaunchInputs) {
+  // The server's own minecraft object, its optional mods carrying the resolved `enabled`.
+  const minecraft =
+    server.minecraft && Array.isArray(server.minecraft.optionalMods) ? { ...server.minecraft, optionalMods } : server.minecraft;
+  const entries: [string, unknown][] = [
+    ["username", username],
+    ["title", server.title],
+    ["profile", server.profile],
+    ["version", server.version],
+    ["ip", server.ip],
+    ["port", server.port],
+    ["directConnect", server.directConnect],
+    ["memory", maxMemory],
+    ["fullscreen", fullScreen],
+    ["gameDir", appDir],
+    ["minecraft", minecraft],
+    ["after", launchBehavior],
+    ["optionalMods", optionalMods],
+  ];
+  return Object.fromEntries(entries.filter(([, value]) => value !== undefined));
+}
+
+/** The request for `server` from the current account and options. */
+export function launchConfigFor(server: ServerEntry) {
+  const options = OptionsStore.getState();
+  return buildLaunchConfig({
+    username: AuthStore.getState().user?.username,
+    server,
+    maxMemory: options.maxMemory,
+    fullScreen: options.fullScreen,
+    appDir: options.appDir,
+    launchBehavior: options.launchBehavior,
+    optionalMods: resolveOptionalMods(server, options.optionalMods),
+  });
+}
+
+/** The text of a rejected launch: the rejection when it is a text, else its message. */
+export function launchErrorText(failure: unknown): string {
+  const text =
+    typeof failure === "string"
+      ? failure
+      : typeof failure === "object" && failure !== null && "message" in failure
+        ? (failure as { message: unknown }).message
+        : undefined;
+  return typeof text === "string" && text !== "" ? text : LAUNCH_TEXTS.errorFallback;
+}
+
+/** Launches the game for `server` under the loading overlay; a failure opens the error dialog. */
+export async function launchGame(server: ServerEntry): Promise<void> {
+  const { setDisabled } = LaunchStateStore.getState();
+  setDisabled(true);
+  setLoading(LAUNCH_TEXTS.wait, LAUNCH_TEXTS.starting);
+  try {
+    await launch(launchConfigFor(server));
+    clearLoading();
+    setDisabled(false);
+  } catch (failure) {
+    console.error(failure);
+    showModal({ title: LAUNCH_TEXTS.errorTitle, message: launchErrorText(failure) });
+  } finally {
+    clearLoading();
+    setDisabled(false);
+  }
+}

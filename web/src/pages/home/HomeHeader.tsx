@@ -1,0 +1,76 @@
+import { Link, useRouter } from "@tanstack/react-router";
+import { TitleBar } from "../../components/chrome/TitleBar";
+import { dragRegionProps } from "../../platform/dragRegion";
+import { useIsMacOS } from "../../stores/platform";
+import { Breadcrumb } from "./Breadcrumb";
+import { BackChevron, ForwardChevron } from "./icons";
+
+export const HEADER_TEXTS = {
+  home: "Accueil",
+  settings: "Paramètres",
+  back: "Retour",
+  forward: "Suivant",
+};
+
+/** The thin vertical line between the account menu and the section links. */
+export function HeaderDivider() {
+  return <div className="mx-1 h-4/5 w-0.5 shrink-0 rounded-full bg-white/6" />;
+}
+
+const sectionLink = "flex h-full items-center rounded-lg px-4 transition-colors duration-200 ease-smooth hover:bg-white/5";
+const historyButton = "flex h-full items-center rounded-lg px-2 text-white/50 hover:bg-white/5";
+
+function HistoryButtons() {
+  const { history } = useRouter();
+  return (
+    <div className="flex h-full gap-1">
+      <button type="button" aria-label={HEADER_TEXTS.back} className={historyButton} onClick={() => history.back()}>
+        <BackChevron className="h-[14px] w-[9px]" />
+      </button>
+      <button type="button" aria-label={HEADER_TEXTS.forward} className={historyButton} onClick={() => history.forward()}>
+        <ForwardChevron className="h-[14px] w-[9px]" />
+      </button>
+    </div>
+  );
+}
+
+interface HomeHeaderProps {
+  /** The account menu, placed first among the header's own items. */
+  accountMenu: React.ReactNode;
+}
+
+/**
+ * The header that moves the window. On macOS the window buttons, history buttons and breadcrumb
+ * stand at the left; elsewhere they stand mirrored at the right, window buttons in the corner.
+ */
+export function HomeHeader({ accountMenu }: HomeHeaderProps) {
+  const mac = useIsMacOS();
+  const navigation = (
+    <div {...dragRegionProps} data-testid="header-navigation" className={`flex h-full items-center gap-1 ${mac ? "" : "flex-row-reverse"}`}>
+      <TitleBar className="px-2" />
+      <HistoryButtons />
+      <Breadcrumb />
+    </div>
+  );
+  const own = (
+    <div {...dragRegionProps} data-testid="header-own" className="flex h-full items-center gap-1">
+      {accountMenu}
+      <HeaderDivider />
+      <Link to="/home" draggable={false} className={sectionLink}>
+        {HEADER_TEXTS.home}
+      </Link>
+      <Link to="/home/settings" draggable={false} className={sectionLink}>
+        {HEADER_TEXTS.settings}
+      </Link>
+    </div>
+  );
+  return (
+    <header
+      {...dragRegionProps}
+      className="relative z-10 flex h-14 w-full shrink-0 items-center justify-between gap-1 rounded-xl bg-body/80 p-1 backdrop-blur-[40px]"
+    >
+      {mac ? navigation : own}
+      {mac ? own : navigation}
+    </header>
+  );
+}
