@@ -12,6 +12,7 @@
 // JSON object that -DVOVIVEREVU_SETTINGS takes). The Java runtime's bin/java, with --record-dir,
 // first stores its arguments there ("arguments", each followed by a NUL byte) and its working
 // folder ("working_dir"); with --game-seconds it waits that long before it starts the game.
+// --update-signature names a minisign signature file, which the update document carries in Base64.
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include <thread>
 
 #include "lib/json.hpp"
+#include "lib/plugins/base64.hpp"
 #include "support/installer_jar.hpp"
 #include "support/java_fixture.hpp"
 #include "support/test_loader_service.hpp"
@@ -303,7 +305,7 @@ int main(int argc, char** argv) {
       {"pub_date", "2026-01-01T00:00:00Z"},
       {"platforms",
        {{"linux-x86_64",
-         {{"signature", file_bytes(options->update_signature)}, {"url", server.url("/updates/voviverevu")}}}}},
+         {{"signature", vv::base64_encode(file_bytes(options->update_signature))}, {"url", server.url("/updates/voviverevu")}}}}},
   };
   server.serve(launcher + "/config.json", Reply::json(config.dump()));
   if (!options->update_package.empty()) {
