@@ -1,12 +1,19 @@
 // Downloads many small files from the loopback server through `download_files` and compares the
-// time with the ideal of a window of 10 that is always full: files x latency / 10.
+// time with the ideal of a window of 10 that is always full: files x latency / 10. Then fetches
+// the same batch again through a server that damages the first response of `--faults-percent`
+// of the files (cut mid-body, corrupted at the same length, answered 500, stalled mid-body past
+// the piece wait, in turn) and reports the extra time against one retry cycle (pause + piece
+// wait): every file is retried once, and the retries overlap the rest of the batch.
 //
 //   download_bench [--files=3000] [--min-kib=4] [--max-kib=64] [--latency-ms=20] [--no-sha1]
+//                  [--faults-percent=1] [--pause-ms=5000] [--piece-wait-ms=10000]
 
 #include "bench_options.hpp"
+#include "fault_plan.hpp"
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <string>
@@ -29,6 +36,9 @@ struct Settings {
   long max_kib = 64;
   long latency_ms = 20;
   bool sha1 = true;
+  long faults_percent = 1;
+  long pause_ms = 5000;
+  long piece_wait_ms = 10000;
 };
 
 bool parse(int argc, char** argv, Settings& settings) {
@@ -39,13 +49,25 @@ bool parse(int argc, char** argv, Settings& settings) {
     } else if (!bench::read_number_option(arg, {{"--files=", &settings.files},
                                                  {"--min-kib=", &settings.min_kib},
                                                  {"--max-kib=", &settings.max_kib},
-                                                 {"--latency-ms=", &settings.latency_ms}})) {
+                                                 {"--latency-ms=", &settings.latency_ms},
+                                                 {"--faults-percent=", &settings.faults_percent},
+                                                 {"--pause-ms=", &settings.pause_ms},
+                                                 {"--piece-wait-ms=", &settings.piece_wait_ms}})) {
       std::fprintf(stderr, "unknown argument %s\n", argv[i]);
       return false;
     }
   }
+  if (settings.faults_percent > 0 && !settings.sha1) {
+    std::fprintf(stderr, "the fault scenario needs the SHA-1 check (--faults-percent=0 with --no-sha1)\n");
+    return false;
+  }
   return settings.files > 0 && settings.min_kib > 0 && settings.max_kib >= settings.min_kib &&
-         settings.latency_ms >= 0;
+         settings.latency_ms >= 0 && settings.faults_percent >= 0 && settings.faults_percent <= 100 &&
+         settings.pause_ms >= 0 && settings.piece_wait_ms > 0;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace
@@ -54,8 +76,8 @@ int main(int argc, char** argv) {
   Settings settings;
   if (!parse(argc, argv, settings)) {
     std::fprintf(stderr,
-                 "usage: download_bench [--files=N] [--min-kib=K] [--max-kib=K] "
-                 "[--latency-ms=L] [--no-sha1]\n");
+                 "usage: download_bench [--files=N] [--min-kib=K] [--max-kib=K] [--latency-ms=L] [--no-sha1]\n"
+                 "                      [--faults-percent=P] [--pause-ms=MS] [--piece-wait-ms=MS]\n");
     return 2;
   }
 
@@ -63,43 +85,58 @@ int main(int argc, char** argv) {
   testing::TempDir dir;
   std::mt19937_64 random(42);
   std::uniform_int_distribution<long> size_kib(settings.min_kib, settings.max_kib);
-  std::vector<http::DownloadJob> jobs;
+  std::vector<std::string> bodies;
+  std::vector<bench::ServedFile> served;
+  std::vector<std::pair<std::string, std::string>> targets;  // URL, SHA-1
   std::uint64_t total_bytes = 0;
+  bodies.reserve(static_cast<std::size_t>(settings.files));
   for (long n = 0; n < settings.files; ++n) {
     std::string body(static_cast<std::size_t>(size_kib(random)) * 1024, '\0');
     for (char& c : body) c = static_cast<char>(random());
     total_bytes += body.size();
     const std::string path = "/objects/" + std::to_string(n % 256) + "/" + std::to_string(n);
-    std::string sha1;
-    if (settings.sha1) {
-      Sha1Hasher hasher;
-      hasher.update(body);
-      sha1 = hasher.hex_digest();
-    }
-    server.serve(path, testing::Reply::ok(std::move(body)));
-    jobs.push_back(http::DownloadJob{server.url(path), dir.path() / path.substr(1),
-                                     http::DownloadKind::asset(false, false), std::move(sha1)});
+    std::string sha1 = settings.sha1 ? sha1_hex(body) : std::string();
+    server.serve(path, testing::Reply::ok(body));
+    bodies.push_back(std::move(body));
+    served.push_back(bench::ServedFile{path, &bodies.back()});
+    targets.emplace_back(server.url(path), std::move(sha1));
   }
   server.set_latency(std::chrono::milliseconds(settings.latency_ms));
+  const auto jobs_into = [&](const std::filesystem::path& folder) {
+    std::vector<http::DownloadJob> jobs;
+    for (std::size_t i = 0; i < served.size(); ++i) {
+      jobs.push_back(http::DownloadJob{targets[i].first, folder / served[i].path.substr(1),
+                                       http::DownloadKind::asset(false, false), targets[i].second});
+    }
+    return jobs;
+  };
 
   http::ClientOptions client_options;
   client_options.proxy = "";
   auto client = http::Client::create(client_options);
-  Emitter emitter;
+  http::DownloadOptions options;
+  options.pause = std::chrono::milliseconds(settings.pause_ms);
+  options.piece_wait = std::chrono::milliseconds(settings.piece_wait_ms);
+
+  // One batch into `folder`: its time, or a negative one when it failed.
+  const auto run_batch = [&](const std::filesystem::path& folder, std::uint64_t& events) {
+    Emitter emitter;
+    emitter.on<EmitterEvent::MultipleDownloadProgress>([&](const BatchProgress&) { ++events; });
+    const auto started = std::chrono::steady_clock::now();
+    const auto result = http::download_files(jobs_into(folder), &emitter, client, options);
+    const double seconds = seconds_since(started);
+    emitter = Emitter();  // waits for the listener
+    if (!result) {
+      std::fprintf(stderr, "download failed: %s\n", result.error().debug().c_str());
+      return -1.0;
+    }
+    return seconds;
+  };
+
   std::uint64_t events = 0;
-  emitter.on<EmitterEvent::MultipleDownloadProgress>([&](const BatchProgress&) { ++events; });
+  const double seconds = run_batch(dir.path() / "clean", events);
+  if (seconds < 0) return 1;
 
-  const auto started = std::chrono::steady_clock::now();
-  const auto result = http::download_files(jobs, &emitter, client);
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  emitter = Emitter();  // waits for the listener
-  client.reset();
-
-  if (!result) {
-    std::fprintf(stderr, "download failed: %s\n", result.error().debug().c_str());
-    return 1;
-  }
   const double ideal = static_cast<double>(settings.files) * settings.latency_ms / 1000.0 /
                        static_cast<double>(http::kDownloadWindow);
   std::printf("files            %ld (%ld-%ld KiB, %.1f MiB, SHA-1 %s)\n", settings.files,
@@ -114,5 +151,25 @@ int main(int argc, char** argv) {
     std::printf("elapsed / ideal  %.3f\n", seconds / ideal);
   }
   std::printf("batch events     %llu\n", static_cast<unsigned long long>(events));
+
+  if (settings.faults_percent == 0) return 0;
+  const bench::FaultPlan plan(served.size(), static_cast<double>(settings.faults_percent));
+  // The stalled answers go silent for longer than the client waits for a piece.
+  plan.arm(server, served, options.piece_wait + std::chrono::seconds(2));
+  server.clear_requests();
+  std::uint64_t fault_events = 0;
+  const double fault_seconds = run_batch(dir.path() / "faulty", fault_events);
+  if (fault_seconds < 0) return 1;
+  const double cycle = std::chrono::duration<double>(options.pause + options.piece_wait).count();
+  std::printf("with faults (the same batch, %ld %% of first responses damaged)\n", settings.faults_percent);
+  plan.print("  ");
+  std::printf("  requests       %zu\n", server.requests().size());
+  std::printf("  elapsed        %.3f s (clean %.3f s)\n", fault_seconds, seconds);
+  std::printf("  extra          %.3f s\n", fault_seconds - seconds);
+  std::printf("  retry cycle    %.3f s (pause %.1f s + piece wait %.1f s)\n", cycle,
+              std::chrono::duration<double>(options.pause).count(),
+              std::chrono::duration<double>(options.piece_wait).count());
+  std::printf("  extra / cycle  %.3f (goal: about 1 at most)\n", (fault_seconds - seconds) / cycle);
+  std::printf("  batch events   %llu\n", static_cast<unsigned long long>(fault_events));
   return 0;
 }

@@ -1,22 +1,35 @@
-// Installs a generated game version of realistic size from the loopback server, then installs
-// it again with everything in place:
-//   (a) the fresh install against the ideal of a full download window: requests x latency / 10;
-//   (b) the re-verify (no downloads) as bytes hashed per second against one core's SHA-1 speed
-//       times the number of cores.
+// Installs a generated game version of realistic size from the loopback server and reports:
+//   (a) the cold install against `curl --parallel` fetching the same files from the same server,
+//       alternating, in the same run (and against requests x latency / 10 with --latency-ms);
+//   (b) the warm check (a second install with everything present) against hashing every
+//       installed file on all cores, alternating, in the same run;
+//   (c) the cold install through a server that damages the first response of --faults-percent
+//       of the files (cut mid-body, corrupted at the same length, 500, stalled past the piece
+//       wait, in turn), as the extra time over the clean install against one retry cycle.
 //
-//   install_bench [--assets=3500] [--libraries=100] [--runtime-files=60] [--min-kib=1]
-//                 [--max-kib=64] [--latency-ms=20]
+//   install_bench [--assets=3500] [--libraries=100] [--runtime-files=60] [--large-mib=128]
+//                 [--min-kib=1] [--max-kib=64] [--latency-ms=0] [--rounds=5]
+//                 [--curl-parallel=32] [--faults-percent=1] [--pause-ms=5000] [--piece-wait-ms=10000]
 
 #include "bench_options.hpp"
+#include "fault_plan.hpp"
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "http/client.hpp"
 #include "minecraft/download_planning.hpp"
@@ -24,23 +37,29 @@
 #include "support/samples.hpp"
 #include "support/test_mirror.hpp"
 #include "support/test_server.hpp"
+#include "util/file_sha1.hpp"
 #include "util/parallel_pool.hpp"
-#include "util/sha1_hasher.hpp"
 
 namespace {
 
 using namespace tarnwick;
+namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-constexpr int kVerifyRounds = 5;
+constexpr double kMiB = 1 << 20;
 
 struct Settings {
   long assets = 3500;
   long libraries = 100;
   long runtime_files = 60;
+  long large_mib = 128;
   long min_kib = 1;
   long max_kib = 64;
-  long latency_ms = 20;
+  long latency_ms = 0;
+  long rounds = 5;
+  long curl_parallel = 32;
+  long faults_percent = 1;
+  long pause_ms = 5000;
+  long piece_wait_ms = 10000;
 };
 
 bool parse(int argc, char** argv, Settings& settings) {
@@ -49,67 +68,90 @@ bool parse(int argc, char** argv, Settings& settings) {
     if (!bench::read_number_option(arg, {{"--assets=", &settings.assets},
                                          {"--libraries=", &settings.libraries},
                                          {"--runtime-files=", &settings.runtime_files},
+                                         {"--large-mib=", &settings.large_mib},
                                          {"--min-kib=", &settings.min_kib},
                                          {"--max-kib=", &settings.max_kib},
-                                         {"--latency-ms=", &settings.latency_ms}})) {
+                                         {"--latency-ms=", &settings.latency_ms},
+                                         {"--rounds=", &settings.rounds},
+                                         {"--curl-parallel=", &settings.curl_parallel},
+                                         {"--faults-percent=", &settings.faults_percent},
+                                         {"--pause-ms=", &settings.pause_ms},
+                                         {"--piece-wait-ms=", &settings.piece_wait_ms}})) {
       std::fprintf(stderr, "unknown argument %s\n", argv[i]);
       return false;
     }
   }
-  return settings.assets >= 0 && settings.libraries >= 0 && settings.runtime_files >= 0 && settings.min_kib > 0 &&
-         settings.max_kib >= settings.min_kib && settings.latency_ms >= 0;
+  return settings.assets >= 0 && settings.libraries >= 0 && settings.runtime_files >= 0 && settings.large_mib >= 0 &&
+         settings.min_kib > 0 && settings.max_kib >= settings.min_kib && settings.latency_ms >= 0 &&
+         settings.rounds > 0 && settings.curl_parallel > 0 && settings.faults_percent >= 0 &&
+         settings.faults_percent <= 100 && settings.pause_ms >= 0 && settings.piece_wait_ms > 0;
 }
 
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// Bytes per second that one core hashes from memory.
-double single_core_sha1_speed() {
-  std::string buffer(64 << 20, '\0');
-  std::mt19937_64 random(7);
-  for (char& c : buffer) c = static_cast<char>(random());
-  std::uint64_t hashed = 0;
-  const auto start = Clock::now();
-  while (seconds_since(start) < 1.0) {
-    Sha1Hasher hasher;
-    hasher.update(buffer);
-    hasher.hex_digest();
-    hashed += buffer.size();
+// Processor seconds of this process (the server's included) and of its finished children.
+struct ProcessorTime {
+  double self = 0;
+  double children = 0;
+
+  static ProcessorTime now() {
+    const auto seconds = [](int who) {
+      rusage usage{};
+      ::getrusage(who, &usage);
+      return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+             static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    return {seconds(RUSAGE_SELF), seconds(RUSAGE_CHILDREN)};
   }
-  return static_cast<double>(hashed) / seconds_since(start);
+  ProcessorTime operator-(const ProcessorTime& other) const { return {self - other.self, children - other.children}; }
+};
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 struct Mirror {
   testing::MirrorVersion version;
   AssetIndexFile index;
   JavaFileManifest runtime;
-  std::uint64_t bytes = 0;  // of every file the install keeps
-  long files = 0;
+  std::deque<std::string> bodies;       // of the generated files
+  std::vector<bench::ServedFile> files;  // the generated files, which the faults damage
+  std::uint64_t bytes = 0;              // of every file the install keeps
+  long count = 0;
 };
 
-Mirror build_mirror(testing::TestMirror& mirror, const Settings& settings) {
+Mirror build_mirror(testing::TestServer& server, testing::TestMirror& mirror, const Settings& settings) {
   std::mt19937_64 random(42);
   std::uniform_int_distribution<long> size_kib(settings.min_kib, settings.max_kib);
-  const auto content = [&](std::size_t size) {
+  Mirror out{mirror.modern_version("bench"), {}, {}, {}, {}, 0, 0};
+  const auto content = [&](std::size_t size) -> const std::string& {
     std::string body(size, '\0');
-    for (char& c : body) c = static_cast<char>(random());
-    return body;
+    for (std::size_t i = 0; i < size; i += 8) {
+      const std::uint64_t word = random();
+      for (std::size_t k = 0; k < 8 && i + k < size; ++k) body[i + k] = static_cast<char>(word >> (8 * k));
+    }
+    out.bytes += size;
+    ++out.count;
+    return out.bodies.emplace_back(std::move(body));
+  };
+  const auto keep = [&](const std::string& url, const std::string& body) {
+    out.files.push_back(bench::ServedFile{url.substr(server.base_url().size()), &body});
   };
 
-  Mirror out{mirror.modern_version("bench"), {}, {}, 0, 0};
   VersionMeta& meta = out.version.meta;
-  std::string client = content(8 << 20);
-  out.bytes += client.size();
-  mirror.set_client_jar(out.version, std::move(client));
-  ++out.files;
+  const std::string& client = content(8 << 20);
+  mirror.set_client_jar(out.version, client);
+  keep(meta.downloads.client.url, client);
 
   AssetIndexFile index;
+  const std::string objects_base = mirror.endpoints().asset_objects_base;
   for (long n = 0; n < settings.assets; ++n) {
-    const AssetObject object = mirror.serve_asset_object(content(static_cast<std::size_t>(size_kib(random)) * 1024));
+    const std::string& body = content(static_cast<std::size_t>(size_kib(random)) * 1024);
+    const AssetObject object = mirror.serve_asset_object(body);
     index.objects["minecraft/generated/" + std::to_string(n) + ".ogg"] = object;
-    out.bytes += object.size;
-    ++out.files;
+    keep(objects_base + "/" + object.hash.substr(0, 2) + "/" + object.hash, body);
   }
   meta.asset_index = mirror.put_asset_index("bench", index);
   out.index = std::move(index);
@@ -118,28 +160,99 @@ Mirror build_mirror(testing::TestMirror& mirror, const Settings& settings) {
   for (long n = 0; n < settings.libraries; ++n) {
     Library library;
     library.name = "com.example.bench:library-" + std::to_string(n) + ":1.0";
-    const File file = mirror.serve_maven_library(library.name, content(static_cast<std::size_t>(size_kib(random)) * 1024 * 4));
-    out.bytes += static_cast<std::uint64_t>(file.size);
-    ++out.files;
+    const std::string& body = content(static_cast<std::size_t>(size_kib(random)) * 1024 * 4);
+    const File file = mirror.serve_maven_library(library.name, body);
+    keep(file.url, body);
     library.downloads = LibraryDownloads{file, std::nullopt};
     meta.libraries.push_back(std::move(library));
   }
   mirror.put_version(out.version);
 
   testing::MirrorRuntime runtime = mirror.standard_runtime("java-runtime-gamma");
-  for (long n = 0; n < settings.runtime_files; ++n) {
-    const std::string key = "lib/generated/file-" + std::to_string(n);
-    const File file = mirror.serve_file("/runtime-files/bench/" + std::to_string(n),
-                                        content(static_cast<std::size_t>(size_kib(random)) * 1024 * 8));
-    out.bytes += static_cast<std::uint64_t>(file.size);
-    ++out.files;
+  const auto add_runtime_file = [&](const std::string& key, std::size_t size) {
+    const std::string& body = content(size);
+    const File file = mirror.serve_file("/runtime-files/bench/" + key, body);
+    keep(file.url, body);
     runtime.manifest.files[key] = JavaRuntimeFile{
         "file", JavaRuntimeFileDownloads{std::nullopt, FileMap{file.sha1, static_cast<std::uint64_t>(file.size), file.url}},
         false, std::nullopt};
+  };
+  for (long n = 0; n < settings.runtime_files; ++n) {
+    add_runtime_file("lib/generated/file-" + std::to_string(n), static_cast<std::size_t>(size_kib(random)) * 1024 * 8);
   }
+  // Like a runtime's module image: one file far larger than the others.
+  if (settings.large_mib > 0) add_runtime_file("lib/modules", static_cast<std::size_t>(settings.large_mib) << 20);
   mirror.put_runtime("java-runtime-gamma", runtime);
   out.runtime = std::move(runtime.manifest);
   return out;
+}
+
+// Whether the curl on the PATH knows --parallel.
+bool curl_has_parallel() { return std::system("curl --parallel --parallel-max 2 --version >/dev/null 2>&1") == 0; }
+
+// Fetches every URL into `folder` (by its path) with `curl --parallel`; the time, or a negative
+// one when curl fails.
+double curl_fetch(const std::vector<std::string>& urls, const std::string& base_url, const fs::path& folder,
+                  long parallel, const fs::path& config_file) {
+  {
+    std::ofstream config(config_file);
+    for (const std::string& url : urls) {
+      config << "url = \"" << url << "\"\noutput = \"" << (folder / url.substr(base_url.size() + 1)).string() << "\"\n";
+    }
+  }
+  const std::string command = "curl --parallel --parallel-immediate --parallel-max " + std::to_string(parallel) +
+                              " --silent --no-progress-meter --show-error --fail --create-dirs --noproxy '*' --config '" +
+                              config_file.string() + "'";
+  const auto start = Clock::now();
+  const int status = std::system(command.c_str());
+  const double seconds = seconds_since(start);
+  if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "curl failed (%d)\n", status);
+    return -1;
+  }
+  return seconds;
+}
+
+// Hashes every file on all cores, the largest first; the time.
+double hash_on_all_cores(const std::vector<std::pair<fs::path, std::uint64_t>>& files) {
+  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> failed{0};
+  const auto start = Clock::now();
+  {
+    std::vector<std::jthread> workers;
+    for (unsigned t = 0; t < threads; ++t) {
+      workers.emplace_back([&] {
+        for (std::size_t i = next++; i < files.size(); i = next++) {
+          if (!file_sha1_hex(files[i].first)) ++failed;
+        }
+      });
+    }
+  }
+  const double seconds = seconds_since(start);
+  return failed ? -1 : seconds;
+}
+
+GameConfig config_for(const fs::path& game_dir, const std::shared_ptr<http::Client>& client,
+                      const testing::TestMirror& mirror) {
+  GameConfig config;
+  config.game_dir = game_dir;
+  config.game_version = "bench";
+  config.http_client = client;
+  config.endpoints = mirror.endpoints();
+  return config;
+}
+
+// One install; its time, or a negative one when it failed.
+double timed_install(const GameConfig& config, const http::DownloadOptions& options, const char* what) {
+  const auto start = Clock::now();
+  auto result = install_game(config, nullptr, options);
+  const double seconds = seconds_since(start);
+  if (!result) {
+    std::fprintf(stderr, "%s failed: %s\n", what, result.error().debug().c_str());
+    return -1;
+  }
+  return seconds;
 }
 
 }  // namespace
@@ -148,90 +261,151 @@ int main(int argc, char** argv) {
   Settings settings;
   if (!parse(argc, argv, settings)) {
     std::fprintf(stderr,
-                 "usage: install_bench [--assets=N] [--libraries=N] [--runtime-files=N] [--min-kib=K] "
-                 "[--max-kib=K] [--latency-ms=L]\n");
+                 "usage: install_bench [--assets=N] [--libraries=N] [--runtime-files=N] [--large-mib=M] [--min-kib=K]\n"
+                 "                     [--max-kib=K] [--latency-ms=L] [--rounds=R] [--curl-parallel=N]\n"
+                 "                     [--faults-percent=P] [--pause-ms=MS] [--piece-wait-ms=MS]\n");
     return 2;
   }
 
   testing::TestServer server;
   testing::TempDir dir;
   testing::TestMirror mirror(server);
-  const Mirror generated = build_mirror(mirror, settings);
+  const Mirror generated = build_mirror(server, mirror, settings);
 
   http::ClientOptions client_options;
   client_options.proxy = "";
-  GameConfig config;
-  config.game_dir = dir.path() / "data";
-  config.game_version = "bench";
-  config.http_client = http::Client::create(client_options);
-  config.endpoints = mirror.endpoints();
-
+  const auto client = http::Client::create(client_options);
+  http::DownloadOptions options;
+  options.pause = std::chrono::milliseconds(settings.pause_ms);
+  options.piece_wait = std::chrono::milliseconds(settings.piece_wait_ms);
   server.set_latency(std::chrono::milliseconds(settings.latency_ms));
-  auto start = Clock::now();
-  auto fresh = install_game(config);
-  const double fresh_seconds = seconds_since(start);
-  if (!fresh) {
-    std::fprintf(stderr, "install failed: %s\n", fresh.error().debug().c_str());
-    return 1;
-  }
-  const std::size_t requests = server.requests().size();
-
-  // The best of a few rounds: the whole second install, and its SHA-1 pass alone.
-  server.set_latency(std::chrono::milliseconds(0));
-  double verify_seconds = 1e9;
-  double pass_seconds = 1e9;
-  std::size_t verify_requests = 0;
-  for (int round = 0; round < kVerifyRounds; ++round) {
-    server.clear_requests();
-    start = Clock::now();
-    auto again = install_game(config);
-    verify_seconds = std::min(verify_seconds, seconds_since(start));
-    if (!again) {
-      std::fprintf(stderr, "second install failed: %s\n", again.error().debug().c_str());
-      return 1;
-    }
-    verify_requests = server.requests().size();
-
-    std::vector<NativeArchive> natives;
-    auto candidates = collect_downloads(generated.index, generated.version.meta, generated.runtime.files,
-                                        runtimes_dir(config) / "java-runtime-gamma", config, false, natives);
-    if (!candidates) return 1;
-    std::atomic<std::size_t> jobs{0};
-    start = Clock::now();
-    ParallelPool::shared().for_each_index(candidates->size(), [&](std::size_t i) {
-      if (needs_download((*candidates)[i])) ++jobs;
-    });
-    pass_seconds = std::min(pass_seconds, seconds_since(start));
-    if (jobs != 0) return 1;
-  }
-  // The pass does not hash the client jar: `collect_downloads` does, on its own thread.
-  const std::uint64_t pass_bytes = generated.bytes - generated.version.meta.downloads.client.size;
-
-  const double ideal = static_cast<double>(requests) * static_cast<double>(settings.latency_ms) / 1000.0 /
-                       static_cast<double>(http::kDownloadWindow);
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const double core_speed = single_core_sha1_speed();
-  const double verify_speed = static_cast<double>(generated.bytes) / verify_seconds;
-  const double pass_speed = static_cast<double>(pass_bytes) / pass_seconds;
-  constexpr double kMiB = 1 << 20;
+  const bool with_curl = curl_has_parallel();
 
   std::printf("mirror           %ld files, %.1f MiB (%ld assets, %ld libraries, %ld runtime files, client jar)\n",
-              generated.files, static_cast<double>(generated.bytes) / kMiB, settings.assets, settings.libraries,
-              settings.runtime_files + 3);
-  std::printf("(a) fresh install\n");
+              generated.count, static_cast<double>(generated.bytes) / kMiB, settings.assets, settings.libraries,
+              settings.runtime_files + (settings.large_mib > 0 ? 1 : 0));
+
+  // (a) Cold installs and curl, alternating; every round starts from empty folders.
+  std::vector<double> installs;
+  std::vector<double> curls;
+  std::vector<double> install_cpu;  // this process: the install and the server
+  std::vector<double> curl_cpu;     // curl
+  std::vector<double> server_cpu;   // this process while curl runs: the server
+  std::vector<std::string> urls;
+  std::size_t requests = 0;
+  const fs::path warm_dir = dir.path() / "warm";
+  for (long round = 0; round < settings.rounds; ++round) {
+    const bool last = round + 1 == settings.rounds;
+    const fs::path game_dir = last ? warm_dir : dir.path() / ("cold-" + std::to_string(round));
+    server.clear_requests();
+    const ProcessorTime before_install = ProcessorTime::now();
+    const double seconds = timed_install(config_for(game_dir, client, mirror), options, "install");
+    if (seconds < 0) return 1;
+    installs.push_back(seconds);
+    install_cpu.push_back((ProcessorTime::now() - before_install).self);
+    if (urls.empty()) {
+      for (const auto& request : server.requests()) urls.push_back(server.url(request.path));
+      requests = urls.size();
+    }
+    if (!last) fs::remove_all(game_dir);
+
+    if (!with_curl) continue;
+    const fs::path curl_dir = dir.path() / ("curl-" + std::to_string(round));
+    const ProcessorTime before_curl = ProcessorTime::now();
+    const double curl_seconds = curl_fetch(urls, server.base_url(), curl_dir, settings.curl_parallel,
+                                           dir.path() / "curl-config");
+    if (curl_seconds < 0) return 1;
+    curls.push_back(curl_seconds);
+    const ProcessorTime curl_used = ProcessorTime::now() - before_curl;
+    curl_cpu.push_back(curl_used.children);
+    server_cpu.push_back(curl_used.self);
+    fs::remove_all(curl_dir);
+  }
+  std::printf("(a) cold install (median of %ld, alternating with curl)\n", settings.rounds);
   std::printf("  latency        %ld ms per request\n", settings.latency_ms);
   std::printf("  requests       %zu\n", requests);
-  std::printf("  elapsed        %.3f s\n", fresh_seconds);
-  if (ideal > 0) {
-    std::printf("  ideal          %.3f s (requests x latency / %zu)\n", ideal, http::kDownloadWindow);
-    std::printf("  elapsed/ideal  %.3f\n", fresh_seconds / ideal);
+  std::printf("  install        %.3f s\n", median(installs));
+  if (with_curl) {
+    std::printf("  curl           %.3f s (curl --parallel --parallel-max %ld, the same %zu requests)\n", median(curls),
+                settings.curl_parallel, requests);
+    std::printf("  install/curl   %.3f (goal: 1.25 at most)\n", median(installs) / median(curls));
+    std::printf("  processor      install and server %.3f s, curl %.3f s and server %.3f s\n", median(install_cpu),
+                median(curl_cpu), median(server_cpu));
+  } else {
+    std::printf("  curl           not measured: no curl with --parallel on this machine\n");
   }
-  std::printf("(b) re-verify, nothing to download (best of %d)\n", kVerifyRounds);
-  std::printf("  ideal          %.1f MiB/s (one core %.1f MiB/s x %u cores)\n", core_speed * cores / kMiB,
-              core_speed / kMiB, cores);
-  std::printf("  whole install  %.3f s, %zu requests, %.1f MiB/s, %.3f of ideal\n", verify_seconds, verify_requests,
-              verify_speed / kMiB, verify_speed / (core_speed * cores));
-  std::printf("  SHA-1 pass     %.3f s, %.1f MiB/s, %.3f of ideal\n", pass_seconds, pass_speed / kMiB,
-              pass_speed / (core_speed * cores));
+  if (settings.latency_ms > 0) {
+    const double ideal = static_cast<double>(requests) * static_cast<double>(settings.latency_ms) / 1000.0 /
+                         static_cast<double>(http::kDownloadWindow);
+    std::printf("  ideal          %.3f s (requests x latency / %zu), install/ideal %.3f\n", ideal,
+                http::kDownloadWindow, median(installs) / ideal);
+  }
+
+  // (b) Warm checks and hashing every installed file on all cores, alternating.
+  server.set_latency(std::chrono::milliseconds(0));
+  const GameConfig warm = config_for(warm_dir, client, mirror);
+  std::vector<NativeArchive> natives;
+  auto candidates = collect_downloads(generated.index, generated.version.meta, generated.runtime.files,
+                                      runtimes_dir(warm) / "java-runtime-gamma", warm, false, natives);
+  if (!candidates) return 1;
+  std::vector<std::pair<fs::path, std::uint64_t>> installed{{client_jar_path(warm), generated.version.meta.downloads.client.size}};
+  for (const auto& candidate : *candidates) installed.emplace_back(candidate.path, candidate.size);
+  std::stable_sort(installed.begin(), installed.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::uint64_t installed_bytes = 0;
+  for (const auto& file : installed) installed_bytes += file.second;
+  const std::vector<std::size_t> order = largest_first(*candidates);
+
+  std::vector<double> checks;
+  std::vector<double> hashes;
+  std::vector<double> passes;
+  std::size_t check_requests = 0;
+  for (long round = 0; round < settings.rounds; ++round) {
+    server.clear_requests();
+    const double seconds = timed_install(warm, options, "warm check");
+    if (seconds < 0) return 1;
+    checks.push_back(seconds);
+    check_requests = server.requests().size();
+
+    const double hashed = hash_on_all_cores(installed);
+    if (hashed < 0) return 1;
+    hashes.push_back(hashed);
+
+    std::atomic<std::size_t> jobs{0};
+    const auto start = Clock::now();
+    ParallelPool::shared().for_each_index(order.size(), [&](std::size_t i) {
+      if (needs_download((*candidates)[order[i]])) ++jobs;
+    });
+    passes.push_back(seconds_since(start));
+    if (jobs != 0) return 1;
+  }
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  std::printf("(b) warm check, nothing to download (median of %ld, alternating)\n", settings.rounds);
+  std::printf("  files          %zu, %.1f MiB\n", installed.size(), static_cast<double>(installed_bytes) / kMiB);
+  std::printf("  warm check     %.3f s (the whole install, %zu requests)\n", median(checks), check_requests);
+  std::printf("  SHA-1 pass     %.3f s (the install's check of the candidates alone)\n", median(passes));
+  std::printf("  all-core hash  %.3f s (every installed file, %u threads, largest first)\n", median(hashes), cores);
+  std::printf("  check/hash     %.3f (goal: 1.1 at most)\n", median(checks) / median(hashes));
+
+  // (c) A cold install with damaged first responses, against the clean one.
+  if (settings.faults_percent > 0) {
+    const bench::FaultPlan plan(generated.files.size(), static_cast<double>(settings.faults_percent));
+    server.set_latency(std::chrono::milliseconds(settings.latency_ms));
+    plan.arm(server, generated.files, options.piece_wait + std::chrono::seconds(2));
+    server.clear_requests();
+    const fs::path game_dir = dir.path() / "faulty";
+    const double seconds = timed_install(config_for(game_dir, client, mirror), options, "install with faults");
+    if (seconds < 0) return 1;
+    const double clean = median(installs);
+    const double cycle = std::chrono::duration<double>(options.pause + options.piece_wait).count();
+    std::printf("(c) cold install with faults (%ld %% of the files' first responses damaged)\n", settings.faults_percent);
+    plan.print("  ");
+    std::printf("  requests       %zu\n", server.requests().size());
+    std::printf("  elapsed        %.3f s (clean %.3f s)\n", seconds, clean);
+    std::printf("  extra          %.3f s\n", seconds - clean);
+    std::printf("  retry cycle    %.3f s (pause %.1f s + piece wait %.1f s)\n", cycle,
+                std::chrono::duration<double>(options.pause).count(),
+                std::chrono::duration<double>(options.piece_wait).count());
+    std::printf("  extra / cycle  %.3f (goal: about 1 at most)\n", (seconds - clean) / cycle);
+  }
   return 0;
 }

@@ -13,7 +13,7 @@ std::optional<StoredGame>& GameSlot::Guard::game() { return slot_->game_; }
 bool GameSlot::Guard::game_running() {
   if (!slot_->game_) return false;
   auto state = slot_->game_->process.try_wait();
-  return !state || !state->has_value();
+  return state && !state->has_value();
 }
 
 std::uint64_t GameSlot::Guard::store(tarnwick::GameProcess process) {

@@ -34,7 +34,7 @@ class GameSlot {
     ~Guard();
 
     std::optional<StoredGame>& game();
-    // Whether a game is stored and has not ended (an unreadable state counts as running).
+    // Whether a game is stored and has not ended (a state that cannot be read counts as ended).
     bool game_running();
     // Puts `process` in place of whatever was stored; returns the number it is stored under.
     std::uint64_t store(tarnwick::GameProcess process);

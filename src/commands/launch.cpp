@@ -1,9 +1,86 @@
 #include "commands/launch.hpp"
 
-namespace vv {
+#include "commands/game_setup.hpp"
+#include "commands/progress_forwarder.hpp"
+#include "commands/supervision.hpp"
+#include "helpers/optional_mods.hpp"
+#include "helpers/sync_profile_files.hpp"
+#include "lib/log.hpp"
+#include "lib/tasks.hpp"
+#include "minecraft/install.hpp"
+#include "minecraft/launch.hpp"
 
-AppResult<> launch(App&, std::shared_ptr<Window>, Config, std::shared_ptr<tarnwick::http::Client>) {
-  return fail(AppError::general("not available"));
+namespace vv {
+namespace {
+
+using commands::GameSlot;
+
+void record(const std::string& message) { log::info(log::kCommands, message); }
+
+// The checks that come before anything is installed; the claim keeps other launches out until
+// this one ends.
+AppResult<GameSlot::LaunchClaim> admit(const Config& cfg, GameSlot& slot) {
+  if (commands::version_pieces(cfg.minecraft.version).size() < 2) {
+    return fail(AppError::general("Invalid minecraft version format"));
+  }
+  if (!commands::is_plain_folder_name(cfg.profile)) return fail(AppError::general("Invalid profile name"));
+  auto claim = slot.claim_launch();
+  if (!claim) return fail(AppError::general("A launch is already in progress."));
+  // Checked before anything is installed: the game uses the profile folder that the
+  // synchronisation rewrites.
+  if (slot.lock().game_running()) return fail(AppError::general("The game is already running."));
+  return std::move(*claim);
+}
+
+void apply_after_launch(App& app, Window& window, const std::string& after) {
+  if (after == "close") {
+    app.exit(1);  // the game keeps running
+  } else if (after == "minimize") {
+    window.hide();
+  }
+}
+
+}  // namespace
+
+AppResult<> launch(App& app, std::shared_ptr<Window> window, Config cfg,
+                   std::shared_ptr<tarnwick::http::Client> client, const commands::LaunchEnvironment& environment,
+                   GameSlot& slot) {
+  record("Preparing launch with memory: " + std::to_string(cfg.memory * 512) + ", username: " + cfg.username);
+  auto claim = admit(cfg, slot);
+  if (!claim) return fail(std::move(claim.error()));
+
+  const tarnwick::GameConfig config = commands::game_config_for(cfg, client, environment);
+  const tarnwick::Emitter emitter;
+  commands::forward_progress_of(emitter, app);
+
+  record("Installing/checking game");
+  if (auto installed = tarnwick::install_game(config, &emitter, environment.download_options); !installed) {
+    return fail(std::move(installed.error()));
+  }
+
+  record("Synchronizing files");
+  const std::filesystem::path profile_dir = std::filesystem::path(cfg.game_dir) / "profiles" / cfg.profile;
+  if (auto synced = sync_profile_files(profile_dir, cfg.profile, std::move(cfg.minecraft.exclude),
+                                       cfg.optional_mods, emitter, client, environment.launcher_url,
+                                       environment.download_options);
+      !synced) {
+    return fail(std::move(synced.error()));
+  }
+  if (auto switched = apply_optional_mods(profile_dir, cfg.optional_mods); !switched) {
+    return fail(std::move(switched.error()));
+  }
+
+  GameSlot::Guard guard = slot.lock();
+  if (slot.quitting()) return fail(AppError::general("The launcher is closing."));
+  record("Launching game");
+  auto game = tarnwick::launch_game(config, &emitter);
+  if (!game) return fail(std::move(game.error()));
+  const std::uint64_t game_id = guard.store(std::move(*game));
+  record("Game launched");
+  if (window) apply_after_launch(app, *window, cfg.after);
+  // Its first look at the slot comes after this guard.
+  spawn_task([&app, window, &slot, game_id] { commands::watch_game_process(app, window, slot, game_id); });
+  return {};
 }
 
 }  // namespace vv

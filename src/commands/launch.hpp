@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "commands/game_slot.hpp"
+#include "commands/launch_environment.hpp"
 #include "error/app_error.hpp"
 #include "lib/launch_request/config.hpp"
 #include "lib/shell/app.hpp"
@@ -14,9 +16,14 @@ class Client;
 namespace vv {
 
 // The page command `launch`: installs the game, synchronises the profile, switches the optional
-// mods and starts the game, then applies the behaviour after launch to `window`. Returns once
-// the game has started. `client` is the application's shared HTTP client.
+// mods and starts the game, then applies the behaviour after launch to `window` and leaves the
+// game to a supervision task. Returns once the game has started. `client` is the application's
+// shared HTTP client; download progress reaches the page as "progress" events.
+//
+// One launch at a time: a launch while another runs, or while the game in `slot` still runs,
+// is refused at once; once the launcher is quitting, no launch starts a game.
 AppResult<> launch(App& app, std::shared_ptr<Window> window, Config cfg,
-                   std::shared_ptr<tarnwick::http::Client> client);
+                   std::shared_ptr<tarnwick::http::Client> client, const commands::LaunchEnvironment& environment,
+                   commands::GameSlot& slot = commands::game_process());
 
 }  // namespace vv

@@ -10,6 +10,7 @@
 #include "lib/command_arguments.hpp"
 #include "lib/credentials/credential_commands.hpp"
 #include "lib/launch_request/config.hpp"
+#include "lib/settings.hpp"
 #include "lib/tasks.hpp"
 #include "util/utf8.hpp"
 
@@ -18,7 +19,7 @@ namespace {
 
 // The command `launch`: the window and the client come from the shell, `cfg` alone from the
 // page. Failures before the command runs are the bridge's own texts, without a log record.
-Answer run_launch(const Invocation& invocation, App& app) {
+Answer run_launch(const Invocation& invocation, App& app, const commands::LaunchEnvironment& environment) {
   std::shared_ptr<Window> window = app.window(invocation.origin.window_label);
   if (!window) return reject("window not found: " + invocation.origin.window_label);
   std::shared_ptr<tarnwick::http::Client> client = app.http_client();
@@ -26,12 +27,12 @@ Answer run_launch(const Invocation& invocation, App& app) {
   auto cfg = read_argument<Config>(invocation, "cfg");
   if (!cfg) return reject(std::move(cfg.error()));
 
-  auto launched = launch(app, std::move(window), std::move(*cfg), std::move(client));
+  auto launched = launch(app, std::move(window), std::move(*cfg), std::move(client), environment);
   if (!launched) return std::unexpected(page_rejection(launched.error()));
   return Json(nullptr);
 }
 
-using OwnCommand = Answer (*)(const Invocation&, App&);
+using OwnCommand = Answer (*)(const Invocation&, App&, const commands::LaunchEnvironment&);
 
 struct OwnCommandEntry {
   std::string_view name;
@@ -41,18 +42,19 @@ struct OwnCommandEntry {
 const std::array<OwnCommandEntry, 4> kOwnCommands = {{
     {"launch", run_launch},
     {"credential_get",
-     [](const Invocation& invocation, App&) { return credential_get(invocation); }},
+     [](const Invocation& invocation, App&, const commands::LaunchEnvironment&) { return credential_get(invocation); }},
     {"credential_set",
-     [](const Invocation& invocation, App&) { return credential_set(invocation); }},
+     [](const Invocation& invocation, App&, const commands::LaunchEnvironment&) { return credential_set(invocation); }},
     {"credential_delete",
-     [](const Invocation& invocation, App&) { return credential_delete(invocation); }},
+     [](const Invocation& invocation, App&, const commands::LaunchEnvironment&) { return credential_delete(invocation); }},
 }};
 
 // Runs the command and hands its answer over once, whatever happens inside.
-void answer_with(const OwnCommand run, Invocation& invocation, App& app) {
+void answer_with(const OwnCommand run, Invocation& invocation, App& app,
+                 const commands::LaunchEnvironment& environment) {
   Answer answer = [&]() -> Answer {
     try {
-      return run(invocation, app);
+      return run(invocation, app, environment);
     } catch (const std::exception& error) {
       return reject(tarnwick::utf8_lossy(error.what()));
     } catch (...) {
@@ -65,10 +67,15 @@ void answer_with(const OwnCommand run, Invocation& invocation, App& app) {
 }  // namespace
 
 bool dispatch_command(Invocation& invocation, App& app) {
+  static const commands::LaunchEnvironment environment = commands::launch_environment(compiled_settings());
+  return dispatch_command(invocation, app, environment);
+}
+
+bool dispatch_command(Invocation& invocation, App& app, const commands::LaunchEnvironment& environment) {
   for (const OwnCommandEntry& entry : kOwnCommands) {
     if (entry.name != invocation.command) continue;
-    spawn_task([run = entry.run, invocation = std::move(invocation), &app]() mutable {
-      answer_with(run, invocation, app);
+    spawn_task([run = entry.run, invocation = std::move(invocation), &app, environment]() mutable {
+      answer_with(run, invocation, app, environment);
     });
     return true;
   }

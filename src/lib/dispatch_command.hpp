@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commands/launch_environment.hpp"
 #include "lib/shell/app.hpp"
 #include "lib/shell/invocation.hpp"
 
@@ -9,5 +10,7 @@ namespace vv {
 // over and returns true when the name is one of them; false leaves it with the caller, which
 // refuses it as an unknown command.
 bool dispatch_command(Invocation& invocation, App& app);
+// The same, with `launch` using `environment` in place of the compiled settings (test tools).
+bool dispatch_command(Invocation& invocation, App& app, const commands::LaunchEnvironment& environment);
 
 }  // namespace vv

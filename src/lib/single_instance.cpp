@@ -245,7 +245,7 @@ bool acquire_single_instance(std::vector<std::string> arguments, SecondInstanceH
 }
 
 void focus_main_window_on_second_instance(App& app, const std::vector<std::string>&, const std::string&) {
-  log::info(log::kMain, "Another instance of the launcher is already running.");
+  log::info(log::kMain, kAnotherInstanceRecord);
   if (auto window = app.window("main")) window->set_focus();
 }
 

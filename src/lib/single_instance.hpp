@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lib/shell/app.hpp"
@@ -54,6 +55,8 @@ std::filesystem::path single_instance_folder();
 // `focus_main_window_on_second_instance` once the application exists). False when another
 // instance runs and has received the arguments and the working folder.
 bool acquire_single_instance(std::vector<std::string> arguments, SecondInstanceHandler on_second_instance);
+
+inline constexpr std::string_view kAnotherInstanceRecord = "Another instance of the launcher is already running.";
 
 // The first instance's reaction to a later start: records "Another instance of the launcher is
 // already running." and asks for the focus of the window `main`, which stays hidden when it is

@@ -45,7 +45,10 @@ std::atomic<App*> running_app{nullptr};
 
 void on_later_start(std::vector<std::string> arguments, std::string working_dir) {
   App* app = running_app.load();
-  if (!app) return;  // still starting: there is no window to focus yet
+  if (!app) {  // still starting: there is no window to focus yet
+    log::info(log::kMain, kAnotherInstanceRecord);
+    return;
+  }
   app->post_to_main([app, arguments = std::move(arguments), working_dir = std::move(working_dir)] {
     focus_main_window_on_second_instance(*app, arguments, working_dir);
   });

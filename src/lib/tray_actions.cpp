@@ -1,9 +1,23 @@
 #include "lib/tray_actions.hpp"
 
 #include "lib/log.hpp"
+#include "lib/tasks.hpp"
+#include "lib/tray_tasks.hpp"
 
 namespace vv {
 
-void handle_tray_menu_event(App&, std::string id) { log::info(log::kMain, "Tray menu item " + id); }
+void handle_tray_menu_event(App& app, std::string id) {
+  handle_tray_menu_event_for_slot(app, std::move(id), commands::game_process());
+}
+
+void handle_tray_menu_event_for_slot(App& app, std::string id, commands::GameSlot& slot) {
+  if (id == "quit") {
+    log::info(log::kMain, "Quitting launcher");
+    spawn_task([&app, &slot] { quit_launcher_and_game(app, slot); });
+  } else {
+    log::info(log::kMain, "Closing game");
+    spawn_task([&app, &slot] { close_running_game(app, slot); });
+  }
+}
 
 }  // namespace vv

@@ -71,16 +71,80 @@ TEST_F(DownloadFilesTest, ReportsEveryFinishedFileWithRisingCount) {
   EXPECT_EQ(paths, expected);
 }
 
-TEST_F(DownloadFilesTest, JobElevenWaitsForTheFirstJobsResult) {
-  server.serve(path(1), Reply::ok("slow").delayed(500ms));
-  for (int n = 2; n <= 12; ++n) server.serve(path(n), Reply::ok("fast"));
-  auto result = download_files(numbered_jobs(12), nullptr, client, options);
+TEST_F(DownloadFilesTest, AtMostTenJobsAreInFlight) {
+  // Every reply takes at least `hold` after its request arrived, so the requests that arrived
+  // within `hold` before one of them were all still in flight when it arrived.
+  constexpr auto hold = 300ms;
+  for (int n = 1; n <= 25; ++n) server.serve(path(n), Reply::ok("held").delayed(hold));
+  auto result = download_files(numbered_jobs(25), nullptr, client, options);
   ASSERT_TRUE(result) << result.error().debug();
 
-  const auto first_done = started(1) + 500ms;
-  for (int n = 2; n <= 10; ++n) EXPECT_LT(started(n), first_done) << n;
-  EXPECT_GE(started(11), first_done);
-  EXPECT_GE(started(12), first_done);
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 25u);
+  std::size_t most = 0;
+  for (const auto& request : requests) {
+    std::size_t in_flight = 0;
+    for (const auto& other : requests) {
+      if (other.started <= request.started && request.started < other.started + hold) ++in_flight;
+    }
+    most = std::max(most, in_flight);
+  }
+  EXPECT_EQ(most, kDownloadWindow);
+}
+
+TEST_F(DownloadFilesTest, SlowJobDoesNotHoldUpTheJobsAfterIt) {
+  server.serve(path(1), Reply::ok("slow").delayed(800ms));
+  for (int n = 2; n <= 15; ++n) server.serve(path(n), Reply::ok("fast"));
+  Emitter emitter;
+  EventLog<EmitterEvent::MultipleDownloadProgress> progress(emitter);
+  auto result = download_files(numbered_jobs(15), &emitter, client, options);
+  ASSERT_TRUE(result) << result.error().debug();
+
+  const auto first_done = started(1) + 800ms;
+  for (int n = 2; n <= 15; ++n) EXPECT_LT(started(n), first_done) << n;
+  emitter = Emitter();
+  const auto events = progress.all();
+  ASSERT_EQ(events.size(), 15u);
+  EXPECT_EQ(events.back().path, target(1).string());
+  EXPECT_EQ(events.back().current, 15u);
+}
+
+TEST_F(DownloadFilesTest, JobWaitingOutARetryDoesNotHoldUpTheOthers) {
+  const std::string content(4000, 'c');
+  std::string corrupted = content;
+  corrupted[2000] = 'x';
+  const struct {
+    const char* name;
+    Reply first;
+  } faults[] = {
+      {"server error", Reply::error(500)},
+      {"cut mid-body", Reply::ok(content).cut_after(2000)},
+      {"corrupted at the same length", Reply::ok(corrupted)},
+      {"stalled after the head", Reply::ok(content).silent_after_head()},
+  };
+  options.pause = 600ms;
+  for (const auto& fault : faults) {
+    SCOPED_TRACE(fault.name);
+    server.clear_requests();
+    fs::remove_all(dir.path() / "files");
+    server.serve_sequence(path(1), {fault.first, Reply::ok(content)});
+    for (int n = 2; n <= 30; ++n) server.serve(path(n), Reply::ok("file " + std::to_string(n)).delayed(20ms));
+    std::vector<DownloadJob> jobs = numbered_jobs(30);
+    jobs[0].sha1 = sha1_hex(content);
+    Emitter emitter;
+    EventLog<EmitterEvent::MultipleDownloadProgress> progress(emitter);
+
+    auto result = download_files(jobs, &emitter, client, options);
+    ASSERT_TRUE(result) << result.error().debug();
+    const auto attempts = server.requests_to(path(1));
+    ASSERT_EQ(attempts.size(), 2u);
+    for (int n = 2; n <= 30; ++n) EXPECT_LT(started(n), attempts[1].started) << n;
+    EXPECT_EQ(read_file(target(1)), content);
+    emitter = Emitter();
+    const auto events = progress.all();
+    ASSERT_EQ(events.size(), 30u);
+    EXPECT_EQ(events.back().path, target(1).string());
+  }
 }
 
 TEST_F(DownloadFilesTest, EarliestFailingJobInListOrderWins) {

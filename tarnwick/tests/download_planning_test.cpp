@@ -72,13 +72,13 @@ TEST_F(DownloadPlanningTest, CandidatesInOrderClientAssetsLibrariesRuntime) {
   ASSERT_TRUE(candidates) << candidates.error().debug();
   EXPECT_THAT(*candidates,
               ElementsAre(DownloadCandidate{"", sha1_hex("client"), "https://x/client.jar",
-                                            dir.path() / "versions/1.12.2/1.12.2.jar", DownloadKind::library()},
+                                            dir.path() / "versions/1.12.2/1.12.2.jar", DownloadKind::library(), 1},
                           DownloadCandidate{"icons/a.png", std::string(kHash),
                                             "https://objects.example/01/" + std::string(kHash),
                                             dir.path() / "assets/objects/01" / std::string(kHash),
-                                            DownloadKind::asset(true, false)},
-                          DownloadCandidate{"", "s1", "https://x/b.jar", libraries() / "a/b/1/b-1.jar", DownloadKind::library()},
-                          DownloadCandidate{"", "s2", "https://x/java", dir.path() / "runtimes/jre/bin/java", DownloadKind::java()}));
+                                            DownloadKind::asset(true, false), 3},
+                          DownloadCandidate{"", "s1", "https://x/b.jar", libraries() / "a/b/1/b-1.jar", DownloadKind::library(), 1},
+                          DownloadCandidate{"", "s2", "https://x/java", dir.path() / "runtimes/jre/bin/java", DownloadKind::java(), 5}));
   EXPECT_THAT(natives, IsEmpty());
 }
 
@@ -213,6 +213,29 @@ TEST_F(DownloadPlanningTest, NeedsDownload) {
       EXPECT_EQ(job->sha1, c.candidate.sha1);  // checked by the downloader
       EXPECT_EQ(job->kind, c.candidate.kind);
     }
+  }
+}
+
+TEST(LargestFirst, OrdersBySizeKeepingTiesInListOrder) {
+  const struct {
+    const char* name;
+    std::vector<std::uint64_t> sizes;
+    std::vector<std::size_t> order;
+  } cases[] = {
+      {"empty", {}, {}},
+      {"mixed, with ties and unknown sizes", {5, 1, 9, 5, 0, 9, 0}, {2, 5, 0, 3, 1, 4, 6}},
+      {"already descending", {3, 2, 1}, {0, 1, 2}},
+      {"ascending", {1, 2, 3}, {2, 1, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<DownloadCandidate> candidates;
+    for (const std::uint64_t size : c.sizes) {
+      DownloadCandidate candidate;
+      candidate.size = size;
+      candidates.push_back(candidate);
+    }
+    EXPECT_EQ(largest_first(candidates), c.order);
   }
 }
 

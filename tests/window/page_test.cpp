@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "lib/assets/media_type.hpp"
 #include "window/support/launcher_session.hpp"
@@ -167,6 +168,27 @@ TEST_F(PageTest, AddressesWithoutTheirOwnFileGetThePage) {
     EXPECT_EQ(served->status, 200) << c.path;
     EXPECT_TRUE(served->body == c.expected) << c.path << " gave " << served->body.substr(0, 80);
   }
+}
+
+}  // namespace
+}  // namespace vv::test
+
+namespace vv::test {
+namespace {
+
+TEST(PageStorageTest, ThePagesStorageSurvivesARestart) {
+  TempDir data;
+  const Environment env{{"XDG_DATA_HOME", data.path().string()}};
+  {
+    auto first = LauncherSession::start(env);
+    ASSERT_TRUE(first) << first.error();
+    ASSERT_TRUE((*first)->driver().execute("localStorage.setItem('playerSkin', 'kept'); return true;"));
+  }  // the session ends: the window closes and the program exits
+  auto second = LauncherSession::start(env);
+  ASSERT_TRUE(second) << second.error();
+  auto kept = (*second)->driver().execute("return localStorage.getItem('playerSkin');");
+  ASSERT_TRUE(kept) << kept.error();
+  EXPECT_EQ(*kept, "kept");
 }
 
 }  // namespace

@@ -61,6 +61,12 @@ TEST_F(StartTest, OneStartRecordsItsStepsInOrderAndClosingTheWindowExitsWithZero
   for (const std::string& line : lines_of(log_text())) EXPECT_TRUE(std::regex_match(line, record)) << line;
 }
 
+TEST_F(StartTest, AnExitRequestFromAWorkerEndsTheProgramWithItsCode) {
+  RunningProgram launcher(launcher_binary(), {}, environment({{"VOVIVEREVU_TEST_EXIT_AFTER_LOAD", "1"}}));
+  ASSERT_EQ(launcher.wait(60s), std::optional<int>(1)) << launcher.error();
+  EXPECT_EQ(startup_messages(log_text()).back(), "Launcher setup complete");
+}
+
 TEST_F(StartTest, AContextThatCannotBeBuiltEndsTheProgramWith101) {
   RunningProgram launcher(launcher_binary(), {}, environment({{"VOVIVEREVU_TEST_CONTEXT_FAILURE", "1"}}));
   ASSERT_EQ(launcher.wait(30s), std::optional<int>(101));

@@ -14,6 +14,7 @@ if(EXISTS ${VV_WEB_DIR}/package.json)
   file(GLOB vv_web_top CONFIGURE_DEPENDS LIST_DIRECTORIES false ${VV_WEB_DIR}/*)
   add_custom_command(
     OUTPUT ${VV_GENERATED_DIR}/web_build.stamp
+    # The page takes its addresses from the same settings file as the program.
     COMMAND ${CMAKE_COMMAND} -DWEB_DIR=${VV_WEB_DIR} -DOUT_DIR=${VV_PAGE_DIR}
             "-DSETTINGS=${VOVIVEREVU_SETTINGS}" -DSTAMP=${VV_GENERATED_DIR}/web_build.stamp
             -P ${CMAKE_CURRENT_LIST_DIR}/build_web.cmake

@@ -1,7 +1,10 @@
 #include "lib/plugins/platform_plugins.hpp"
 
 #include "lib/identity.hpp"
+#include "lib/plugins/dialog/dialog_plugin.hpp"
+#include "lib/plugins/discord/discord_plugin.hpp"
 #include "lib/plugins/http/http_plugin.hpp"
+#include "lib/plugins/opener/opener_plugin.hpp"
 #include "lib/plugins/process/program_path.hpp"
 #include "lib/plugins/store/store_plugin.hpp"
 #include "lib/plugins/updater/updater_plugin.hpp"
@@ -12,8 +15,9 @@ namespace vv {
 std::vector<Plugin> make_platform_plugins(const PermissionTable& table, std::function<void()> before_restart) {
   const Settings& settings = compiled_settings();
   std::vector<Plugin> plugins;
-  plugins.push_back(make_unavailable_plugin(table, "fs"));
-  plugins.push_back(make_unavailable_plugin(table, "dialog"));
+  const auto picked = std::make_shared<PickedFiles>();
+  plugins.push_back(make_fs_plugin(picked));
+  plugins.push_back(make_dialog_plugin(picked));
   plugins.push_back(make_sysinfo_plugin());
   plugins.push_back(make_process_plugin(std::move(before_restart)));
   plugins.push_back(make_updater_plugin(UpdaterConfig{
@@ -30,8 +34,8 @@ std::vector<Plugin> make_platform_plugins(const PermissionTable& table, std::fun
   plugins.push_back(make_store_plugin(app_data_dir()));
   plugins.push_back(make_http_plugin(FetchOptions{.proxy = std::nullopt, .user_agent = std::string(kUserAgent)}));
   plugins.push_back(make_os_plugin());
-  plugins.push_back(make_unavailable_plugin(table, "opener"));
-  plugins.push_back(make_unavailable_plugin(table, "discord"));
+  plugins.push_back(make_opener_plugin());
+  plugins.push_back(make_discord_plugin());
   // The shell's own commands.
   plugins.push_back(make_app_plugin());
   plugins.push_back(make_event_plugin());

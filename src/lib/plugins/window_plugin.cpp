@@ -2,6 +2,7 @@
 
 #include "lib/plugins/command_args.hpp"
 #include "lib/plugins/platform_plugins.hpp"
+#include "lib/plugins/window_monitors.hpp"
 
 namespace vv {
 namespace {
@@ -35,25 +36,14 @@ Answer set_fullscreen(Window& window, const Json& args) {
   return resolve();
 }
 
-CommandHandler not_available(std::string command) {
-  return [command](const Json&, CommandContext&) {
-    return reject("window." + command + " is not available on this platform");
-  };
-}
-
 }  // namespace
 
 // Positions and sizes are in logical pixels.
 Plugin make_window_plugin() {
   using S = Window::State;
-  return Plugin{
+  Plugin plugin{
       "window",
       {
-          {"available_monitors", not_available("available_monitors")},
-          {"current_monitor", not_available("current_monitor")},
-          {"primary_monitor", not_available("primary_monitor")},
-          {"monitor_from_point", not_available("monitor_from_point")},
-          {"cursor_position", not_available("cursor_position")},
           {"get_all_windows", on_window([](Window& window, const Json&) { return resolve(Json::array({window.label()})); })},
           {"inner_position", query([](const S& s) { return Json{{"x", s.x}, {"y", s.y}}; })},
           {"outer_position", query([](const S& s) { return Json{{"x", s.x}, {"y", s.y}}; })},
@@ -81,6 +71,8 @@ Plugin make_window_plugin() {
           {"start_dragging", request(&Window::start_dragging)},
           {"toggle_maximize", request(&Window::toggle_maximize)},
       }};
+  for (PluginCommand& command : window_monitor_commands()) plugin.commands.push_back(std::move(command));
+  return plugin;
 }
 
 }  // namespace vv

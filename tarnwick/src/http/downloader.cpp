@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <condition_variable>
-#include <deque>
 #include <exception>
-#include <future>
+#include <optional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -46,6 +45,19 @@ Result<TempSiblingFile> open_target(const fs::path& target) {
   return TempSiblingFile::create(target);
 }
 
+// The `SingleDownloadProgress` of one attempt.
+struct PieceProgress {
+  const fs::path& path;
+  std::uint64_t total;
+  std::uint64_t downloaded = 0;
+  std::string path_as_text;  // made at the first event
+
+  Bytes encode() {
+    if (path_as_text.empty()) path_as_text = path_text(path);
+    return encode_payload(FileProgress{path_as_text, downloaded, total});
+  }
+};
+
 }  // namespace
 
 Result<> download_file(std::string_view url, const fs::path& path, const Emitter* emitter,
@@ -62,9 +74,8 @@ Result<> download_file(std::string_view url, const fs::path& path, const Emitter
   if (!file) return fail_with(std::move(file.error()));
   std::optional<Sha1Hasher> hasher;
   if (!sha1.empty()) hasher.emplace();
-  const std::string path_as_text = emitter ? path_text(path) : std::string();
+  PieceProgress progress{path, total, 0, {}};
 
-  std::uint64_t downloaded = 0;
   for (;;) {
     auto piece = response->next_piece(options.piece_wait);
     if (!piece) {
@@ -74,12 +85,12 @@ Result<> download_file(std::string_view url, const fs::path& path, const Emitter
     if (!*piece) break;
     const auto arrived = Clock::now();
     const std::string_view bytes = **piece;
-    downloaded += bytes.size();
+    progress.downloaded += bytes.size();
     if (auto written = file->write(bytes); !written) return written;
     if (hasher) hasher->update(bytes);
     if (emitter) {
-      emitter->emit<EmitterEvent::SingleDownloadProgress>(
-          FileProgress{path_as_text, downloaded, total});
+      // The payload is made only when someone listens.
+      emitter->emit_encoded(EmitterEvent::SingleDownloadProgress, [&progress] { return progress.encode(); });
     }
     if (Clock::now() - arrived > options.stall_limit) {
       return fail_with(TarnwickError::download(std::string(kConnectionDead)));
@@ -138,82 +149,137 @@ class TargetLocks {
   std::set<Download> finished_;
 };
 
-struct Batch {
-  const Emitter* emitter;
-  std::shared_ptr<Client> client;
-  DownloadOptions options;
-  std::uint64_t total;
-  TargetLocks targets;
-  std::mutex finished_mutex;
-  std::uint64_t finished = 0;
+// One call of `download_files`: a fixed set of workers takes the jobs in list order, each
+// worker one job at a time, while the caller takes the results in list order.
+class Batch {
+ public:
+  Batch(const std::vector<DownloadJob>& jobs, const Emitter* emitter, std::shared_ptr<Client> client,
+        const DownloadOptions& options)
+      : jobs_(jobs), emitter_(emitter), client_(std::move(client)), options_(options), results_(jobs.size()) {}
 
-  Result<> run(const DownloadJob& job, std::stop_token stop) {
+  Result<> run() {
+    const std::size_t wanted = std::min(kDownloadWindow, jobs_.size());
+    slots_.resize(wanted);
+    workers_.reserve(wanted);
+    try {
+      for (std::size_t i = 0; i < wanted; ++i) workers_.emplace_back([this, i] { work(slots_[i]); });
+    } catch (const std::exception& e) {
+      if (workers_.empty()) return fail_with(TarnwickError::fail(e.what()));
+    }
+    Result<> outcome;
+    {
+      std::unique_lock lock(mutex_);
+      for (std::size_t taken = 0; taken < jobs_.size(); ++taken) {
+        result_ready_.wait(lock, [&] { return results_[taken].has_value(); });
+        if (!*results_[taken]) {
+          outcome = std::move(*results_[taken]);
+          stopping_ = true;
+          for (Slot& slot : slots_) slot.stop.request_stop();
+          break;
+        }
+      }
+    }
+    workers_.clear();  // joins them
+    return outcome;
+  }
+
+ private:
+  // What a worker is doing; guarded by `mutex_`.
+  struct Slot {
+    std::size_t job = kIdle;
+    std::stop_source stop{std::nostopstate};
+  };
+  static constexpr std::size_t kIdle = static_cast<std::size_t>(-1);
+
+  void work(Slot& slot) {
+    for (;;) {
+      std::size_t index;
+      std::stop_token stop;
+      {
+        std::lock_guard lock(mutex_);
+        // After a failure no job is started: the batch ends with it or with an earlier one.
+        if (stopping_ || failed_ || next_ >= jobs_.size()) return;
+        index = next_++;
+        slot.job = index;
+        slot.stop = std::stop_source();
+        stop = slot.stop.get_token();
+      }
+      Result<> result = guarded_fetch(jobs_[index], stop);
+      {
+        std::lock_guard lock(mutex_);
+        slot.job = kIdle;
+        if (!result) {
+          failed_ = true;
+          // Jobs after a failed one can no longer matter.
+          for (Slot& other : slots_) {
+            if (other.job != kIdle && other.job > index) other.stop.request_stop();
+          }
+        }
+        results_[index] = std::move(result);
+      }
+      result_ready_.notify_all();
+    }
+  }
+
+  Result<> guarded_fetch(const DownloadJob& job, std::stop_token stop) {
+    try {
+      return fetch(job, stop);
+    } catch (const std::exception& e) {
+      return fail_with(TarnwickError::fail(e.what()));
+    }
+  }
+
+  Result<> fetch(const DownloadJob& job, std::stop_token stop) {
     const fs::path target = job.path.lexically_normal();
-    if (!targets.acquire(target, stop)) {
+    if (!targets_.acquire(target, stop)) {
       return fail_with(TarnwickError::download("download abandoned"));
     }
     TargetLocks::Download download{job.url, target, job.sha1};
     Result<> result;
-    if (!targets.finished(download)) {
+    if (!targets_.finished(download)) {
       result = with_retry(
-          [&] {
-            return download_file(job.url, job.path, emitter, client, job.sha1, options, stop);
-          },
-          options.attempts, options.pause, stop);
-      if (result) targets.mark_finished(std::move(download));
+          [&] { return download_file(job.url, job.path, emitter_, client_, job.sha1, options_, stop); },
+          options_.attempts, options_.pause, stop);
+      if (result) targets_.mark_finished(std::move(download));
     }
-    targets.release(target);
+    targets_.release(target);
     if (!result) return result;
 
-    std::lock_guard lock(finished_mutex);
-    ++finished;
-    if (emitter) {
-      emitter->emit<EmitterEvent::MultipleDownloadProgress>(
-          BatchProgress{path_text(job.path), finished, total, std::string(job.kind.text())});
+    std::lock_guard lock(finished_mutex_);
+    ++finished_;
+    if (emitter_) {
+      emitter_->emit<EmitterEvent::MultipleDownloadProgress>(
+          BatchProgress{path_text(job.path), finished_, jobs_.size(), std::string(job.kind.text())});
     }
     return {};
   }
-};
 
-// A started job: its thread and its result, kept until its turn comes.
-struct Running {
-  std::future<Result<>> result;
-  std::jthread thread;
+  const std::vector<DownloadJob>& jobs_;
+  const Emitter* emitter_;
+  std::shared_ptr<Client> client_;
+  const DownloadOptions& options_;
+  TargetLocks targets_;
+
+  std::mutex finished_mutex_;  // held from the count's increment to the end of its event
+  std::uint64_t finished_ = 0;
+
+  std::mutex mutex_;
+  std::condition_variable result_ready_;
+  std::size_t next_ = 0;
+  bool failed_ = false;    // a job has failed after its last attempt
+  bool stopping_ = false;  // the batch has ended
+  std::vector<std::optional<Result<>>> results_;
+  std::vector<Slot> slots_;
+  std::vector<std::jthread> workers_;  // last: joined before the state above goes
 };
 
 }  // namespace
 
 Result<> download_files(std::vector<DownloadJob> jobs, const Emitter* emitter,
                         std::shared_ptr<Client> client, const DownloadOptions& options) {
-  Batch batch{emitter, std::move(client), options, jobs.size(), {}, {}, 0};
-  std::deque<Running> window;
-  std::size_t next = 0;
-
-  const auto start = [&](const DownloadJob& job) {
-    std::promise<Result<>> promise;
-    Running running{promise.get_future(), {}};
-    running.thread = std::jthread([&batch, &job, promise = std::move(promise)](
-                                      std::stop_token stop) mutable {
-      try {
-        promise.set_value(batch.run(job, stop));
-      } catch (const std::exception& e) {
-        promise.set_value(fail_with(TarnwickError::fail(e.what())));
-      }
-    });
-    window.push_back(std::move(running));
-  };
-
-  while (next < jobs.size() || !window.empty()) {
-    while (window.size() < kDownloadWindow && next < jobs.size()) start(jobs[next++]);
-    Result<> result = window.front().result.get();
-    window.pop_front();
-    if (!result) {
-      for (auto& running : window) running.thread.request_stop();
-      window.clear();  // joins the stopped jobs
-      return result;
-    }
-  }
-  return {};
+  if (jobs.empty()) return {};
+  Batch batch(jobs, emitter, std::move(client), options);
+  return batch.run();
 }
 
 }  // namespace tarnwick::http

@@ -26,7 +26,7 @@ struct DownloadOptions {
   std::chrono::milliseconds pause{5'000};
 };
 
-// Jobs of `download_files` started and not yet taken, at most.
+// Jobs of `download_files` in flight at once, at most.
 inline constexpr std::size_t kDownloadWindow = 10;
 
 // The `Download` text of a body that failed to arrive or stalled.
@@ -48,14 +48,15 @@ Result<> download_file(std::string_view url, const std::filesystem::path& path,
                        std::string_view sha1 = {}, const DownloadOptions& options = {},
                        std::stop_token stop = {});
 
-// Fetches the jobs, each with `download_file` under `with_retry`, through an ordered window: up
-// to `kDownloadWindow` jobs run at once, started in list order, and their results are taken in
-// list order, so a job starts only once the result `kDownloadWindow` places before it has been
-// taken. The first failure taken ends the batch: it is returned, the jobs still running are
-// stopped and no further job starts. After each finished job, `MultipleDownloadProgress` is
-// emitted with `current` rising by one. Jobs with the same target never write it at the same
-// time; a job whose URL, target and SHA-1 equal those of a job already finished is not fetched
-// again.
+// Fetches the jobs, each with `download_file` under `with_retry`: up to `kDownloadWindow` jobs
+// run at once, started in list order, and a job's place goes to the next one as soon as it has
+// finished (succeeded, or failed its last attempt), so a job waiting out a pause or a stall holds
+// up only itself. The results are taken in list order: the first job in list order that fails
+// ends the batch once every job before it has succeeded; its error is returned, the jobs still
+// running are stopped and no further job starts. After each finished job,
+// `MultipleDownloadProgress` is emitted with `current` rising by one. Jobs with the same target
+// never write it at the same time; a job whose URL, target and SHA-1 equal those of a job already
+// finished is not fetched again.
 Result<> download_files(std::vector<DownloadJob> jobs, const Emitter* emitter = nullptr,
                         std::shared_ptr<Client> client = nullptr,
                         const DownloadOptions& options = {});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <numeric>
 #include <utility>
 
 #include "minecraft/metadata/rules.hpp"
@@ -39,6 +40,9 @@ bool is_asset_hash(std::string_view hash) {
   return hash.size() == kAssetHashLength && std::all_of(hash.begin(), hash.end(), is_hex_digit);
 }
 
+// A size from a document; a negative one counts as unknown.
+std::uint64_t byte_count(std::int64_t size) { return size > 0 ? static_cast<std::uint64_t>(size) : 0; }
+
 std::string_view without_trailing_slashes(std::string_view base) {
   while (base.ends_with('/')) base.remove_suffix(1);
   return base;
@@ -53,7 +57,7 @@ Result<std::optional<DownloadCandidate>> client_candidate(const VersionMeta& met
     if (!hash) return fail_with(std::move(hash.error()));
     if (*hash == client.sha1) return std::nullopt;
   }
-  return DownloadCandidate{{}, client.sha1, client.url, jar, http::DownloadKind::library()};
+  return DownloadCandidate{{}, client.sha1, client.url, jar, http::DownloadKind::library(), byte_count(client.size)};
 }
 
 Result<> add_assets(const AssetIndexFile& index, const GameConfig& config,
@@ -68,7 +72,7 @@ Result<> add_assets(const AssetIndexFile& index, const GameConfig& config,
     }
     const std::string prefix = object.hash.substr(0, 2);
     out.push_back(DownloadCandidate{name, object.hash, base + "/" + prefix + "/" + object.hash,
-                                    objects / prefix / object.hash, kind});
+                                    objects / prefix / object.hash, kind, object.size});
   }
   return {};
 }
@@ -86,14 +90,15 @@ void add_libraries(const VersionMeta& meta, const GameConfig& config, bool nativ
         const File& archive = **native;
         fs::path target = safe_join(libraries, *archive.path);
         natives.push_back(NativeArchive{archive.sha1, archive.url, path_text(target), archive.size});
-        out.push_back(DownloadCandidate{{}, archive.sha1, archive.url, std::move(target), http::DownloadKind::library()});
+        out.push_back(DownloadCandidate{{}, archive.sha1, archive.url, std::move(target), http::DownloadKind::library(),
+                                        byte_count(archive.size)});
         continue;
       }
     }
     if (!downloads.artifact || !downloads.artifact->path) continue;
     const File& artifact = *downloads.artifact;
     out.push_back(DownloadCandidate{{}, artifact.sha1, artifact.url, safe_join(libraries, *artifact.path),
-                                    http::DownloadKind::library()});
+                                    http::DownloadKind::library(), byte_count(artifact.size)});
   }
 }
 
@@ -102,7 +107,7 @@ void add_runtime_files(const std::map<std::string, JavaRuntimeFile>& files, cons
   for (const auto& [key, file] : files) {
     if (!file.downloads) continue;
     const FileMap& raw = file.downloads->raw;
-    out.push_back(DownloadCandidate{{}, raw.sha1, raw.url, safe_join(runtime_folder, key), http::DownloadKind::java()});
+    out.push_back(DownloadCandidate{{}, raw.sha1, raw.url, safe_join(runtime_folder, key), http::DownloadKind::java(), raw.size});
   }
 }
 
@@ -133,6 +138,14 @@ std::optional<http::DownloadJob> needs_download(const DownloadCandidate& candida
     if (!hash || *hash == candidate.sha1) return std::nullopt;
   }
   return http::DownloadJob{candidate.url, candidate.path, candidate.kind, candidate.sha1};
+}
+
+std::vector<std::size_t> largest_first(const std::vector<DownloadCandidate>& candidates) {
+  std::vector<std::size_t> order(candidates.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return candidates[a].size > candidates[b].size; });
+  return order;
 }
 
 void copy_legacy_asset(const fs::path& game_dir, const DownloadCandidate& candidate) {

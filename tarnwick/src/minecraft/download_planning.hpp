@@ -23,6 +23,7 @@ struct DownloadCandidate {
   std::string url;   // empty: the file is made by other means and never downloaded
   std::filesystem::path path;
   http::DownloadKind kind = http::DownloadKind::library();
+  std::uint64_t size = 0;  // the document's size in bytes: the larger files are checked first
   bool operator==(const DownloadCandidate&) const = default;
 };
 
@@ -52,6 +53,11 @@ Result<std::vector<DownloadCandidate>> collect_downloads(
 // SHA-1 for the downloader to check. Nothing for a candidate without a URL, for a present file
 // without an expected SHA-1 and for a present file that cannot be read.
 std::optional<http::DownloadJob> needs_download(const DownloadCandidate& candidate);
+
+// The indices of `candidates`, larger files first (by the documents' sizes; equal sizes keep their
+// order): the order in which a pass over the candidates takes them, so that it does not end with
+// one large file handled alone.
+std::vector<std::size_t> largest_first(const std::vector<DownloadCandidate>& candidates);
 
 // For an asset of a virtual index: copies the object to assets/virtual/legacy/NAME; of a
 // map-to-resources index: to resources/NAME. A copy that already has the object's SHA-1 is left

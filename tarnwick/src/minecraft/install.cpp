@@ -84,10 +84,12 @@ Result<JavaFileManifest> fetch_runtime_manifest(const GameConfig& config, std::s
 }
 
 // The downloads of the candidates whose file is missing or differs, in candidate order.
-std::vector<http::DownloadJob> jobs_for(const std::vector<DownloadCandidate>& candidates) {
+std::vector<http::DownloadJob> jobs_for(const std::vector<DownloadCandidate>& candidates,
+                                       const std::vector<std::size_t>& order) {
   std::vector<std::optional<http::DownloadJob>> found(candidates.size());
-  ParallelPool::shared().for_each_index(candidates.size(),
-                                        [&](std::size_t i) { found[i] = needs_download(candidates[i]); });
+  ParallelPool::shared().for_each_index(order.size(), [&](std::size_t i) {
+    found[order[i]] = needs_download(candidates[order[i]]);
+  });
   std::vector<http::DownloadJob> jobs;
   for (auto& job : found) {
     if (job) jobs.push_back(std::move(*job));
@@ -122,7 +124,8 @@ Result<> install_game(const GameConfig& config, const Emitter* emitter, const ht
   auto candidates = collect_downloads(*asset_index, *meta, runtime->files, runtime_folder, config,
                                       *natives_folder_empty, natives);
   if (!candidates) return fail_with(std::move(candidates.error()));
-  if (auto downloaded = http::download_files(jobs_for(*candidates), emitter, config.http_client, download_options);
+  const std::vector<std::size_t> order = largest_first(*candidates);
+  if (auto downloaded = http::download_files(jobs_for(*candidates, order), emitter, config.http_client, download_options);
       !downloaded) {
     return downloaded;
   }
@@ -132,7 +135,7 @@ Result<> install_game(const GameConfig& config, const Emitter* emitter, const ht
 
   if (legacy_copies) {
     ParallelPool::shared().for_each_index(
-        candidates->size(), [&](std::size_t i) { copy_legacy_asset(config.game_dir, (*candidates)[i]); });
+        order.size(), [&](std::size_t i) { copy_legacy_asset(config.game_dir, (*candidates)[order[i]]); });
   }
   candidates->clear();
 

@@ -6,13 +6,23 @@
 
 namespace tarnwick {
 
+namespace {
+
+// Fetched once: an implicit lookup on every initialisation serialises the threads that hash.
+const EVP_MD* sha1_algorithm() {
+  static EVP_MD* const algorithm = EVP_MD_fetch(nullptr, "SHA1", nullptr);
+  return algorithm;
+}
+
+}  // namespace
+
 struct Sha1Hasher::Context {
   EVP_MD_CTX* md = EVP_MD_CTX_new();
   ~Context() { EVP_MD_CTX_free(md); }
 };
 
 Sha1Hasher::Sha1Hasher() : context_(std::make_unique<Context>()) {
-  if (!context_->md || EVP_DigestInit_ex(context_->md, EVP_sha1(), nullptr) != 1) {
+  if (!context_->md || !sha1_algorithm() || EVP_DigestInit_ex(context_->md, sha1_algorithm(), nullptr) != 1) {
     throw std::runtime_error("SHA-1 is not available");
   }
 }
@@ -36,7 +46,7 @@ std::string Sha1Hasher::hex_digest() {
     hex.push_back(kDigits[digest[i] >> 4]);
     hex.push_back(kDigits[digest[i] & 0xF]);
   }
-  EVP_DigestInit_ex(context_->md, EVP_sha1(), nullptr);
+  EVP_DigestInit_ex(context_->md, sha1_algorithm(), nullptr);
   return hex;
 }
 

@@ -86,6 +86,12 @@ Reply Reply::silent_after(std::size_t bytes) const {
   return reply;
 }
 
+Reply Reply::stalled_after(std::size_t bytes, std::chrono::milliseconds duration) const {
+  Reply reply = silent_after(bytes);
+  reply.silence = duration;
+  return reply;
+}
+
 Reply Reply::with_header(std::string name, std::string value) const {
   Reply reply = *this;
   reply.headers.emplace_back(std::move(name), std::move(value));
@@ -206,7 +212,7 @@ struct TestServer::Impl {
                                      httplib::DataSink& sink) {
       if (reply->cut_at && offset >= *reply->cut_at) return false;
       if (reply->silence_at && offset >= *reply->silence_at) {
-        pause(std::chrono::hours(1));
+        pause(reply->silence);
         return false;
       }
       if (!pause(reply->piece_delay)) return false;
@@ -283,16 +289,17 @@ std::string TestServer::url(std::string_view path) const {
   return base_url() + std::string(path);
 }
 
+// The handlers keep their replies shared: a handler is copied for every request it answers.
 void TestServer::serve(std::string path, Reply reply) {
-  handle(std::move(path), [reply = std::move(reply)](const Request&) { return reply; });
+  handle(std::move(path), [reply = std::make_shared<const Reply>(std::move(reply))](const Request&) { return *reply; });
 }
 
 void TestServer::serve_sequence(std::string path, std::vector<Reply> replies) {
   if (replies.empty()) throw std::invalid_argument("serve_sequence needs a reply");
   auto next = std::make_shared<std::atomic<std::size_t>>(0);
-  handle(std::move(path), [replies = std::move(replies), next](const Request&) {
+  handle(std::move(path), [replies = std::make_shared<const std::vector<Reply>>(std::move(replies)), next](const Request&) {
     const std::size_t index = next->fetch_add(1);
-    return replies[std::min(index, replies.size() - 1)];
+    return (*replies)[std::min(index, replies->size() - 1)];
   });
 }
 

@@ -27,6 +27,7 @@ struct Reply {
   std::chrono::milliseconds delay{0};        // pause before the head
   std::optional<std::size_t> cut_at;         // connection closed after this many body bytes
   std::optional<std::size_t> silence_at;     // nothing more after this many body bytes
+  std::chrono::milliseconds silence{std::chrono::hours(1)};  // then closed, unless the server stops first
 
   static Reply ok(std::string body, std::string content_type = "application/octet-stream");
   static Reply json(std::string body, int status = 200);
@@ -43,6 +44,8 @@ struct Reply {
   // The head and `bytes` of the body, then nothing until the server stops.
   Reply silent_after(std::size_t bytes) const;
   Reply silent_after_head() const { return silent_after(0); }
+  // The head and `bytes` of the body, then nothing for `duration`, then the connection closes.
+  Reply stalled_after(std::size_t bytes, std::chrono::milliseconds duration) const;
   Reply with_header(std::string name, std::string value) const;
 };
 

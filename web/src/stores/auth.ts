@@ -99,7 +99,7 @@ async function readAccounts(): Promise<Accounts> {
 
 export const AuthStore = create<AuthState>((set, get) => {
   /** The accounts an operation builds on, taken when its request has completed. */
-  const current = async (): Promise<Accounts> =>
+  const baseAccounts = async (): Promise<Accounts> =>
     loaded || !isStorageLoaded() ? { users: get().users, user: get().user } : readAccounts();
 
   return {
@@ -162,7 +162,7 @@ export const AuthStore = create<AuthState>((set, get) => {
       const { access_token, username } = answer.account;
       const account: Account = { email, access_token, username };
       try {
-        const before = await current();
+        const before = await baseAccounts();
         const users = [...before.users.filter((other) => other.email !== email), account];
         const persisted = isStorageLoaded();
         // The new token first: the account it replaces may have the same user name.
@@ -180,7 +180,7 @@ export const AuthStore = create<AuthState>((set, get) => {
 
     logout: async (account) => {
       await website.logout(account.access_token ?? "");
-      const before = await current();
+      const before = await baseAccounts();
       const users = before.users.filter((other) => other.username !== account.username);
       const user = before.user?.username === account.username ? users[0] : before.user;
       const persisted = isStorageLoaded();
@@ -195,7 +195,7 @@ export const AuthStore = create<AuthState>((set, get) => {
         set({ user: undefined });
         return;
       }
-      const { users } = await current();
+      const { users } = await baseAccounts();
       if (isStorageLoaded()) await writeUserData(storedUserData(users, account));
       set({ users, user: account });
     },

@@ -1,7 +1,13 @@
 #include "lib/shell/gtk/signal.hpp"
 #include "lib/shell/gtk/gtk_app.hpp"
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <cstdlib>
 
 #include "lib/identity.hpp"
@@ -13,17 +19,52 @@
 #include "lib/shell/gtk/main_loop.hpp"
 #include "lib/shell/gtk/navigation_policy.hpp"
 #include "lib/shell/route_invocation.hpp"
+#include "lib/tasks.hpp"
 
 namespace vv::gtk {
 namespace {
 
-// Test builds: close the window once the page has loaded and the setup step has run.
-bool close_after_load_requested() {
-#ifdef VOVIVEREVU_AUTOMATION
-  const char* flag = std::getenv("VOVIVEREVU_TEST_CLOSE_AFTER_LOAD");
-  return flag && *flag;
-#else
+// The web engine's helper processes (WebKitWebProcess, WebKitNetworkProcess) are children of this
+// one and die with it, so the page's storage is written only once they have ended by themselves.
+// Other children (a game that outlives the launcher) do not count.
+bool has_web_processes() {
+  const std::string parent = std::to_string(getpid());
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const std::size_t open = line.find('(');
+    const std::size_t close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) continue;
+    if (!line.substr(open + 1, close - open - 1).starts_with("WebKit")) continue;
+    std::istringstream fields(line.substr(close + 2));
+    std::string state, ppid;
+    fields >> state >> ppid;
+    if (ppid == parent && state != "Z") return true;
+  }
   return false;
+}
+
+void wait_for_web_processes(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    if (!has_web_processes()) return;
+    g_usleep(10'000);
+  }
+}
+
+// Test builds, once the page has loaded (after the setup step): VOVIVEREVU_TEST_CLOSE_AFTER_LOAD
+// closes the window; VOVIVEREVU_TEST_EXIT_AFTER_LOAD=N asks for exit code N from a worker thread.
+const char* test_request(const char* name) {
+#ifdef VOVIVEREVU_AUTOMATION
+  const char* value = std::getenv(name);
+  return value && *value ? value : nullptr;
+#else
+  (void)name;
+  return nullptr;
 #endif
 }
 
@@ -104,15 +145,19 @@ void GtkApp::create_window(const WindowConfig& config) {
                      app->quit(0);
                    }),
                    this);
-  if (close_after_load_requested()) {
+  if (test_request("VOVIVEREVU_TEST_CLOSE_AFTER_LOAD") || test_request("VOVIVEREVU_TEST_EXIT_AFTER_LOAD")) {
     connect_signal(view, "load-changed", signal_handler([](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-                       if (event != WEBKIT_LOAD_FINISHED) return;
-                       auto* app = static_cast<GtkApp*>(self);
-                       post_to_main_loop([app] {
-                         if (app->main_ && app->main_->widget()) gtk_window_close(GTK_WINDOW(app->main_->widget()));
-                       });
-                     }),
-                     this);
+                     if (event != WEBKIT_LOAD_FINISHED) return;
+                     auto* app = static_cast<GtkApp*>(self);
+                     if (const char* code = test_request("VOVIVEREVU_TEST_EXIT_AFTER_LOAD")) {
+                       spawn_task([app, code = std::atoi(code)] { app->exit(code); });
+                       return;
+                     }
+                     post_to_main_loop([app] {
+                       if (app->main_ && app->main_->widget()) gtk_window_close(GTK_WINDOW(app->main_->widget()));
+                     });
+                   }),
+                   this);
   }
 
   webkit_web_view_load_uri(view, app_url(config.url).c_str());
@@ -135,7 +180,15 @@ int GtkApp::run(const SetupStep& setup) {
   gtk_main();
   // The plugins write out what they still hold (the page's store) before the process ends.
   plugins_.reset();
+  release_web_engine();
   return exit_code_;
+}
+
+void GtkApp::release_web_engine() {
+  if (main_ && main_->widget()) gtk_widget_destroy(main_->widget());
+  g_object_unref(web_context_);
+  web_context_ = nullptr;
+  wait_for_web_processes(std::chrono::seconds(3));
 }
 
 void GtkApp::quit(int code) {

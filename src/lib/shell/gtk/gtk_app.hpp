@@ -43,6 +43,8 @@ class GtkApp final : public App, public ShellSetup {
   WebKitWebContext* make_web_context();
   void create_window(const WindowConfig& config);
   void quit(int code);
+  // Lets the web engine's processes write what they hold and end.
+  void release_web_engine();
   void on_automation_started(WebKitAutomationSession* session);
 
   AppContext context_;

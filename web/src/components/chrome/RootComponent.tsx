@@ -35,6 +35,12 @@ export function RootComponent() {
     const navigate = (to: string) => router.navigate({ to });
     const address = () => router.latestLocation.href;
     let eventUnsubscribers: Unlisten[] | undefined;
+    let mounted = true;
+    // Subscriptions that arrive after the root has gone end at once.
+    const keepUnsubscribers = (unsubscribers: Unlisten[]) => {
+      if (mounted) eventUnsubscribers = unsubscribers;
+      else unsubscribers.forEach((unsubscribe) => unsubscribe());
+    };
 
     // Subscribed synchronously, so the redirect comes before a caller's own navigation.
     redirectFor(AuthStore.getState().user, address(), navigate);
@@ -43,12 +49,13 @@ export function RootComponent() {
     });
 
     void log.info("Mounting root component");
-    void runStartupSequence({ navigate, address, keepUnsubscribers: (unsubscribers) => (eventUnsubscribers = unsubscribers) });
+    void runStartupSequence({ navigate, address, keepUnsubscribers });
     window.addEventListener("keydown", blockShortcutKeys);
     window.addEventListener("contextmenu", preventContextMenu);
     window.addEventListener("click", blockModifierClick);
 
     return () => {
+      mounted = false;
       eventUnsubscribers?.forEach((unsubscribe) => unsubscribe());
       unsubscribeAuth();
       window.removeEventListener("keydown", blockShortcutKeys);

@@ -3,6 +3,7 @@ import { RouterProvider, createMemoryHistory } from "@tanstack/react-router";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { installMockBridge, type MockBridge } from "../../../tests/mockBridge";
 import { createAppRouter } from "../../router";
+import { CONFIG_URL, NEWS_URL } from "../../lib/launcherUrls";
 import { AuthStore } from "../../stores/auth";
 import { PlatformStore } from "../../stores/platform";
 import { blockModifierClick, blockShortcutKeys, preventContextMenu } from "./RootComponent";
@@ -82,6 +83,24 @@ describe("RootComponent", () => {
     expect(event.defaultPrevented).toBe(true);
     view.unmount();
     expect(types(removed)).toEqual(["keydown", "contextmenu", "click"]);
+  });
+
+  it("ends the back end's event subscriptions with the root, also those that arrive after it", async () => {
+    for (const late of [false, true]) {
+      const bridge = installMockBridge();
+      bridge.http[NEWS_URL] = { body: [] };
+      bridge.http[CONFIG_URL] = { body: {} };
+      let release!: () => void;
+      const gate = new Promise<void>((resolve) => (release = resolve));
+      if (late) bridge.handlers["event.listen"] = () => gate.then(() => null);
+      const { view } = mountPage(bridge);
+      if (!late) await vi.waitFor(() => expect(bridge.listening("crash")).toBe(1));
+      else await vi.waitFor(() => expect(bridge.commands()).toContain("event.listen"));
+      view.unmount();
+      release();
+      await new Promise((resolve) => setTimeout(resolve, 10));
+      expect(bridge.listening("progress") + bridge.listening("crash")).toBe(0);
+    }
   });
 
   it.each([

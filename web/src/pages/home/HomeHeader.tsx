@@ -9,7 +9,7 @@ export const HEADER_TEXTS = {
   home: "Accueil",
   settings: "Paramètres",
   back: "Retour",
-  forward: "Suivant",
+  forward: "Avancer",
 };
 
 /** The thin vertical line between the account menu and the section links. */

@@ -58,7 +58,7 @@ describe("HomeLayout", () => {
     await screen.findByText("settings page");
     fireEvent.click(screen.getByRole("button", { name: "Retour" }));
     await screen.findByText("server page");
-    fireEvent.click(screen.getByRole("button", { name: "Suivant" }));
+    fireEvent.click(screen.getByRole("button", { name: "Avancer" }));
     await screen.findByText("settings page");
   });
 

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <set>
+
+namespace vv {
+
+// The files the user has picked in a dialog during this run, which the page may then read. Paths
+// are compared after resolving links, "." and "..".
+class PickedFiles {
+ public:
+  void admit(const std::filesystem::path& path);
+  bool admitted(const std::filesystem::path& path) const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::set<std::filesystem::path> paths_;
+};
+
+}  // namespace vv

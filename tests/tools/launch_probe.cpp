@@ -1,0 +1,292 @@
+// launch_probe --request FILE [--launcher-url URL] [--manifest-url URL] [--runtime-index-url URL]
+//              [--assets-base URL] [--fabric-base URL] [--quilt-base URL] [--forge-maven URL]
+//              [--neoforge-maven URL] [--platform windows|linux] [--wait]
+// Runs the page command `launch` through the real dispatcher for the page's arguments in FILE
+// ({"cfg": {...}}), with a window that only reports what is asked of it. Services not given
+// on the command line are the compiled settings'. Prints one line per page event
+// ("event progress {...}", "event crash {...}"), per window request ("window hide",
+// "window show", "window focus") and per exit request ("exit 1"), and last "answer null" or
+// "refused <the refusal as a JSON string>"; exits 0 after an answer, 1 after a refusal. With
+// --wait, a started game is waited for until its supervision has reported its end.
+// The log's records go to the standard error stream. Usage errors exit 2.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "commands/game_slot.hpp"
+#include "commands/launch_environment.hpp"
+#include "http/client.hpp"
+#include "lib/dispatch_command.hpp"
+#include "lib/identity.hpp"
+#include "lib/log.hpp"
+#include "lib/settings.hpp"
+#include "platform.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using vv::commands::LaunchEnvironment;
+
+// The probe's report, one line at a time, on the saved standard output.
+class Report {
+ public:
+  explicit Report(FILE* out) : out_(out) {}
+
+  void line(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    std::fputs((text + "\n").c_str(), out_);
+    std::fflush(out_);
+    last_ = std::chrono::steady_clock::now();
+    if (text == "window focus") ++focus_count_;
+  }
+  int focus_count() {
+    std::lock_guard lock(mutex_);
+    return focus_count_;
+  }
+  // Waits until no line has come for `quiet`.
+  void settle(std::chrono::milliseconds quiet) {
+    for (;;) {
+      std::chrono::steady_clock::time_point last;
+      {
+        std::lock_guard lock(mutex_);
+        last = last_;
+      }
+      const auto now = std::chrono::steady_clock::now();
+      if (now - last >= quiet) return;
+      std::this_thread::sleep_for(quiet - (now - last));
+    }
+  }
+
+ private:
+  FILE* out_;
+  std::mutex mutex_;
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+  int focus_count_ = 0;
+};
+
+class ReportingWindow final : public vv::Window {
+ public:
+  explicit ReportingWindow(Report& report) : report_(report) {}
+  std::string label() const override { return "main"; }
+  void show() override { set_visible(true, "show"); }
+  void hide() override { set_visible(false, "hide"); }
+  void set_focus() override { report_.line("window focus"); }
+  void minimize() override { report_.line("window minimize"); }
+  void close() override { report_.line("window close"); }
+  void toggle_maximize() override { report_.line("window toggle_maximize"); }
+  void set_fullscreen(bool on) override { report_.line(on ? "window fullscreen" : "window unfullscreen"); }
+  void start_dragging() override { report_.line("window start_dragging"); }
+  State state() const override {
+    std::lock_guard lock(mutex_);
+    State state;
+    state.visible = visible_;
+    return state;
+  }
+
+ private:
+  void set_visible(bool visible, const char* request) {
+    {
+      std::lock_guard lock(mutex_);
+      visible_ = visible;
+    }
+    report_.line(std::string("window ") + request);
+  }
+  Report& report_;
+  mutable std::mutex mutex_;
+  bool visible_ = true;
+};
+
+// The application as the launch sees it: everything it asks is reported.
+class ReportingApp final : public vv::App {
+ public:
+  ReportingApp(Report& report, std::shared_ptr<tarnwick::http::Client> client)
+      : report_(report), window_(std::make_shared<ReportingWindow>(report)), client_(std::move(client)) {}
+
+  void emit(std::string_view event, const vv::Json& payload) override {
+    report_.line("event " + std::string(event) + " " + payload.dump());
+  }
+  std::shared_ptr<vv::Window> window(std::string_view label) override {
+    return label == "main" ? window_ : nullptr;
+  }
+  void exit(int code) override { report_.line("exit " + std::to_string(code)); }
+  void post_to_main(std::function<void()> task) override { task(); }
+  std::shared_ptr<tarnwick::http::Client> http_client() override { return client_; }
+
+ private:
+  Report& report_;
+  std::shared_ptr<ReportingWindow> window_;
+  std::shared_ptr<tarnwick::http::Client> client_;
+};
+
+struct Settings {
+  LaunchEnvironment environment = vv::commands::launch_environment(vv::compiled_settings());
+  std::optional<std::string> request_file;
+  bool wait = false;
+};
+
+struct Option {
+  std::string_view name;
+  std::string_view value;  // empty: a flag without a value
+  std::function<bool(Settings&, const std::string&)> apply;
+};
+
+const std::vector<Option>& options() {
+  const auto address = [](std::string LaunchEnvironment::*field) {
+    return [field](Settings& s, const std::string& v) { return !(s.environment.*field = v).empty(); };
+  };
+  const auto endpoint = [](std::string tarnwick::Endpoints::*field) {
+    return [field](Settings& s, const std::string& v) { return !(s.environment.endpoints.*field = v).empty(); };
+  };
+  static const std::vector<Option> table{
+      {"--request", "FILE", [](Settings& s, const std::string& v) { return !(s.request_file = v)->empty(); }},
+      {"--launcher-url", "URL", address(&LaunchEnvironment::launcher_url)},
+      {"--manifest-url", "URL", endpoint(&tarnwick::Endpoints::version_manifest_url)},
+      {"--runtime-index-url", "URL", endpoint(&tarnwick::Endpoints::java_runtime_list_url)},
+      {"--assets-base", "URL", endpoint(&tarnwick::Endpoints::asset_objects_base)},
+      {"--fabric-base", "URL", endpoint(&tarnwick::Endpoints::fabric_meta_base)},
+      {"--quilt-base", "URL", endpoint(&tarnwick::Endpoints::quilt_meta_base)},
+      {"--forge-maven", "URL", endpoint(&tarnwick::Endpoints::forge_maven_base)},
+      {"--neoforge-maven", "URL", endpoint(&tarnwick::Endpoints::neoforge_maven_base)},
+      {"--platform", "windows|linux",
+       [](Settings& s, const std::string& v) {
+         const tarnwick::Platform* platform = tarnwick::Platform::by_name(v);
+         if (platform) s.environment.platform = *platform;
+         return platform != nullptr;
+       }},
+      {"--wait", "", [](Settings& s, const std::string&) { return s.wait = true; }},
+  };
+  return table;
+}
+
+void usage() {
+  std::cerr << "usage: launch_probe";
+  for (const auto& option : options()) {
+    std::cerr << " [" << option.name << (option.value.empty() ? "" : " ") << option.value << ']';
+  }
+  std::cerr << "\n--request is required\n";
+}
+
+bool parse(int argc, char** argv, Settings& settings) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    std::optional<std::string> value;
+    if (const auto equals = arg.find('='); equals != std::string_view::npos) {
+      value = std::string(arg.substr(equals + 1));
+      arg = arg.substr(0, equals);
+    }
+    const Option* option = nullptr;
+    for (const auto& candidate : options()) {
+      if (candidate.name == arg) option = &candidate;
+    }
+    if (!option) {
+      std::cerr << "unknown option " << arg << '\n';
+      return false;
+    }
+    if (option->value.empty()) {
+      if (value) {
+        std::cerr << arg << " takes no value\n";
+        return false;
+      }
+      value = "";
+    } else if (!value) {
+      if (i + 1 == argc) {
+        std::cerr << arg << " needs " << option->value << '\n';
+        return false;
+      }
+      value = argv[++i];
+    }
+    if (!option->apply(settings, *value)) {
+      std::cerr << "bad value for " << arg << ": " << *value << '\n';
+      return false;
+    }
+  }
+  return settings.request_file.has_value();
+}
+
+std::optional<vv::Json> read_request(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  vv::Json request = vv::Json::parse(text.str(), nullptr, false);
+  if (request.is_discarded()) return std::nullopt;
+  return request;
+}
+
+// Whether the game that the launch put into the slot has ended (or is gone).
+bool game_over() {
+  auto guard = vv::commands::game_process().lock();
+  return !guard.game_running();
+}
+
+[[noreturn]] void finish(int code) {
+  vv::log::flush();
+  std::fflush(nullptr);
+  _exit(code);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Settings settings;
+  if (!parse(argc, argv, settings)) {
+    usage();
+    return 2;
+  }
+  auto request = read_request(*settings.request_file);
+  if (!request) {
+    std::cerr << "cannot read a JSON document from " << *settings.request_file << '\n';
+    return 2;
+  }
+
+  // The report keeps the standard output; everything else written there (the log) goes to the
+  // standard error stream.
+  FILE* out = ::fdopen(::dup(STDOUT_FILENO), "w");
+  if (!out || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) return 2;
+  Report report(out);
+
+  tarnwick::http::ClientOptions client_options;
+  client_options.user_agent = std::string(vv::kUserAgent);
+  ReportingApp app(report, tarnwick::http::Client::create(std::move(client_options)));
+
+  std::promise<vv::Answer> answered;
+  auto answer = answered.get_future();
+  vv::Invocation invocation;
+  invocation.command = "launch";
+  invocation.args = std::move(*request);
+  invocation.origin = vv::CallOrigin{.window_label = "main", .top_frame = true, .local = true};
+  invocation.answer = [&answered](vv::Answer given) { answered.set_value(std::move(given)); };
+  if (!vv::dispatch_command(invocation, app, settings.environment)) return 2;
+  const vv::Answer result = answer.get();
+
+  if (result && settings.wait) {
+    // Supervision's last request at a game's end is the focus; it comes at its next turn, at
+    // most about a second after the end (none when the game's state cannot be read).
+    std::optional<std::chrono::steady_clock::time_point> give_up;
+    while (report.focus_count() == 0) {
+      const auto now = std::chrono::steady_clock::now();
+      if (!give_up && game_over()) give_up = now + 3s;
+      if (give_up && now > *give_up) break;
+      std::this_thread::sleep_for(100ms);
+    }
+  }
+  report.settle(200ms);  // progress events still on their way
+  if (result) {
+    report.line("answer " + result->dump());
+    finish(0);
+  }
+  report.line("refused " + result.error().dump());
+  finish(1);
+}

@@ -1,0 +1,93 @@
+// The account menu and the skin dialog in the home header, end to end.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { startWebsite } from "./website.mjs";
+import { A, B, C, SHOTS, openPage, startBrowser, stopBrowser, waitForPath } from "./accountsPage.mjs";
+
+before(startBrowser);
+after(stopBrowser);
+
+const SKIN = readFileSync(new URL("../src/assets/default-skin.png", import.meta.url)).toString("base64");
+
+async function home(scenario = {}, site = {}) {
+  const website = await startWebsite({ live: ["a-token", "b-token", "c-token"], faces: ["Alice", "Bob"], ...site });
+  const opened = await openPage(website, {
+    stored: { user: { all: [A, B, C], current: A } },
+    tokens: { Alice: "a-token", Bob: "b-token", Carol: "c-token" },
+    ...scenario,
+  });
+  await opened.ready();
+  await waitForPath(opened.page, "/home");
+  return { ...opened, website };
+}
+
+const menuButton = (page) => page.locator("header button, button").filter({ hasText: /^(Alice|Bob|Carol|MHF_Steve)$/ }).first();
+const accountRow = (page, name) => page.getByTestId("account-row").filter({ has: page.getByText(name, { exact: true }) });
+
+describe("account menu", () => {
+  it("switches and removes accounts through their dialogs; a missing face falls back", async () => {
+    const { page, flow, website, close } = await home();
+    try {
+      await menuButton(page).click();
+      await page.getByText("Comptes").waitFor();
+      // Carol has no face on the website: the fall-back service's face stands in.
+      await page.waitForFunction(() => [...document.querySelectorAll('[data-testid="account-row"] img')].every((image) => image.naturalWidth > 0));
+      assert.ok(website.requests.includes("GET /api/skin-api/avatars/face/Carol"));
+      assert.ok(website.requests.includes("GET /face/MHF_Steve"));
+      await page.waitForTimeout(500);
+      await page.screenshot({ path: SHOTS + "menu-open.png" });
+
+      await accountRow(page, "Bob").getByText("Changer").click();
+      const dialog = page.getByRole("dialog");
+      assert.equal(await dialog.locator("p").textContent(), "Êtes-vous sûr de vouloir changer de compte pour Bob ?");
+      await page.screenshot({ path: SHOTS + "menu-switch-dialog.png" });
+      await dialog.getByRole("button", { name: "Done" }).click();
+      await menuButton(page).filter({ hasText: "Bob" }).waitFor();
+      assert.deepEqual((await flow()).stored.user, { all: [A, B, C], current: B });
+
+      // The dialog's button closed the menu.
+      await page.getByText("Comptes").waitFor({ state: "detached" });
+      await menuButton(page).click();
+      await accountRow(page, "Alice").getByLabel("Supprimer").click();
+      assert.equal(await dialog.locator("p").textContent(), "Êtes-vous sûr de vouloir supprimer le compte Alice ?");
+      await dialog.getByRole("button", { name: "Done" }).click();
+      await page.waitForFunction(() => !window.__flow.tokens.Alice);
+      assert.deepEqual((await flow()).stored.user, { all: [B, C], current: B });
+    } finally {
+      await close();
+    }
+  });
+
+  it("the skin dialog shows the website's texture, uploads a picked file and reloads on 200 only", async () => {
+    const { page, website, close } = await home({ pick: "/home/player/skin.jpg", pickBytes: SKIN });
+    try {
+      await menuButton(page).click();
+      await page.getByLabel("Changer de skin").click();
+      await page.getByText("Cliquez ou glissez un fichier pour télécharger.").waitFor();
+      await page.waitForFunction(() => localStorage.getItem("playerSkin")?.startsWith("data:image/png;base64,"));
+      await page.waitForTimeout(800);
+      await page.screenshot({ path: SHOTS + "skin-dialog.png" });
+
+      // A refused upload keeps the dialog.
+      website.skinStatus = 500;
+      await page.getByText("Changer de Skin").click();
+      assert.equal(website.uploads.length, 0);
+      // The panel beside the canvas opens the file dialog.
+      await page.getByRole("button", { name: "Choisir un fichier" }).click({ position: { x: 12, y: 12 } });
+      await page.getByText("Changer de Skin").click();
+      await page.getByText("Error while updating skin. Please try again or contact support.").waitFor();
+      assert.equal(await page.getByText("Changer de Skin").count(), 1);
+
+      website.skinStatus = 200;
+      await Promise.all([page.waitForEvent("load"), page.getByText("Changer de Skin").click()]);
+      assert.equal(website.uploads.length, 2);
+      assert.deepEqual(website.uploads[1], [
+        { name: "access_token", value: "a-token" },
+        { name: "skin", file: "skin.png", contentType: "image/png" },
+      ]);
+    } finally {
+      await close();
+    }
+  });
+});
