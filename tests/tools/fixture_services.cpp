@@ -13,6 +13,8 @@
 // first stores its arguments there ("arguments", each followed by a NUL byte) and its working
 // folder ("working_dir"); with --game-seconds it waits that long before it starts the game.
 // --update-signature names a minisign signature file, which the update document carries in Base64.
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -163,7 +165,34 @@ class Website {
     for (const auto& [email, account] : accounts_) known = known || account.username == name;
     if (!known) return Reply::error(404);
     auto it = skins_.find(name);
-    return Reply::ok(it == skins_.end() ? skin_ : it->second, "image/png");
+    const std::string& png = it == skins_.end() ? skin_ : it->second;
+    return Reply::ok(marker == "/face/" ? face_of(png) : png, "image/png");
+  }
+
+  // The front of the skin's head (8 x 8 pixels at 8, 8) drawn at 64 x 64; the skin itself when it
+  // is not a picture.
+  static std::string face_of(const std::string& skin_png) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    const bool read = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(skin_png.data()),
+                                              skin_png.size(), nullptr) &&
+                      gdk_pixbuf_loader_close(loader, nullptr);
+    GdkPixbuf* skin = read ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    std::string face = skin_png;
+    if (skin && gdk_pixbuf_get_width(skin) >= 16 && gdk_pixbuf_get_height(skin) >= 16) {
+      GdkPixbuf* head = gdk_pixbuf_new_subpixbuf(skin, 8, 8, 8, 8);
+      GdkPixbuf* scaled = gdk_pixbuf_scale_simple(head, 64, 64, GDK_INTERP_NEAREST);
+      gchar* buffer = nullptr;
+      gsize size = 0;
+      if (scaled && gdk_pixbuf_save_to_buffer(scaled, &buffer, &size, "png", nullptr, nullptr)) {
+        face.assign(buffer, size);
+        g_free(buffer);
+      }
+      if (scaled) g_object_unref(scaled);
+      g_object_unref(head);
+    }
+    if (!read) gdk_pixbuf_loader_close(loader, nullptr);
+    g_object_unref(loader);
+    return face;
   }
 
   std::map<std::string, Account> accounts_;
