@@ -44,7 +44,8 @@ std::filesystem::path LauncherSession::log_file() const {
   return home_.path() / "data" / "fr.brinmoor.launcher" / "logs" / "VovivereVU.log";
 }
 
-std::expected<InvokeOutcome, std::string> LauncherSession::invoke(const std::string& command, const json& args) {
+std::expected<InvokeOutcome, std::string> LauncherSession::invoke(const std::string& command,
+                                                                  const json& args) {
   return session_->execute_async(R"js(
     const [command, args, done] = arguments;
     window.__VOVIVEREVU__.invoke(command, args).then(

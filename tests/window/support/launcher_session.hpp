@@ -27,7 +27,8 @@ class LauncherSession {
   std::filesystem::path log_file() const;
 
   // Calls window.__VOVIVEREVU__.invoke(command, args) in the page.
-  std::expected<InvokeOutcome, std::string> invoke(const std::string& command, const json& args = json::object());
+  std::expected<InvokeOutcome, std::string> invoke(const std::string& command,
+                                                   const json& args = json::object());
 
  private:
   LauncherSession() = default;
