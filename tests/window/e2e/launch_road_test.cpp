@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <thread>
 
 #include "support/java_fixture.hpp"
 #include "window/support/fixture_services.hpp"
@@ -71,6 +72,7 @@ TEST(LaunchRoad, FromSignInToALaunchedGameAndItsCrash) {
   ASSERT_TRUE(succeeded(page.click("a", "Paramètres")));
   ASSERT_TRUE(succeeded(page.find_with_text("h1, h2, span", "Paramètres du lanceur"))) << page.text();
   EXPECT_TRUE(succeeded(page.wait_until("document.body.innerText.includes('Minimiser')"))) << page.text();
+  std::this_thread::sleep_for(1s);  // the page's entrance has ended
   EXPECT_TRUE(succeeded(page.screenshot("e2e-settings")));
   ASSERT_TRUE(succeeded(page.click("a", "Accueil")));
   ASSERT_TRUE(succeeded(page.click("button[title=Fabric]")));
