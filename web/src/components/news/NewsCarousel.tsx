@@ -3,7 +3,8 @@ import { AnimatePresence, motion } from "framer-motion";
 import { NewsStore } from "../../stores/news";
 import { Spinner } from "../shared/Spinner";
 import { NewsCard } from "./NewsCard";
-import { ChevronLeft, ChevronRight, CircularArrow, InfoIcon } from "./icons";
+import { ChevronLeft, ChevronRight, CircularArrow } from "../shared/icons";
+import { InfoIcon } from "./icons";
 import { dotCount as dotCountFor, isDotHidden, nextPage, pageAt, scrollOffsetOf, type PageStep } from "./paging";
 
 export const NEWS_TEXTS = {
