@@ -1,5 +1,6 @@
 import { AuthStore, type Account } from "../../stores/auth";
 import { showModal } from "../../stores/modal";
+import { toConsole } from "../../lib/toConsole";
 import { FaceImage } from "./FaceImage";
 import { BinIcon } from "./icons";
 
@@ -13,14 +14,12 @@ export const removeDialog = (username: string) => ({
   message: `Êtes-vous sûr de vouloir supprimer le compte ${username} ?`,
 });
 
-const reportFailure = (failure: unknown) => console.error(failure);
-
 /** One account of the menu: its face with a status dot, its name, "Changer" and the bin. */
 export function AccountRow({ account, current }: { account: Account; current: boolean }) {
   const confirmSwitch = () =>
-    showModal({ ...switchDialog(account.username), action: () => void AuthStore.getState().switch(account).catch(reportFailure) });
+    showModal({ ...switchDialog(account.username), action: () => void AuthStore.getState().switch(account).catch(toConsole) });
   const confirmRemove = () =>
-    showModal({ ...removeDialog(account.username), action: () => void AuthStore.getState().logout(account).catch(reportFailure) });
+    showModal({ ...removeDialog(account.username), action: () => void AuthStore.getState().logout(account).catch(toConsole) });
 
   return (
     <div data-testid="account-row" className="flex items-center gap-2">

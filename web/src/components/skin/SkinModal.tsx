@@ -3,6 +3,7 @@ import { SkinViewer } from "skinview3d";
 import { AuthStore } from "../../stores/auth";
 import { skinTextureUrl } from "../../lib/websiteApi";
 import { blobToDataUrl } from "../../lib/blobToDataUrl";
+import { toConsole } from "../../lib/toConsole";
 import * as dialog from "../../platform/dialog";
 import { readFile } from "../../platform/fs";
 import { Spinner } from "../shared/Spinner";
@@ -12,8 +13,6 @@ import { cachedSkin, loadSkinDataUrl } from "./playerSkin";
 import { reloadPage } from "./reloadPage";
 
 export const SKIN_FILE_FILTERS = [{ name: "Images", extensions: ["png", "jpg", "jpeg"] }];
-
-const ignore = (failure: unknown) => console.error(failure);
 
 /** Draws the skin on the canvas while the dialog is open for one user name. */
 function useSkinViewer(canvas: React.RefObject<HTMLCanvasElement | null>, username: string | undefined) {
@@ -35,7 +34,7 @@ function useSkinViewer(canvas: React.RefObject<HTMLCanvasElement | null>, userna
       .then((fetched) => {
         if (fetched && fetched !== cached && open) return shown.loadSkin(fetched);
       })
-      .catch(ignore);
+      .catch(toConsole);
     return () => {
       open = false;
       viewer.current = undefined;
@@ -72,7 +71,7 @@ export function SkinModal({ setSkinModal }: { setSkinModal: (open: boolean) => v
         return;
       }
     } catch (failure) {
-      ignore(failure);
+      toConsole(failure);
     }
     setUploading(false);
   };
@@ -87,7 +86,7 @@ export function SkinModal({ setSkinModal }: { setSkinModal: (open: boolean) => v
         <button
           type="button"
           aria-label="Choisir un fichier"
-          onClick={() => void chooseFile().catch(ignore)}
+          onClick={() => void chooseFile().catch(toConsole)}
           className="absolute inset-0 cursor-pointer"
         />
         <div className="pointer-events-none absolute inset-0 rounded-xl bg-primary/10 opacity-0 transition-opacity duration-300 ease-smooth group-hover:opacity-100" />

@@ -4,6 +4,7 @@ import { RemoteConfigStore } from "../../stores/remoteConfig";
 import { setDiscordActivity, startDiscordPresence, stopDiscordPresence } from "../../stores/presence";
 import * as sysinfo from "../../platform/sysinfo";
 import { externalLinkHref } from "../../lib/externalAddress";
+import { toConsole } from "../../lib/toConsole";
 import { Dropdown } from "../../components/shared/Dropdown";
 import { RangeSlider } from "../../components/shared/RangeSlider";
 import { Toggle } from "../../components/shared/Toggle";
@@ -37,7 +38,7 @@ export const behaviorLabel = (value: LaunchBehavior) =>
 
 const textOf = (value: unknown) => (typeof value === "string" ? value : "");
 
-const saving = (promise: Promise<unknown>) => void promise.catch((failure) => console.error(failure));
+const saving = (promise: Promise<unknown>) => void promise.catch(toConsole);
 
 /** The machine's memory in whole GiB, asked each time the page is shown; undefined until known. */
 function useWholeGiB() {
@@ -47,7 +48,7 @@ function useWholeGiB() {
     sysinfo
       .memory()
       .then(({ total }) => live && setGib(wholeGiB(total)))
-      .catch((failure) => console.error(failure));
+      .catch(toConsole);
     return () => {
       live = false;
     };

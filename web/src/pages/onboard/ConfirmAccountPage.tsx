@@ -1,5 +1,6 @@
 import { Link, useNavigate } from "@tanstack/react-router";
 import { AuthStore } from "../../stores/auth";
+import { toConsole } from "../../lib/toConsole";
 import { FaceImage } from "../../components/account/FaceImage";
 import { ArrowRightIcon } from "../../components/account/icons";
 import { OnboardHeader } from "./OnboardHeader";
@@ -10,7 +11,7 @@ export function ConfirmAccountPage() {
   const user = AuthStore((state) => state.user);
 
   const cancel = () => {
-    if (user) AuthStore.getState().logout(user).catch((failure) => console.error(failure));
+    if (user) AuthStore.getState().logout(user).catch(toConsole);
     void navigate({ to: "/onboard" });
   };
 
