@@ -1,7 +1,7 @@
 import { useEffect, useState, type ReactNode } from "react";
 import { OptionsStore, type LaunchBehavior } from "../../stores/options";
 import { RemoteConfigStore } from "../../stores/remoteConfig";
-import { setDiscordActivity, startDiscordPresence, stopDiscordPresence } from "../../stores/presence";
+import { switchDiscordPresence } from "../../stores/presence";
 import * as sysinfo from "../../platform/sysinfo";
 import { externalLinkHref } from "../../lib/externalAddress";
 import { toConsole } from "../../lib/toConsole";
@@ -54,19 +54,6 @@ function useWholeGiB() {
     };
   }, []);
   return gib;
-}
-
-async function switchPresence(on: boolean) {
-  try {
-    if (on) {
-      await startDiscordPresence(DISCORD_CLIENT_ID);
-      await setDiscordActivity(RemoteConfigStore.getState().config.discordRpc);
-    } else {
-      await stopDiscordPresence();
-    }
-  } catch (failure) {
-    console.error(failure);
-  }
 }
 
 function Setting({ label, children }: { label: string; children: ReactNode }) {
@@ -147,7 +134,7 @@ export function SettingsPage() {
               value={options.discordRpc}
               onChange={(discordRpc) => {
                 saving(set({ discordRpc }));
-                void switchPresence(discordRpc);
+                void switchDiscordPresence(discordRpc).catch(toConsole);
               }}
             />
           </Setting>
