@@ -1,5 +1,6 @@
 import { AnimatePresence, motion } from "framer-motion";
 import type { RemoteOptionalMod } from "../../stores/remoteConfigTypes";
+import { textOf } from "../../lib/textOf";
 import { Toggle } from "../shared/Toggle";
 import { CircularArrow } from "../shared/icons";
 import { ShapesIcon } from "./icons";
@@ -17,7 +18,7 @@ interface OptionalModsModalProps {
 }
 
 /** The name a mod is shown under: its first ".ignored" removed. */
-export const modLabel = (name: unknown) => (typeof name === "string" ? name.replace(".ignored", "") : "");
+export const modLabel = (name: unknown) => textOf(name).replace(".ignored", "");
 
 function ModRow({ mod, shade, onToggle }: { mod: RemoteOptionalMod; shade: 0 | 1; onToggle(): void }) {
   const on = mod.enabled === true;

@@ -4,6 +4,7 @@ import { RemoteConfigStore } from "../../stores/remoteConfig";
 import { switchDiscordPresence } from "../../stores/presence";
 import * as sysinfo from "../../platform/sysinfo";
 import { externalLinkHref } from "../../lib/externalAddress";
+import { textOf } from "../../lib/textOf";
 import { toConsole } from "../../lib/toConsole";
 import { Dropdown } from "../../components/shared/Dropdown";
 import { RangeSlider } from "../../components/shared/RangeSlider";
@@ -35,8 +36,6 @@ const BEHAVIOR_LABELS: Record<string, string> = {
 
 export const behaviorLabel = (value: LaunchBehavior) =>
   Object.hasOwn(BEHAVIOR_LABELS, value) ? BEHAVIOR_LABELS[value] : String(value);
-
-const textOf = (value: unknown) => (typeof value === "string" ? value : "");
 
 const saving = (promise: Promise<unknown>) => void promise.catch(toConsole);
 
