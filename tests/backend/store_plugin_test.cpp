@@ -76,10 +76,14 @@ TEST_F(StorePluginTest, AutomaticSavingWritesTheFileAndALaterLoadReadsIt) {
     const Plugin store = make_store_plugin(folder_);
     const Json id = *call(store, "load", Json{{"path", "storage.json"}, {"autoSave", true}}, app_);
     for (int i = 0; i <= 20; ++i) call(store, "set", Json{{"rid", id}, {"key", "options"}, {"value", {{"ram", i}}}}, app_);
-    for (int wait = 0; wait < 100 && !fs::exists(folder_ / "storage.json"); ++wait)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(file_json("storage.json"), (Json{{"options", {{"ram", 20}}}}));
+    // Written by itself, shortly after the last change.
+    const Json expected{{"options", {{"ram", 20}}}};
+    const auto written = [&] {
+      return fs::exists(folder_ / "storage.json") &&
+             Json::parse(file_text(folder_ / "storage.json"), nullptr, false) == expected;
+    };
+    for (int wait = 0; wait < 250 && !written(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(file_json("storage.json"), expected);
     call(store, "set", Json{{"rid", id}, {"key", "last"}, {"value", true}}, app_);
     store.shutdown();  // writes the change that is still pending
     EXPECT_EQ(file_json("storage.json"), (Json{{"options", {{"ram", 20}}}, {"last", true}}));

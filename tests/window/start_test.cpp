@@ -1,6 +1,8 @@
 // The program started directly: its records, its exit codes and its window as X sees it.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -67,6 +69,14 @@ TEST_F(StartTest, AnExitRequestFromAWorkerEndsTheProgramWithItsCode) {
   EXPECT_EQ(startup_messages(log_text()).back(), "Launcher setup complete");
 }
 
+TEST_F(StartTest, ATerminationRequestEndsTheProgramLikeClosingTheWindow) {
+  RunningProgram launcher(launcher_binary(), {}, environment());
+  for (int i = 0; i < 300 && startup_messages(log_text()).size() < 3; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(startup_messages(log_text()).size(), 3u) << launcher.error();
+  kill(launcher.pid(), SIGTERM);
+  EXPECT_EQ(launcher.wait(30s), std::optional<int>(0));
+}
+
 TEST_F(StartTest, AContextThatCannotBeBuiltEndsTheProgramWith101) {
   RunningProgram launcher(launcher_binary(), {}, environment({{"VOVIVEREVU_TEST_CONTEXT_FAILURE", "1"}}));
   ASSERT_EQ(launcher.wait(30s), std::optional<int>(101));
@@ -77,18 +87,33 @@ TEST_F(StartTest, AContextThatCannotBeBuiltEndsTheProgramWith101) {
 }
 
 // A window property as xprop prints it ("" when the window has none).
-std::string property(const std::string& title, const std::string& name) {
-  return command_output({"/usr/bin/xprop", "-name", title, name});
+std::string property(const std::string& window, const std::string& name) {
+  return command_output({"/usr/bin/xprop", "-id", window, name});
+}
+
+// The id of the launcher's window with this title that belongs to process `pid` (other tests'
+// launchers may share the display), or "".
+std::string window_of(pid_t pid, const std::string& title) {
+  std::istringstream tree(command_output({"/usr/bin/xwininfo", "-root", "-tree"}));
+  for (std::string line; std::getline(tree, line);) {
+    if (line.find("\"" + title + "\"") == std::string::npos) continue;
+    std::istringstream fields(line);
+    std::string id;
+    fields >> id;
+    if (property(id, "_NET_WM_PID").find("= " + std::to_string(pid)) != std::string::npos) return id;
+  }
+  return {};
 }
 
 TEST_F(StartTest, TheWindowOpensAt1024By768WithoutDecorationsWithItsTitleAndAnIcon) {
   RunningProgram launcher(launcher_binary(), {}, environment());
   const std::string title = "VovivereVU Launcher";
-  std::string geometry;
+  std::string window, geometry;
   for (int i = 0; i < 300 && geometry.find("Map State: IsViewable") == std::string::npos; ++i) {
     std::this_thread::sleep_for(100ms);
-    geometry = command_output({"/usr/bin/xwininfo", "-name", title});
     ASSERT_FALSE(launcher.wait(0ms)) << "the launcher ended: " << launcher.error();
+    if (window.empty()) window = window_of(launcher.pid(), title);
+    if (!window.empty()) geometry = command_output({"/usr/bin/xwininfo", "-id", window});
   }
   ASSERT_NE(geometry.find("Map State: IsViewable"), std::string::npos) << geometry;
   EXPECT_NE(geometry.find("Width: 1024\n"), std::string::npos) << geometry;
@@ -97,11 +122,11 @@ TEST_F(StartTest, TheWindowOpensAt1024By768WithoutDecorationsWithItsTitleAndAnIc
   EXPECT_NE(geometry.find("Depth: 32\n"), std::string::npos) << geometry;
 
   // Motif hints: flags 0x2 (decorations given), decorations 0 (none).
-  EXPECT_NE(property(title, "_MOTIF_WM_HINTS").find("= 0x2, 0x0, 0x0"), std::string::npos);
-  EXPECT_NE(property(title, "_NET_WM_NAME").find("\"VovivereVU Launcher\""), std::string::npos);
-  EXPECT_NE(property(title, "WM_NORMAL_HINTS").find("minimum size: 1024 by 768"), std::string::npos);
+  EXPECT_NE(property(window, "_MOTIF_WM_HINTS").find("= 0x2, 0x0, 0x0"), std::string::npos);
+  EXPECT_NE(property(window, "_NET_WM_NAME").find("\"VovivereVU Launcher\""), std::string::npos);
+  EXPECT_NE(property(window, "WM_NORMAL_HINTS").find("minimum size: 1024 by 768"), std::string::npos);
   // Without a window manager GTK hands the icon over as a pixmap in the hints.
-  EXPECT_NE(property(title, "WM_HINTS").find("bitmap id # to use for icon"), std::string::npos);
+  EXPECT_NE(property(window, "WM_HINTS").find("bitmap id # to use for icon"), std::string::npos);
 }
 
 }  // namespace

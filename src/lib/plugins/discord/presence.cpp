@@ -1,5 +1,6 @@
 #include "lib/plugins/discord/presence.hpp"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -46,6 +47,11 @@ void Presence::stop() {
     running_ = false;
     thread = std::move(thread_);
   }
+  {
+    // Ends a wait for the client's answer at once.
+    std::lock_guard lock(fd_mutex_);
+    if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+  }
   wake_.notify_all();
   if (thread.get_id() != std::this_thread::get_id()) thread.join();
   else thread.detach();
@@ -70,8 +76,12 @@ std::expected<void, std::string> Presence::set_activity(Json activity) {
 std::expected<void, std::string> Presence::clear_activity() { return set_activity(Json()); }
 
 bool Presence::connect_and_handshake(const std::string& client_id) {
-  fd_ = connect_to_client();
-  if (fd_ < 0) return false;
+  const int fd = connect_to_client();
+  if (fd < 0) return false;
+  {
+    std::lock_guard lock(fd_mutex_);
+    fd_ = fd;
+  }
   if (!send_frame(fd_, Opcode::Handshake, Json{{"v", 1}, {"client_id", client_id}}.dump())) {
     disconnect();
     return false;
@@ -86,6 +96,7 @@ bool Presence::connect_and_handshake(const std::string& client_id) {
 }
 
 void Presence::disconnect() {
+  std::lock_guard lock(fd_mutex_);
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
 }

@@ -44,7 +44,8 @@ class Presence {
   bool stopping_ = false;
   std::optional<Json> activity_;  // set: an activity (null: cleared) to show
   bool activity_sent_ = true;
-  int fd_ = -1;  // owned by the thread
+  std::mutex fd_mutex_;  // guards fd_ against stop() while the thread opens or closes it
+  int fd_ = -1;          // read and written by the thread
   std::uint64_t nonce_ = 0;
 };
 

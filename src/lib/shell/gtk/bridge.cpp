@@ -86,7 +86,7 @@ std::string encode_answer(const Answer& answer) {
 }
 
 Bridge::Bridge(WebKitUserContentManager* manager, WebKitWebView* view, std::string window_label, Router router)
-    : manager_(manager), view_(view), window_label_(std::move(window_label)), router_(std::move(router)),
+    : manager_(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(manager))), view_(view), window_label_(std::move(window_label)), router_(std::move(router)),
       token_(random_token()) {
   const std::string allow = std::string(kAppOrigin) + "/*";
   const char* allow_list[] = {allow.c_str(), nullptr};
@@ -105,6 +105,7 @@ Bridge::Bridge(WebKitUserContentManager* manager, WebKitWebView* view, std::stri
 Bridge::~Bridge() {
   g_signal_handler_disconnect(manager_, handler_id_);
   webkit_user_content_manager_unregister_script_message_handler(manager_, std::string(kBridgeHandler).c_str());
+  g_object_unref(manager_);
 }
 
 gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,

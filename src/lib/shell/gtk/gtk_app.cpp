@@ -1,6 +1,8 @@
 #include "lib/shell/gtk/signal.hpp"
 #include "lib/shell/gtk/gtk_app.hpp"
 
+#include <glib-unix.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -168,6 +170,14 @@ int GtkApp::run(const SetupStep& setup) {
   web_context_ = make_web_context();
   for (const WindowConfig& config : context_.windows) {
     if (config.label == "main") create_window(config);
+  }
+  // A request to end from the system (logout, kill) ends the program as closing the window
+  // does, so that the page's storage and the plugins' data are written.
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    g_unix_signal_add(signal_number, [](gpointer self) {
+      static_cast<GtkApp*>(self)->quit(0);
+      return gboolean(G_SOURCE_CONTINUE);
+    }, this);
   }
   post_to_main_loop([this, &setup] {
     if (auto done = setup(*this); !done) {
