@@ -1,6 +1,6 @@
 import { useEffect, useState, type ReactNode } from "react";
 import { OptionsStore, type LaunchBehavior } from "../../stores/options";
-import { RemoteConfigStore } from "../../stores/remoteConfig";
+import { RemoteConfigStore, aboutOf } from "../../stores/remoteConfig";
 import { switchDiscordPresence } from "../../stores/presence";
 import * as sysinfo from "../../platform/sysinfo";
 import { externalLinkHref } from "../../lib/externalAddress";
@@ -80,7 +80,7 @@ export function SettingsPage() {
   const gib = useWholeGiB();
   const { set } = options;
   const website = externalLinkHref(config.website);
-  const about = typeof config.about === "object" && config.about !== null ? config.about : undefined;
+  const about = aboutOf(config);
 
   return (
     <div className="flex min-h-0 flex-1 flex-col gap-2 overflow-y-auto">
