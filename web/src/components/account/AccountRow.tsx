@@ -4,6 +4,11 @@ import { toConsole } from "../../lib/toConsole";
 import { FaceImage } from "./FaceImage";
 import { BinIcon } from "./icons";
 
+export const ACCOUNT_ROW_TEXTS = {
+  switch: "Changer",
+  remove: "Supprimer",
+};
+
 export const switchDialog = (username: string) => ({
   title: "Changer de compte",
   message: `Êtes-vous sûr de vouloir changer de compte pour ${username} ?`,
@@ -39,12 +44,12 @@ export function AccountRow({ account, current }: { account: Account; current: bo
       <div className="ml-auto flex items-center gap-1">
         {!current && (
           <button type="button" onClick={confirmSwitch} className="rounded-lg px-2 py-1 transition-colors hover:bg-white/5">
-            Changer
+            {ACCOUNT_ROW_TEXTS.switch}
           </button>
         )}
         <button
           type="button"
-          aria-label="Supprimer"
+          aria-label={ACCOUNT_ROW_TEXTS.remove}
           onClick={confirmRemove}
           className="flex size-8 items-center justify-center rounded-lg transition-colors hover:bg-white/5"
         >
