@@ -34,8 +34,8 @@ void write_if_changed(const fs::path& path, const std::string& content) {
 std::string compress(const std::string& bytes) {
   std::string out(BrotliEncoderMaxCompressedSize(bytes.size()) + 64, '\0');
   std::size_t size = out.size();
-  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, bytes.size(),
-                             reinterpret_cast<const uint8_t*>(bytes.data()), &size,
+  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
+                             bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()), &size,
                              reinterpret_cast<uint8_t*>(out.data()))) {
     throw std::runtime_error("Brotli compression failed");
   }
@@ -96,18 +96,21 @@ int write_icon(const fs::path& out_path, const fs::path& file, int width, int he
     g_error_free(error);
     return 1;
   }
-  const bool fits = gdk_pixbuf_get_width(pixbuf) == width && gdk_pixbuf_get_height(pixbuf) == height &&
-                    gdk_pixbuf_get_has_alpha(pixbuf) && gdk_pixbuf_get_bits_per_sample(pixbuf) == 8 &&
+  const bool fits = gdk_pixbuf_get_width(pixbuf) == width &&
+                    gdk_pixbuf_get_height(pixbuf) == height && gdk_pixbuf_get_has_alpha(pixbuf) &&
+                    gdk_pixbuf_get_bits_per_sample(pixbuf) == 8 &&
                     gdk_pixbuf_get_n_channels(pixbuf) == 4;
   if (!fits) {
-    std::cerr << "embed_assets: " << file << " is not a " << width << "x" << height << " 8-bit RGBA picture\n";
+    std::cerr << "embed_assets: " << file << " is not a " << width << "x" << height
+              << " 8-bit RGBA picture\n";
     g_object_unref(pixbuf);
     return 1;
   }
   const int stride = gdk_pixbuf_get_rowstride(pixbuf);
   const auto* pixels = reinterpret_cast<const char*>(gdk_pixbuf_read_pixels(pixbuf));
   std::string rows;
-  for (int y = 0; y < height; ++y) rows.append(pixels + static_cast<std::ptrdiff_t>(y) * stride, width * 4);
+  for (int y = 0; y < height; ++y)
+    rows.append(pixels + static_cast<std::ptrdiff_t>(y) * stride, width * 4);
   g_object_unref(pixbuf);
 
   std::ostringstream out;
@@ -115,7 +118,8 @@ int write_icon(const fs::path& out_path, const fs::path& file, int width, int he
       << "#include \"lib/default_icon.hpp\"\n\nnamespace vv {\nnamespace {\n";
   write_array(out, "kPixels", rows);
   out << "}  // namespace\n\nIconImage default_window_icon() { return {" << width << ", " << height
-      << ", std::span<const unsigned char>(kPixels, " << rows.size() << ")}; }\n\n}  // namespace vv\n";
+      << ", std::span<const unsigned char>(kPixels, " << rows.size()
+      << ")}; }\n\n}  // namespace vv\n";
   write_if_changed(out_path, out.str());
   return 0;
 }
@@ -133,6 +137,7 @@ int main(int argc, char** argv) {
     std::cerr << "embed_assets: " << failure.what() << "\n";
     return 1;
   }
-  std::cerr << "usage: embed_assets table OUT.cpp DIR | embed_assets icon OUT.cpp FILE WIDTH HEIGHT\n";
+  std::cerr
+      << "usage: embed_assets table OUT.cpp DIR | embed_assets icon OUT.cpp FILE WIDTH HEIGHT\n";
   return 2;
 }

@@ -5,6 +5,7 @@
 #include "commands/supervision.hpp"
 #include "helpers/optional_mods.hpp"
 #include "helpers/sync_profile_files.hpp"
+#include "lib/launch_request/heap_size.hpp"
 #include "lib/log.hpp"
 #include "lib/tasks.hpp"
 #include "minecraft/install.hpp"
@@ -24,6 +25,8 @@ AppResult<GameSlot::LaunchClaim> admit(const Config& cfg, GameSlot& slot) {
     return fail(AppError::general("Invalid minecraft version format"));
   }
   if (!commands::is_plain_folder_name(cfg.profile)) return fail(AppError::general("Invalid profile name"));
+  // The engine's configuration multiplies `memory` by 512; a count that would wrap is refused.
+  if (auto heap = heap_megabytes(cfg.memory); !heap) return fail(std::move(heap.error()));
   auto claim = slot.claim_launch();
   if (!claim) return fail(AppError::general("A launch is already in progress."));
   // Checked before anything is installed: the game uses the profile folder that the

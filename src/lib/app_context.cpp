@@ -57,7 +57,8 @@ void* build_on_thread(void* job) {
 }  // namespace
 
 std::expected<AppContext, std::string> build_app_context() {
-  if (construction_failure_requested()) return std::unexpected("construction failure requested by the test");
+  if (construction_failure_requested())
+    return std::unexpected("construction failure requested by the test");
   const Settings& settings = compiled_settings();
   return AppContext{
       .product_name = std::string(kProductName),
@@ -85,7 +86,8 @@ std::expected<AppContext, std::string> build_app_context_on_own_thread() {
   const int created = pthread_create(&thread, &attributes, &build_on_thread, &job);
   pthread_attr_destroy(&attributes);
   if (created != 0) {
-    return std::unexpected(std::string("unable to create thread with 8MiB stack: ") + std::strerror(created));
+    return std::unexpected(std::string("unable to create thread with 8MiB stack: ") +
+                           std::strerror(created));
   }
   pthread_join(thread, nullptr);
   if (!job.result) return std::unexpected("the context's thread gave no result");

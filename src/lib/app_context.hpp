@@ -23,9 +23,9 @@ struct WindowConfig {
   bool transparent = false;
   bool visible = true;
   bool focus = true;
-  bool file_drop = true;        // the shell takes dropped files; the page is not replaced by them
+  bool file_drop = true;  // the shell takes dropped files; the page is not replaced by them
   bool zoom_hotkeys = false;
-  bool incognito = false;       // false: the web engine's data persists between runs
+  bool incognito = false;  // false: the web engine's data persists between runs
 };
 
 struct UpdaterConfig {

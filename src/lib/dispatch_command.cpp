@@ -39,14 +39,17 @@ struct OwnCommandEntry {
   OwnCommand run;
 };
 
+// An own command that needs nothing but its invocation.
+template <Answer (*command)(const Invocation&)>
+Answer invocation_only(const Invocation& invocation, App&, const commands::LaunchEnvironment&) {
+  return command(invocation);
+}
+
 const std::array<OwnCommandEntry, 4> kOwnCommands = {{
     {"launch", run_launch},
-    {"credential_get",
-     [](const Invocation& invocation, App&, const commands::LaunchEnvironment&) { return credential_get(invocation); }},
-    {"credential_set",
-     [](const Invocation& invocation, App&, const commands::LaunchEnvironment&) { return credential_set(invocation); }},
-    {"credential_delete",
-     [](const Invocation& invocation, App&, const commands::LaunchEnvironment&) { return credential_delete(invocation); }},
+    {"credential_get", invocation_only<credential_get>},
+    {"credential_set", invocation_only<credential_set>},
+    {"credential_delete", invocation_only<credential_delete>},
 }};
 
 // Runs the command and hands its answer over once, whatever happens inside.

@@ -2,7 +2,9 @@
 # the real public addresses, overridden by the keys of the JSON object in SETTINGS_FILE (if set).
 # Inputs: SETTINGS_FILE (may be empty), ALLOW_HTTP (ON: http://127.0.0.1:PORT addresses pass too),
 # OUTPUT. Also runs on its own: cmake -DSETTINGS_FILE=... -DALLOW_HTTP=... -DOUTPUT=... -P settings.cmake
-cmake_minimum_required(VERSION 3.25)
+if(CMAKE_SCRIPT_MODE_FILE)
+  cmake_minimum_required(VERSION 3.25)
+endif()
 
 # key, member of vv::Settings, kind (url, host, key, digits), default
 set(_vv_settings_table

@@ -75,7 +75,9 @@ ShellOptions read_options(const std::vector<std::string>& args) {
 
   auto context = build_app_context_on_own_thread();
   if (!context) {
-    std::fprintf(stderr, "error while running the application: the generated context failed during its creation: %s\n",
+    std::fprintf(stderr,
+                 "error while running the application: the generated context failed during its "
+                 "creation: %s\n",
                  context.error().c_str());
     finish(101);
   }

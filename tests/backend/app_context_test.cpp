@@ -1,10 +1,11 @@
 // The compiled context and the start-up's setup step, without a window.
+#include "lib/app_context.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "http/client.hpp"
-#include "lib/app_context.hpp"
 #include "lib/plugins/opener/open_url.hpp"
 #include "lib/settings.hpp"
 #include "lib/startup.hpp"
@@ -34,7 +35,8 @@ TEST(AppContextTest, HoldsTheWindowMainTheUpdaterAndThePackage) {
   EXPECT_TRUE(main.resizable);
   EXPECT_FALSE(main.incognito);
   EXPECT_EQ(context->updater.endpoints,
-            std::vector<std::string>{compiled_settings().launcher_url + "/BrinmoorLauncherV2/config.json"});
+            std::vector<std::string>{compiled_settings().launcher_url +
+                                     "/BrinmoorLauncherV2/config.json"});
   EXPECT_EQ(context->updater.pubkey, compiled_settings().updater_public_key);
   EXPECT_EQ(context->package.name, "VovivereVU");
   EXPECT_EQ(context->package.package_name, "voviverevu");
@@ -47,7 +49,9 @@ TEST(AppContextTest, TheDefaultIconIs256By256RgbaOnATransparentBackground) {
   ASSERT_EQ(icon.width, 256);
   ASSERT_EQ(icon.height, 256);
   ASSERT_EQ(icon.rgba.size(), 262'144u);
-  const auto alpha = [&](int x, int y) { return icon.rgba[static_cast<std::size_t>((y * 256 + x) * 4 + 3)]; };
+  const auto alpha = [&](int x, int y) {
+    return icon.rgba[static_cast<std::size_t>((y * 256 + x) * 4 + 3)];
+  };
   EXPECT_EQ(alpha(0, 0), 0);
   EXPECT_EQ(alpha(255, 255), 0);
   EXPECT_EQ(alpha(128, 128), 255);
@@ -67,13 +71,16 @@ TEST(AppContextTest, AFailedConstructionIsReported) {
 class RecordingSetup final : public ShellSetup {
  public:
   App& app() override { return app_; }
-  std::expected<void, std::string> add_tray_icon(std::vector<TrayMenuItem> menu, TrayMenuHandler handler) override {
+  std::expected<void, std::string> add_tray_icon(std::vector<TrayMenuItem> menu,
+                                                 TrayMenuHandler handler) override {
     menu_ = std::move(menu);
     handler_ = std::move(handler);
     if (tray_fails) return std::unexpected("no tray");
     return {};
   }
-  void manage_http_client(std::shared_ptr<tarnwick::http::Client> client) override { client_ = std::move(client); }
+  void manage_http_client(std::shared_ptr<tarnwick::http::Client> client) override {
+    client_ = std::move(client);
+  }
 
   bool tray_fails = false;
   testing::RecordingApp app_;
@@ -84,7 +91,8 @@ class RecordingSetup final : public ShellSetup {
 
 std::vector<std::string> startup_messages() {
   std::vector<std::string> messages;
-  for (const auto& record : testing::RecordingLog::get().records_for(log::kMain)) messages.push_back(record.message);
+  for (const auto& record : testing::RecordingLog::get().records_for(log::kMain))
+    messages.push_back(record.message);
   return messages;
 }
 
@@ -100,7 +108,8 @@ TEST(SetupLauncherTest, BuildsTheTrayMenuThenTheSharedClient) {
   EXPECT_TRUE(shell.handler_);
   ASSERT_TRUE(shell.client_);
   EXPECT_EQ(shell.client_->options().user_agent, "voviverevu/1.0.0");
-  EXPECT_EQ(startup_messages(), (std::vector<std::string>{"Setting up launcher", "Launcher setup complete"}));
+  EXPECT_EQ(startup_messages(),
+            (std::vector<std::string>{"Setting up launcher", "Launcher setup complete"}));
 }
 
 TEST(SetupLauncherTest, ATrayThatCannotBeMadeFailsTheSetup) {
@@ -115,8 +124,13 @@ TEST(SetupLauncherTest, ATrayThatCannotBeMadeFailsTheSetup) {
 }
 
 TEST(OpenUrlTest, OnlyWebMailAndPhoneAddressesAreHandedToTheSystem) {
-  const std::string refused[] = {"file:///etc/passwd", "javascript:alert(1)", "voviverevu://localhost/", "",
-                                 "https://example.org/\nsecond", "not a url", "steam://run/1"};
+  const std::string refused[] = {"file:///etc/passwd",
+                                 "javascript:alert(1)",
+                                 "voviverevu://localhost/",
+                                 "",
+                                 "https://example.org/\nsecond",
+                                 "not a url",
+                                 "steam://run/1"};
   for (const std::string& url : refused) {
     auto opened = open_with_default_handler(url);
     ASSERT_FALSE(opened) << url;

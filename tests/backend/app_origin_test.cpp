@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "lib/shell/app_origin.hpp"
+
+#include <gtest/gtest.h>
 
 namespace vv {
 namespace {

@@ -17,7 +17,8 @@ std::vector<unsigned char> compress(std::string_view bytes) {
   std::vector<unsigned char> out(BrotliEncoderMaxCompressedSize(bytes.size()) + 64);
   std::size_t size = out.size();
   EXPECT_TRUE(BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, bytes.size(),
-                                    reinterpret_cast<const uint8_t*>(bytes.data()), &size, out.data()));
+                                    reinterpret_cast<const uint8_t*>(bytes.data()), &size,
+                                    out.data()));
   out.resize(size);
   return out;
 }
@@ -86,23 +87,23 @@ TEST_F(AssetTableTest, EachRequestFindsItsAssetOrFallsBackToThePage) {
       {"/assets/index-AbC.js", "/assets/index-AbC.js"},
       {"/assets/index-AbC.js?v=12#top", "/assets/index-AbC.js"},  // query and fragment ignored
       {"/rem.json", "/rem.json"},
-      {"/about", "/about.html"},                 // then with ".html"
-      {"/docs", "/docs/index.html"},             // then with "/index.html"
-      {"/docs/", "/docs/index.html"},            // one trailing "/" dropped first
+      {"/about", "/about.html"},       // then with ".html"
+      {"/docs", "/docs/index.html"},   // then with "/index.html"
+      {"/docs/", "/docs/index.html"},  // one trailing "/" dropped first
       {"/about/", "/about.html"},
-      {"/home", "/index.html"},                  // a route of the page
+      {"/home", "/index.html"},  // a route of the page
       {"/home/settings", "/index.html"},
       {"/onboard/confirm/", "/index.html"},
       {"/with%20space.txt", "/with space.txt"},  // percent-escapes decoded
       {"/%61ssets/index-AbC.css", "/assets/index-AbC.css"},
-      {"/bad%zzescape", "/index.html"},          // an invalid escape stays as it is
+      {"/bad%zzescape", "/index.html"},  // an invalid escape stays as it is
       {"/%", "/index.html"},
-      {"/../../etc/passwd", "/index.html"},      // never a file of the disk
+      {"/../../etc/passwd", "/index.html"},  // never a file of the disk
       {"/%2e%2e/%2e%2e/etc/passwd", "/index.html"},
       {"/assets/..%2f..%2fetc%2fpasswd", "/index.html"},
-      {"/about.html//", "/index.html"},          // only one "/" is dropped
-      {"/broken.js", "/index.html"},             // a stream that does not decode is no asset
-      {"/ASSETS/index-AbC.js", "/index.html"},   // keys are compared exactly
+      {"/about.html//", "/index.html"},         // only one "/" is dropped
+      {"/broken.js", "/index.html"},            // a stream that does not decode is no asset
+      {"/ASSETS/index-AbC.js", "/index.html"},  // keys are compared exactly
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -151,9 +152,9 @@ TEST(MediaTypeTest, SignaturesWinOverNames) {
       {"/a.bin", "GIF89a...", "image/gif"},
       {"/a.txt", "wOF2....", "font/woff2"},
       {"/a.ttf", "OTTO....", "font/otf"},
-      {"/a.PNG", "not a picture", "image/png"},          // the extension in any case
+      {"/a.PNG", "not a picture", "image/png"},  // the extension in any case
       {"/a.wav", "RIFF\x04\x00\x00\x00WAVE", "audio/wav"},
-      {"/RIFF.png", "RIFF", "image/png"},                  // too short for a RIFF form
+      {"/RIFF.png", "RIFF", "image/png"},  // too short for a RIFF form
       {"/archive.tar.gz", "x", "application/octet-stream"},
       {"/dir.js/file", "x", "application/octet-stream"},  // the extension is the name's
   };
@@ -177,7 +178,8 @@ TEST(AssetLookupTest, StreamsLongerThanTheWindowsDecodeWhole) {
 
 TEST(AssetLookupTest, BrokenStreamsDoNotDecode) {
   const auto stream = compress(random_bytes(20'000, 7));
-  std::vector<unsigned char> cut(stream.begin(), stream.begin() + static_cast<long>(stream.size() - 10));
+  std::vector<unsigned char> cut(stream.begin(),
+                                 stream.begin() + static_cast<long>(stream.size() - 10));
   std::vector<unsigned char> longer = stream;
   longer.push_back(0);
   std::vector<unsigned char> garbage(5000, 0xff);

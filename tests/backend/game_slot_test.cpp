@@ -6,18 +6,13 @@
 #include <thread>
 
 #include "commands/game_slot.hpp"
-#include "util/child_process.hpp"
+#include "support/stand_in_game.hpp"
 
 namespace vv::commands {
 namespace {
 
 using namespace std::chrono_literals;
-
-tarnwick::GameProcess start(const std::string& script) {
-  auto started = tarnwick::start_child({.program = "/bin/sh", .arguments = {"-c", script}});
-  if (!started) throw std::runtime_error(started.error().debug());
-  return std::move(started->process);
-}
+using vv::testing::start_stand_in_game;
 
 TEST(GameSlot, AWaiterGetsTheSlotBeforeAHolderThatTakesItAgain) {
   GameSlot slot;
@@ -44,8 +39,8 @@ TEST(GameSlot, StoresTakesAndNumbersGames) {
   auto guard = slot.lock();
   EXPECT_FALSE(guard.game());
   EXPECT_FALSE(guard.game_running());
-  const auto first = guard.store(start("exit 0"));
-  const auto second = guard.store(start("exec sleep 30"));
+  const auto first = guard.store(start_stand_in_game("exit 0"));
+  const auto second = guard.store(start_stand_in_game("exec sleep 30"));
   EXPECT_NE(first, second);
   EXPECT_TRUE(guard.game_running());
   auto taken = guard.take();
@@ -59,7 +54,7 @@ TEST(GameSlot, StoresTakesAndNumbersGames) {
 TEST(GameSlot, AnEndedGameIsNotRunning) {
   GameSlot slot;
   auto guard = slot.lock();
-  guard.store(start("exit 3"));
+  guard.store(start_stand_in_game("exit 3"));
   while (guard.game_running()) std::this_thread::sleep_for(10ms);
   EXPECT_TRUE(guard.game());
 }

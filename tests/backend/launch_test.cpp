@@ -15,6 +15,7 @@
 #include "support/launch_fixture.hpp"
 #include "support/recording_app.hpp"
 #include "support/recording_log.hpp"
+#include "support/stand_in_game.hpp"
 
 namespace vv {
 namespace {
@@ -25,6 +26,7 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::RecordingLog;
+using testing::runs;
 
 const std::string kCrashRecord = "Launcher closed with a different status code. Game might have crashed. Status code: ";
 
@@ -33,8 +35,6 @@ std::vector<std::string> command_records() {
   for (const auto& record : RecordingLog::get().records_for(log::kCommands)) messages.push_back(record.message);
   return messages;
 }
-
-bool runs(pid_t pid) { return ::kill(pid, 0) == 0; }
 
 void write_file(const fs::path& path, const std::string& content) {
   fs::create_directories(path.parent_path());
@@ -127,6 +127,17 @@ TEST_F(LaunchTest, RefusesABadVersionOrProfileBeforeAnyRequest) {
   }
   EXPECT_THAT(server.requests(), IsEmpty());
   EXPECT_THAT(app->events(), IsEmpty());
+  EXPECT_FALSE(slot->lock().game());
+  EXPECT_FALSE(fs::exists(dir.path() / "data"));
+}
+
+TEST_F(LaunchTest, RefusesAMemoryCountWhoseMegabytesWouldOverflowBeforeAnyRequest) {
+  Json cfg = request();
+  cfg["memory"] = 18446744073709551615ull / 512 + 1;
+  const Answer answer = dispatch(cfg);
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), Json("Invalid memory size"));
+  EXPECT_THAT(server.requests(), IsEmpty());
   EXPECT_FALSE(slot->lock().game());
   EXPECT_FALSE(fs::exists(dir.path() / "data"));
 }

@@ -21,7 +21,8 @@ TEST(LogRecordTest, OneLineInTheRecordForm) {
       {"", ""},
       {"tab\tstays", "tab\tstays"},
   };
-  const std::regex form(R"(^\[(\d{4})-(\d\d)-(\d\d)\]\[(\d\d):(\d\d):(\d\d)\]\[redovuravi_zez\]\[INFO\] (.*)$)");
+  const std::regex form(
+      R"(^\[(\d{4})-(\d\d)-(\d\d)\]\[(\d\d):(\d\d):(\d\d)\]\[redovuravi_zez\]\[INFO\] (.*)$)");
   for (const Case& c : cases) {
     const std::string line = log::format_record(log::kMain, "INFO", c.message);
     std::smatch parts;
@@ -41,7 +42,8 @@ TEST(LogRecordTest, TheEnginesRecordsReachTheSameTargetsAndDebugIsDropped) {
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].message, "engine record");
   EXPECT_EQ(records[0].level, "INFO");
-  EXPECT_EQ(records[1], (testing::LogRecord{std::string(log::kCommands), "INFO", "command record"}));
+  EXPECT_EQ(records[1],
+            (testing::LogRecord{std::string(log::kCommands), "INFO", "command record"}));
 }
 
 }  // namespace

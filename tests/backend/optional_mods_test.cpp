@@ -2,33 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <map>
-
+#include "support/profile_files.hpp"
 #include "support/samples.hpp"
 
 namespace vv {
 namespace {
 
 namespace fs = std::filesystem;
-using Files = std::map<std::string, std::string>;  // path below the profile folder -> content
-
-void write_files(const fs::path& root, const Files& files) {
-  for (const auto& [path, content] : files) {
-    fs::create_directories((root / path).parent_path());
-    std::ofstream(root / path, std::ios::binary) << content;
-  }
-}
-
-Files read_files(const fs::path& root) {
-  Files files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) {
-      files[fs::relative(entry.path(), root).string()] = tarnwick::testing::read_file(entry.path());
-    }
-  }
-  return files;
-}
+using testing::Files;
+using testing::read_files;
+using testing::write_files;
 
 TEST(OptionalMods, RenamesEachModToItsWantedForm) {
   struct Case {

@@ -149,7 +149,7 @@ TEST(PluginHost, WindowCommandsReachTheCallingWindow) {
     auto outcome = dispatch(host, command, args);
     EXPECT_EQ(settle(outcome), Answer(Json())) << command;
   }
-  EXPECT_EQ(app.main_window->requests(),
+  EXPECT_EQ(app.recording_window("main")->calls(),
             (std::vector<std::string>{"minimize", "toggle_maximize", "toggle_maximize", "fullscreen on",
                                       "start_dragging", "close"}));
 }

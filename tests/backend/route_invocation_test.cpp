@@ -1,8 +1,9 @@
 // Where a page call goes: the origin check first, then the plugin host or the own commands.
+#include "lib/shell/route_invocation.hpp"
+
 #include <gtest/gtest.h>
 
 #include "lib/plugins/host.hpp"
-#include "lib/shell/route_invocation.hpp"
 #include "support/recording_app.hpp"
 
 namespace vv {
@@ -10,7 +11,8 @@ namespace {
 
 TEST(RouteInvocationTest, CallsAreRoutedOnlyFromTheTopFrameOfTheOwnPageInMain) {
   testing::RecordingApp app;
-  PluginHost plugins(app, PermissionTable{}, {});  // admits nothing: its refusal shows a call got there
+  PluginHost plugins(app, PermissionTable{},
+                     {});  // admits nothing: its refusal shows a call got there
   struct Case {
     std::string command;
     CallOrigin origin;
@@ -22,12 +24,18 @@ TEST(RouteInvocationTest, CallsAreRoutedOnlyFromTheTopFrameOfTheOwnPageInMain) {
       {"Launch", main, "command Launch not found"},
       {"", main, "command  not found"},
       {"store.get", main, "Command store.get not allowed by ACL"},
-      {"launch", {.window_label = "main", .top_frame = false, .local = true}, "Command launch not allowed from this frame"},
-      {"credential_get", {.window_label = "main", .top_frame = true, .local = false},
+      {"launch",
+       {.window_label = "main", .top_frame = false, .local = true},
+       "Command launch not allowed from this frame"},
+      {"credential_get",
+       {.window_label = "main", .top_frame = true, .local = false},
        "Command credential_get not allowed from this frame"},
-      {"store.get", {.window_label = "main", .top_frame = false, .local = false},
+      {"store.get",
+       {.window_label = "main", .top_frame = false, .local = false},
        "Command store.get not allowed from this frame"},
-      {"launch", {.window_label = "other", .top_frame = true, .local = true}, "Command launch not allowed from this frame"},
+      {"launch",
+       {.window_label = "other", .top_frame = true, .local = true},
+       "Command launch not allowed from this frame"},
   };
   for (const Case& c : cases) {
     testing::AnswerBox box;

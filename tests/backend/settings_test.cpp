@@ -1,11 +1,12 @@
 // The compiled settings: their defaults, and the configure step that reads a settings file.
+#include "lib/settings.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <random>
 
-#include "lib/settings.hpp"
 #include "util/child_process.hpp"
 
 namespace vv {
@@ -14,7 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string base64_decode(std::string_view text) {
-  static const std::string kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static const std::string kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
   unsigned int buffer = 0;
   int bits = 0;
@@ -74,8 +76,10 @@ Configured configure(const std::string& json, bool allow_http) {
     // CMake wraps its messages: one space for every run of blanks.
     for (const char c : run->output + run->error) {
       const bool blank = c == ' ' || c == '\n';
-      if (!blank) result.messages += c;
-      else if (!result.messages.empty() && result.messages.back() != ' ') result.messages += ' ';
+      if (!blank)
+        result.messages += c;
+      else if (!result.messages.empty() && result.messages.back() != ' ')
+        result.messages += ' ';
     }
   }
   std::ifstream in(dir / "values.inc");
@@ -87,12 +91,14 @@ Configured configure(const std::string& json, bool allow_http) {
 TEST(SettingsTest, TheDefaultsAreThePublicAddresses) {
   const Configured configured = configure("", false);
   ASSERT_EQ(configured.exit_code, 0) << configured.messages;
-  for (const std::string line : {".launcher_url = \"https://launcher.brinmoor.fr/www\"",
-                                 ".api_url = \"https://brinmoor.fr/api\"", ".maker_host = \"haldrex.fr\"",
-                                 ".product_host = \"brinmoor.fr\"",
-                                 ".version_manifest_url = \"https://piston-meta.mojang.com/mc/game/version_manifest_v2.json\"",
-                                 ".neoforge_maven = \"https://maven.neoforged.net/releases/\"",
-                                 ".allow_http_loopback = false"}) {
+  for (const std::string line :
+       {".launcher_url = \"https://launcher.brinmoor.fr/www\"",
+        ".api_url = \"https://brinmoor.fr/api\"", ".maker_host = \"haldrex.fr\"",
+        ".product_host = \"brinmoor.fr\"",
+        ".version_manifest_url = "
+        "\"https://piston-meta.mojang.com/mc/game/version_manifest_v2.json\"",
+        ".neoforge_maven = \"https://maven.neoforged.net/releases/\"",
+        ".allow_http_loopback = false"}) {
     EXPECT_NE(configured.output.find(line), std::string::npos) << line;
   }
 }
@@ -102,9 +108,11 @@ TEST(SettingsTest, ASettingsFileOverridesOnlyWhatItNames) {
       R"({"launcherUrl": "http://127.0.0.1:8123/www", "makerHost": "127.0.0.1:8124", "discordClientId": "123456789012345678"})",
       true);
   ASSERT_EQ(configured.exit_code, 0) << configured.messages;
-  EXPECT_NE(configured.output.find(".launcher_url = \"http://127.0.0.1:8123/www\""), std::string::npos);
+  EXPECT_NE(configured.output.find(".launcher_url = \"http://127.0.0.1:8123/www\""),
+            std::string::npos);
   EXPECT_NE(configured.output.find(".maker_host = \"127.0.0.1:8124\""), std::string::npos);
-  EXPECT_NE(configured.output.find(".discord_client_id = \"123456789012345678\""), std::string::npos);
+  EXPECT_NE(configured.output.find(".discord_client_id = \"123456789012345678\""),
+            std::string::npos);
   EXPECT_NE(configured.output.find(".api_url = \"https://brinmoor.fr/api\""), std::string::npos);
   EXPECT_NE(configured.output.find(".allow_http_loopback = true"), std::string::npos);
 }
@@ -116,10 +124,11 @@ TEST(SettingsTest, AddressesAndKeysThatDoNotFitAreRefused) {
     std::string message;  // part of the refusal; empty: accepted
   };
   const Case cases[] = {
-      {R"({"apiUrl": "http://127.0.0.1:8080/api"})", false, "apiUrl"},  // release builds: https only
+      {R"({"apiUrl": "http://127.0.0.1:8080/api"})", false,
+       "apiUrl"},  // release builds: https only
       {R"({"apiUrl": "http://127.0.0.1:8080/api"})", true, ""},
-      {R"({"apiUrl": "http://example.org/api"})", true, "apiUrl"},      // http only on the loopback
-      {R"({"apiUrl": "http://127.0.0.1/api"})", true, "apiUrl"},        // with its port
+      {R"({"apiUrl": "http://example.org/api"})", true, "apiUrl"},  // http only on the loopback
+      {R"({"apiUrl": "http://127.0.0.1/api"})", true, "apiUrl"},    // with its port
       {R"({"apiUrl": "https://example.org:8443/api?x=1"})", false, ""},
       {R"({"apiUrl": "https://exa mple.org/"})", false, "apiUrl"},
       {R"({"apiUrl": "https://example.org/\"; int x; \""})", false, "apiUrl"},
@@ -139,7 +148,8 @@ TEST(SettingsTest, AddressesAndKeysThatDoNotFitAreRefused) {
       EXPECT_EQ(configured.exit_code, 0) << c.json << "\n" << configured.messages;
     } else {
       EXPECT_NE(configured.exit_code, 0) << c.json;
-      EXPECT_NE(configured.messages.find(c.message), std::string::npos) << c.json << "\n" << configured.messages;
+      EXPECT_NE(configured.messages.find(c.message), std::string::npos) << c.json << "\n"
+                                                                        << configured.messages;
     }
   }
 }

@@ -9,7 +9,7 @@
 #include "commands/supervision.hpp"
 #include "support/recording_app.hpp"
 #include "support/recording_log.hpp"
-#include "util/child_process.hpp"
+#include "support/stand_in_game.hpp"
 
 namespace vv::commands {
 namespace {
@@ -17,18 +17,13 @@ namespace {
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using vv::testing::start_stand_in_game;
 
 constexpr auto kPeriod = 50ms;
 const std::string kCrashPayload =
     R"({"title":"Game crashed!","message":"It seems like your game just crashed. Please try again or check the crash reports log for more information."})";
 const std::string kCrashRecord =
     "Launcher closed with a different status code. Game might have crashed. Status code: ";
-
-tarnwick::GameProcess start(const std::string& script) {
-  auto started = tarnwick::start_child({.program = "/bin/sh", .arguments = {"-c", script}});
-  if (!started) throw std::runtime_error(started.error().debug());
-  return std::move(started->process);
-}
 
 struct Supervised {
   vv::testing::RecordingApp app;
@@ -40,7 +35,7 @@ struct Supervised {
 
   explicit Supervised(const std::string& script) {
     auto guard = slot.lock();
-    auto process = start(script);
+    auto process = start_stand_in_game(script);
     pid = process.pid();
     id = guard.store(std::move(process));
   }
@@ -109,7 +104,7 @@ TEST(WatchGameProcess, EndsQuietlyWhenItsGameLeftTheSlot) {
          auto game = guard.take();
          (void)game->process.kill();
          (void)game->process.wait();
-         guard.store(start("exit 1"));
+         guard.store(start_stand_in_game("exit 1"));
        }},
   };
   for (const auto& c : cases) {

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
 
 #include "lib/identity.hpp"
 #include "support/download_fixture.hpp"
+#include "support/profile_files.hpp"
 #include "support/samples.hpp"
 #include "support/test_server.hpp"
 #include "util/sha1_hasher.hpp"
@@ -20,7 +20,9 @@ namespace fs = std::filesystem;
 using tarnwick::testing::Reply;
 using tarnwick::testing::TempDir;
 using tarnwick::testing::TestServer;
-using Files = std::map<std::string, std::string>;  // path below the profile folder -> content
+using testing::Files;
+using testing::read_files;
+using testing::write_files;
 
 constexpr std::string_view kListingPath = "/www/BrinmoorLauncherV2/files/";
 constexpr std::string_view kFilesPrefix = "/www/BrinmoorLauncherV2/files/game/survie/";
@@ -43,23 +45,6 @@ std::string listing_body(const std::vector<Listed>& entries) {
   for (const auto& e : entries)
     body.push_back({{"path", e.path}, {"name", e.name}, {"hash", e.hash}});
   return body.dump();
-}
-
-void write_files(const fs::path& root, const Files& files) {
-  for (const auto& [path, content] : files) {
-    fs::create_directories((root / path).parent_path());
-    std::ofstream(root / path, std::ios::binary) << content;
-  }
-}
-
-Files read_files(const fs::path& root) {
-  Files files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) {
-      files[fs::relative(entry.path(), root).string()] = tarnwick::testing::read_file(entry.path());
-    }
-  }
-  return files;
 }
 
 // The loopback launcher server of one scenario: the listing of the profile "survie" and its files.

@@ -1,8 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 #include <chrono>
 #include <thread>
 
@@ -10,7 +8,7 @@
 #include "lib/tray_actions.hpp"
 #include "support/recording_app.hpp"
 #include "support/recording_log.hpp"
-#include "util/child_process.hpp"
+#include "support/stand_in_game.hpp"
 
 namespace vv {
 namespace {
@@ -41,17 +39,16 @@ TEST(HandleTrayMenuEvent, EachItemRecordsItselfAndKillsTheGameQuitAlsoExits) {
     shown.visible = true;
     app->recording_window("main")->set_state(shown);
     auto* slot = new commands::GameSlot;
-    auto started = tarnwick::start_child({.program = "/bin/sh", .arguments = {"-c", "exec sleep 30"}});
-    ASSERT_TRUE(started);
-    const pid_t pid = started->process.pid();
-    slot->lock().store(std::move(started->process));
+    auto game = testing::start_stand_in_game();
+    const pid_t pid = game.pid();
+    slot->lock().store(std::move(game));
 
     handle_tray_menu_event_for_slot(*app, c.id, *slot);
     EXPECT_THAT(RecordingLog::get().records_for(log::kMain),
                 ElementsAre(LogRecord{std::string(log::kMain), "INFO", c.record}))
         << c.id;
-    for (int i = 0; i < 100 && ::kill(pid, 0) == 0; ++i) std::this_thread::sleep_for(20ms);
-    EXPECT_NE(::kill(pid, 0), 0) << c.id;  // killed and reaped
+    for (int i = 0; i < 100 && testing::runs(pid); ++i) std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(testing::runs(pid)) << c.id;  // killed and reaped
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(app->exit_codes(), c.exit_codes) << c.id;
     EXPECT_FALSE(slot->lock().game()) << c.id;

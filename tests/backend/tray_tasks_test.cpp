@@ -1,28 +1,24 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 #include "lib/tray_tasks.hpp"
 #include "support/recording_app.hpp"
-#include "util/child_process.hpp"
+#include "support/stand_in_game.hpp"
 
 namespace vv {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using testing::runs;
 
 // A game in the slot; its pid answers whether it still runs.
 pid_t store_game(commands::GameSlot& slot) {
-  auto started = tarnwick::start_child({.program = "/bin/sh", .arguments = {"-c", "exec sleep 30"}});
-  if (!started) throw std::runtime_error(started.error().debug());
-  const pid_t pid = started->process.pid();
-  slot.lock().store(std::move(started->process));
+  auto game = testing::start_stand_in_game();
+  const pid_t pid = game.pid();
+  slot.lock().store(std::move(game));
   return pid;
 }
-
-bool runs(pid_t pid) { return ::kill(pid, 0) == 0; }
 
 TEST(QuitLauncherAndGame, KillsTheGameThenExitsWithZero) {
   testing::RecordingApp app;

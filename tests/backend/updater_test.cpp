@@ -125,13 +125,13 @@ TEST_F(UpdaterTest, AValidUpdateReplacesTheProgram) {
   // The download's events: Started with the length, chunks adding up to it, Finished.
   const auto events = app_.events();
   ASSERT_GE(events.size(), 3u);
-  EXPECT_EQ(events.front().first, "updater-download");
-  EXPECT_EQ(events.front().second, (Json{{"event", "Started"}, {"data", {{"contentLength", kNewProgram.size()}}}}));
+  EXPECT_EQ(events.front().name, "updater-download");
+  EXPECT_EQ(events.front().payload, (Json{{"event", "Started"}, {"data", {{"contentLength", kNewProgram.size()}}}}));
   std::uint64_t received = 0;
-  for (std::size_t i = 1; i + 1 < events.size() && events[i].second["event"] == "Progress"; ++i)
-    received += events[i].second["data"]["chunkLength"].get<std::uint64_t>();
+  for (std::size_t i = 1; i + 1 < events.size() && events[i].payload["event"] == "Progress"; ++i)
+    received += events[i].payload["data"]["chunkLength"].get<std::uint64_t>();
   EXPECT_EQ(received, kNewProgram.size());
-  EXPECT_EQ(events.back().second, (Json{{"event", "Finished"}}));
+  EXPECT_EQ(events.back().payload, (Json{{"event", "Finished"}}));
 }
 
 TEST_F(UpdaterTest, RefusedUpdatesLeaveTheProgramAsItWas) {

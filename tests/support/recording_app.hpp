@@ -32,9 +32,7 @@ class RecordingWindow final : public Window {
   void minimize() override { record("minimize"); }
   void close() override { record("close"); }
   void toggle_maximize() override { record("toggle_maximize"); }
-  void set_fullscreen(bool on) override {
-    record(on ? "set_fullscreen(true)" : "set_fullscreen(false)");
-  }
+  void set_fullscreen(bool on) override { record(on ? "fullscreen on" : "fullscreen off"); }
   void start_dragging() override { record("start_dragging"); }
   State state() const override {
     std::lock_guard lock(mutex_);

@@ -9,6 +9,7 @@
 // "refused <the refusal as a JSON string>"; exits 0 after an answer, 1 after a refusal. With
 // --wait, a started game is waited for until its supervision has reported its end.
 // The log's records go to the standard error stream. Usage errors exit 2.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -252,8 +253,9 @@ int main(int argc, char** argv) {
   }
 
   // The report keeps the standard output; everything else written there (the log) goes to the
-  // standard error stream.
-  FILE* out = ::fdopen(::dup(STDOUT_FILENO), "w");
+  // standard error stream. The report's copy is close-on-exec: a game that outlives the probe
+  // must not keep its reader waiting.
+  FILE* out = ::fdopen(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0), "w");
   if (!out || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) return 2;
   Report report(out);
 

@@ -17,7 +17,8 @@ class BridgeTest : public ::testing::Test {
 };
 
 TEST_F(BridgeTest, ResolvesWithTheCommandsAnswer) {
-  const json args = {{"text", "é\"</script>\u2028"}, {"list", {1, 2.5, nullptr, true}}, {"nested", {{"a", {}}}}};
+  const json args = {
+      {"text", "é\"</script>\u2028"}, {"list", {1, 2.5, nullptr, true}}, {"nested", {{"a", {}}}}};
   auto outcome = launcher->invoke("automation_echo", args);
   ASSERT_TRUE(outcome) << outcome.error();
   EXPECT_EQ(*outcome, json({{"resolved", args}}));
@@ -53,12 +54,14 @@ TEST_F(BridgeTest, EveryCallIsAnsweredOnce) {
   ASSERT_TRUE(outcome) << outcome.error();
   ASSERT_EQ(outcome->size(), 60u);
   for (int i = 0; i < 50; ++i) EXPECT_EQ((*outcome)[i], json({{"i", i}}));
-  for (int i = 0; i < 10; ++i) EXPECT_EQ((*outcome)[50 + i], "command nope" + std::to_string(i) + " not found");
+  for (int i = 0; i < 10; ++i)
+    EXPECT_EQ((*outcome)[50 + i], "command nope" + std::to_string(i) + " not found");
 }
 
 TEST_F(BridgeTest, EventsReachTheirListenersAsData) {
   // Texts that would break out of a script if they were spliced in rather than sent as JSON.
-  const json payload = {{"current", 3}, {"path", "a\"); window.hacked = 1; (\"</script>\u2028\\"}, {"none", nullptr}};
+  const json payload = {
+      {"current", 3}, {"path", "a\"); window.hacked = 1; (\"</script>\u2028\\"}, {"none", nullptr}};
   auto outcome = launcher->driver().execute_async(R"js(
     const [payload, done] = arguments;
     const bridge = window.__VOVIVEREVU__;
@@ -75,7 +78,8 @@ TEST_F(BridgeTest, EventsReachTheirListenersAsData) {
   )js",
                                                   json::array({payload}));
   ASSERT_TRUE(outcome) << outcome.error();
-  EXPECT_EQ(*outcome, json({{"seen", {{{"event", "progress"}, {"payload", payload}}}}, {"hacked", false}}));
+  EXPECT_EQ(*outcome,
+            json({{"seen", {{{"event", "progress"}, {"payload", payload}}}}, {"hacked", false}}));
 }
 
 TEST_F(BridgeTest, ArgumentsThatAreNotJsonAreRefusedInThePage) {
@@ -104,7 +108,9 @@ TEST_F(BridgeTest, ASubFrameHasNoBridgeAndItsCallsAreRefused) {
     document.body.appendChild(frame);
   )js");
   ASSERT_TRUE(outcome) << outcome.error();
-  EXPECT_EQ(*outcome, json({{"hasBridge", false}, {"reply", {{"err", "Command automation_echo not allowed from this frame"}}}}));
+  EXPECT_EQ(*outcome,
+            json({{"hasBridge", false},
+                  {"reply", {{"err", "Command automation_echo not allowed from this frame"}}}}));
 }
 
 TEST_F(BridgeTest, AForgedMessageFromTheTopFrameIsRefused) {

@@ -20,16 +20,18 @@ class OtherSite {
     server_.Get("/page", [](const httplib::Request&, httplib::Response& response) {
       response.set_content("<html><body><p id=other>other site</p></body></html>", "text/html");
     });
-    server_.Get("/picture.png", [this](const httplib::Request& request, httplib::Response& response) {
-      std::lock_guard lock(mutex_);
-      picture_agents_.push_back(request.get_header_value("User-Agent"));
-      static const unsigned char kPixel[] = {
-          0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
-          0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00,
-          0x0d, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x00, 0x05, 0x00, 0x01, 0xff,
-          0x89, 0x99, 0x3d, 0x1d, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
-      response.set_content(reinterpret_cast<const char*>(kPixel), sizeof kPixel, "image/png");
-    });
+    server_.Get(
+        "/picture.png", [this](const httplib::Request& request, httplib::Response& response) {
+          std::lock_guard lock(mutex_);
+          picture_agents_.push_back(request.get_header_value("User-Agent"));
+          static const unsigned char kPixel[] = {
+              0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
+              0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00,
+              0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x44, 0x41, 0x54, 0x78,
+              0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x00, 0x05, 0x00, 0x01, 0xff, 0x89, 0x99,
+              0x3d, 0x1d, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+          response.set_content(reinterpret_cast<const char*>(kPixel), sizeof kPixel, "image/png");
+        });
     server_.Get("/frame", [](const httplib::Request&, httplib::Response& response) {
       response.set_content(R"(<html><body><script>
         const report = (result) => parent.postMessage(result, "*");
@@ -50,7 +52,9 @@ class OtherSite {
     server_.stop();
     thread_.join();
   }
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
   std::vector<std::string> picture_agents() {
     std::lock_guard lock(mutex_);
     return picture_agents_;
@@ -119,8 +123,10 @@ TEST_F(NavigationTest, LinksAwayFromThePageOpenOutsideIt) {
     const std::string href = site.url("/page?target=" + target);
     click_link(href, target);
     expect_page_kept();
-    EXPECT_NE(opened().find(href + "\n"), std::string::npos) << "target " << target << ": " << opened();
-    ASSERT_TRUE(launcher->driver().execute("document.getElementById('test-link').remove(); return true;"));
+    EXPECT_NE(opened().find(href + "\n"), std::string::npos)
+        << "target " << target << ": " << opened();
+    ASSERT_TRUE(
+        launcher->driver().execute("document.getElementById('test-link').remove(); return true;"));
   }
   click_link("mailto:someone@example.org");
   expect_page_kept();
@@ -128,12 +134,15 @@ TEST_F(NavigationTest, LinksAwayFromThePageOpenOutsideIt) {
 }
 
 TEST_F(NavigationTest, AScriptCannotTakeTheMainFrameElsewhere) {
-  const std::string addresses[] = {site.url("/page"), "file:///etc/hostname", "data:text/html,<p>x</p>"};
+  const std::string addresses[] = {site.url("/page"), "file:///etc/hostname",
+                                   "data:text/html,<p>x</p>"};
   for (const std::string& address : addresses) {
-    ASSERT_TRUE(launcher->driver().execute("location.href = arguments[0]; return true;", json::array({address})));
+    ASSERT_TRUE(launcher->driver().execute("location.href = arguments[0]; return true;",
+                                           json::array({address})));
     expect_page_kept();
   }
-  ASSERT_TRUE(launcher->driver().execute("window.open(arguments[0]); return true;", json::array({site.url("/page")})));
+  ASSERT_TRUE(launcher->driver().execute("window.open(arguments[0]); return true;",
+                                         json::array({site.url("/page")})));
   expect_page_kept();
   EXPECT_EQ(opened(), "") << "only links the user follows are opened outside";
 }
@@ -150,7 +159,8 @@ TEST_F(NavigationTest, ARemoteFrameLoadsButCannotReachTheBridge) {
   ASSERT_TRUE(outcome) << outcome.error();
   EXPECT_EQ((*outcome)["hasBridge"], false);
   if ((*outcome)["channel"] == true) {
-    EXPECT_EQ((*outcome)["reply"], json({{"err", "Command launch not allowed from this frame"}})) << outcome->dump();
+    EXPECT_EQ((*outcome)["reply"], json({{"err", "Command launch not allowed from this frame"}}))
+        << outcome->dump();
   }
   expect_page_kept();
 }

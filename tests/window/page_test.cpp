@@ -40,12 +40,14 @@ class PageTest : public ::testing::Test {
                                                     json::array({path}));
     if (!outcome) return std::unexpected(outcome.error());
     if (outcome->contains("error")) return std::unexpected((*outcome)["error"].get<std::string>());
-    return Fetched{(*outcome)["status"].get<int>(), (*outcome)["type"].is_string() ? (*outcome)["type"].get<std::string>() : "",
+    return Fetched{(*outcome)["status"].get<int>(),
+                   (*outcome)["type"].is_string() ? (*outcome)["type"].get<std::string>() : "",
                    base64_decode((*outcome)["body"].get<std::string>())};
   }
 
   static std::string base64_decode(const std::string& text) {
-    static const std::string kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static const std::string kAlphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     unsigned int buffer = 0;
     int bits = 0;
@@ -70,7 +72,8 @@ std::map<std::string, std::string> page_files() {
   std::map<std::string, std::string> files;
   const auto dir = embedded_page_dir();
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
-    if (entry.is_regular_file()) files["/" + entry.path().lexically_relative(dir).generic_string()] = read_file(entry.path());
+    if (entry.is_regular_file())
+      files["/" + entry.path().lexically_relative(dir).generic_string()] = read_file(entry.path());
   }
   return files;
 }
@@ -78,7 +81,8 @@ std::map<std::string, std::string> page_files() {
 TEST_F(PageTest, WebDriverFindsAnElementRunsAScriptAndTakesAScreenshot) {
   auto app = launcher->driver().find_element("#app");
   ASSERT_TRUE(app) << app.error();
-  auto title = launcher->driver().execute("return [document.title, location.origin, navigator.userAgent];");
+  auto title =
+      launcher->driver().execute("return [document.title, location.origin, navigator.userAgent];");
   ASSERT_TRUE(title) << title.error();
   EXPECT_EQ(*title, json({"VovivereVU", "voviverevu://localhost", "Haldrex Apps"}));
 
@@ -87,8 +91,10 @@ TEST_F(PageTest, WebDriverFindsAnElementRunsAScriptAndTakesAScreenshot) {
   ASSERT_GT(shot->size(), 24u);
   EXPECT_EQ(shot->substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
   const auto be32 = [&](std::size_t at) {
-    return (static_cast<unsigned char>((*shot)[at]) << 24) | (static_cast<unsigned char>((*shot)[at + 1]) << 16) |
-           (static_cast<unsigned char>((*shot)[at + 2]) << 8) | static_cast<unsigned char>((*shot)[at + 3]);
+    return (static_cast<unsigned char>((*shot)[at]) << 24) |
+           (static_cast<unsigned char>((*shot)[at + 1]) << 16) |
+           (static_cast<unsigned char>((*shot)[at + 2]) << 8) |
+           static_cast<unsigned char>((*shot)[at + 3]);
   };
   EXPECT_EQ(be32(16), 1024);  // the web view fills the window
   EXPECT_EQ(be32(20), 768);
@@ -109,12 +115,14 @@ TEST_F(PageTest, TheWindowReportsItsStateAndKeepsItsMinimumSize) {
   EXPECT_EQ(window["title"], "VovivereVU Launcher");
 
   // Smaller than the minimum is refused; larger is fine.
-  ASSERT_TRUE(launcher->driver().command("POST", "/window/rect", {{"width", 640}, {"height", 480}}));
+  ASSERT_TRUE(
+      launcher->driver().command("POST", "/window/rect", {{"width", 640}, {"height", 480}}));
   auto small = launcher->driver().command("GET", "/window/rect");
   ASSERT_TRUE(small) << small.error();
   EXPECT_GE((*small)["width"].get<int>(), 1024);
   EXPECT_GE((*small)["height"].get<int>(), 768);
-  ASSERT_TRUE(launcher->driver().command("POST", "/window/rect", {{"width", 1200}, {"height", 900}}));
+  ASSERT_TRUE(
+      launcher->driver().command("POST", "/window/rect", {{"width", 1200}, {"height", 900}}));
   auto large = launcher->driver().command("GET", "/window/rect");
   ASSERT_TRUE(large) << large.error();
   EXPECT_EQ((*large)["width"], 1200);
@@ -129,8 +137,8 @@ TEST_F(PageTest, EveryEmbeddedFileIsServedByteForByteWithItsMediaType) {
     ASSERT_TRUE(served) << key << ": " << served.error();
     EXPECT_EQ(served->status, 200) << key;
     EXPECT_EQ(served->type, media_type_of(key, bytes)) << key;
-    EXPECT_TRUE(served->body == bytes) << key << " differs (" << served->body.size() << " bytes served, " << bytes.size()
-                                       << " built)";
+    EXPECT_TRUE(served->body == bytes) << key << " differs (" << served->body.size()
+                                       << " bytes served, " << bytes.size() << " built)";
   }
 }
 
@@ -158,7 +166,7 @@ TEST_F(PageTest, AddressesWithoutTheirOwnFileGetThePage) {
       {"/index", page},  // "/index" + ".html"
       {script + "?v=123", files.at(script)},
       {"/%61ssets/" + script.substr(8), files.at(script)},  // percent-escapes decoded
-      {"/%2e%2e/%2e%2e/%2e%2e/etc/passwd", page},         // never a file of the disk
+      {"/%2e%2e/%2e%2e/%2e%2e/etc/passwd", page},           // never a file of the disk
       {"/..%2f..%2f..%2fetc%2fpasswd", page},
       {"/assets/../../../../etc/hostname", page},
   };
@@ -182,7 +190,8 @@ TEST(PageStorageTest, ThePagesStorageSurvivesARestart) {
   {
     auto first = LauncherSession::start(env);
     ASSERT_TRUE(first) << first.error();
-    ASSERT_TRUE((*first)->driver().execute("localStorage.setItem('playerSkin', 'kept'); return true;"));
+    ASSERT_TRUE(
+        (*first)->driver().execute("localStorage.setItem('playerSkin', 'kept'); return true;"));
   }  // the session ends: the window closes and the program exits
   auto second = LauncherSession::start(env);
   ASSERT_TRUE(second) << second.error();

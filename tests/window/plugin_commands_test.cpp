@@ -36,13 +36,18 @@ TEST_F(PluginCommandsTest, AdmittedCommandsAnswer) {
   EXPECT_TRUE(resolved("window.is_maximized").is_boolean());
   EXPECT_EQ(resolved("event.listen", {{"event", "progress"}}), nullptr);
   EXPECT_GT(resolved("sysinfo.memory").value("total", 0ull), 0ull);
-  EXPECT_TRUE(resolved("path.resolve_directory", {{"directory", "appData"}}).get<std::string>().ends_with("fr.brinmoor.launcher"));
-  EXPECT_EQ(resolved("log.write", {{"level", "info"}, {"message", "from the page\nsecond line"}}), nullptr);
+  EXPECT_TRUE(resolved("path.resolve_directory", {{"directory", "appData"}})
+                  .get<std::string>()
+                  .ends_with("fr.brinmoor.launcher"));
+  EXPECT_EQ(resolved("log.write", {{"level", "info"}, {"message", "from the page\nsecond line"}}),
+            nullptr);
 
   const json rid = resolved("store.load", {{"path", "storage.json"}, {"autoSave", false}});
   ASSERT_TRUE(rid.is_number());
-  EXPECT_EQ(resolved("store.set", {{"rid", rid}, {"key", "options"}, {"value", {{"ram", 6}}}}), nullptr);
-  EXPECT_EQ(resolved("store.get", {{"rid", rid}, {"key", "options"}}), (json{{"exists", true}, {"value", {{"ram", 6}}}}));
+  EXPECT_EQ(resolved("store.set", {{"rid", rid}, {"key", "options"}, {"value", {{"ram", 6}}}}),
+            nullptr);
+  EXPECT_EQ(resolved("store.get", {{"rid", rid}, {"key", "options"}}),
+            (json{{"exists", true}, {"value", {{"ram", 6}}}}));
   EXPECT_EQ(resolved("store.save", {{"rid", rid}}), nullptr);
   const std::string data = resolved("path.resolve_directory", {{"directory", "appData"}});
   std::ifstream file(std::filesystem::path(data) / "storage.json");

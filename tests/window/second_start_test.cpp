@@ -1,6 +1,5 @@
 // Later starts of the program while one runs: they hand over and end, the first stays.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <sstream>
@@ -13,11 +12,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kRecord = "[redovuravi_zez][INFO] Another instance of the launcher is already running.";
+constexpr const char* kRecord =
+    "[redovuravi_zez][INFO] Another instance of the launcher is already running.";
 
 int count_of(const std::string& text, const std::string& part) {
   int count = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+    ++count;
   return count;
 }
 
@@ -29,7 +30,8 @@ TEST(SecondStart, HandsOverExitsWithZeroAndTheFirstRecordsEachLaterStart) {
                                 {"XDG_CONFIG_HOME", (home.path() / "config").string()},
                                 {"XDG_RUNTIME_DIR", (home.path() / "runtime").string()}};
   RunningProgram first(launcher_binary(), {}, environment);
-  for (int i = 0; i < 600 && first.output().find("Launcher setup complete") == std::string::npos; ++i) {
+  for (int i = 0; i < 600 && first.output().find("Launcher setup complete") == std::string::npos;
+       ++i) {
     std::this_thread::sleep_for(100ms);
     ASSERT_FALSE(first.wait(0ms)) << "the first start ended: " << first.error();
   }
@@ -43,7 +45,8 @@ TEST(SecondStart, HandsOverExitsWithZeroAndTheFirstRecordsEachLaterStart) {
     RunningProgram later(launcher_binary(), {"--some", "argument"}, environment);
     ASSERT_EQ(later.wait(30s), std::optional<int>(0)) << later.error();
     EXPECT_EQ(later.output().find("Setting up launcher"), std::string::npos) << later.output();
-    for (int i = 0; i < 50 && count_of(first.output(), kRecord) < start; ++i) std::this_thread::sleep_for(100ms);
+    for (int i = 0; i < 50 && count_of(first.output(), kRecord) < start; ++i)
+      std::this_thread::sleep_for(100ms);
     EXPECT_EQ(count_of(first.output(), kRecord), start) << first.output();
   }
   EXPECT_FALSE(first.wait(0ms)) << "the first start ended: " << first.error();

@@ -1,6 +1,5 @@
 // The program started directly: its records, its exit codes and its window as X sees it.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <regex>
@@ -43,42 +42,50 @@ std::vector<std::string> startup_messages(const std::string& text) {
   std::vector<std::string> messages;
   const std::string marker = "[redovuravi_zez][INFO] ";
   for (const std::string& line : lines_of(text)) {
-    if (const auto at = line.find(marker); at != std::string::npos) messages.push_back(line.substr(at + marker.size()));
+    if (const auto at = line.find(marker); at != std::string::npos)
+      messages.push_back(line.substr(at + marker.size()));
   }
   return messages;
 }
 
 TEST_F(StartTest, OneStartRecordsItsStepsInOrderAndClosingTheWindowExitsWithZero) {
-  RunningProgram launcher(launcher_binary(), {}, environment({{"VOVIVEREVU_TEST_CLOSE_AFTER_LOAD", "1"}}));
+  RunningProgram launcher(launcher_binary(), {},
+                          environment({{"VOVIVEREVU_TEST_CLOSE_AFTER_LOAD", "1"}}));
   ASSERT_EQ(launcher.wait(60s), std::optional<int>(0)) << launcher.error();
 
-  const std::vector<std::string> expected{"Starting launcher", "Setting up launcher", "Launcher setup complete"};
+  const std::vector<std::string> expected{"Starting launcher", "Setting up launcher",
+                                          "Launcher setup complete"};
   for (const std::string& text : {log_text(), launcher.output()}) {
     const auto messages = startup_messages(text);
     ASSERT_GE(messages.size(), 3u) << text;
     EXPECT_EQ(std::vector<std::string>(messages.begin(), messages.begin() + 3), expected);
   }
   // Every line of the file is one record in the one form, in UTC.
-  const std::regex record(R"(^\[\d{4}-\d\d-\d\d\]\[\d\d:\d\d:\d\d\]\[[^\]\[]+\]\[(INFO|WARN|ERROR)\] .*$)");
-  for (const std::string& line : lines_of(log_text())) EXPECT_TRUE(std::regex_match(line, record)) << line;
+  const std::regex record(
+      R"(^\[\d{4}-\d\d-\d\d\]\[\d\d:\d\d:\d\d\]\[[^\]\[]+\]\[(INFO|WARN|ERROR)\] .*$)");
+  for (const std::string& line : lines_of(log_text()))
+    EXPECT_TRUE(std::regex_match(line, record)) << line;
 }
 
 TEST_F(StartTest, AnExitRequestFromAWorkerEndsTheProgramWithItsCode) {
-  RunningProgram launcher(launcher_binary(), {}, environment({{"VOVIVEREVU_TEST_EXIT_AFTER_LOAD", "1"}}));
+  RunningProgram launcher(launcher_binary(), {},
+                          environment({{"VOVIVEREVU_TEST_EXIT_AFTER_LOAD", "1"}}));
   ASSERT_EQ(launcher.wait(60s), std::optional<int>(1)) << launcher.error();
   EXPECT_EQ(startup_messages(log_text()).back(), "Launcher setup complete");
 }
 
 TEST_F(StartTest, ATerminationRequestEndsTheProgramLikeClosingTheWindow) {
   RunningProgram launcher(launcher_binary(), {}, environment());
-  for (int i = 0; i < 300 && startup_messages(log_text()).size() < 3; ++i) std::this_thread::sleep_for(50ms);
+  for (int i = 0; i < 300 && startup_messages(log_text()).size() < 3; ++i)
+    std::this_thread::sleep_for(50ms);
   ASSERT_EQ(startup_messages(log_text()).size(), 3u) << launcher.error();
   kill(launcher.pid(), SIGTERM);
   EXPECT_EQ(launcher.wait(30s), std::optional<int>(0));
 }
 
 TEST_F(StartTest, AContextThatCannotBeBuiltEndsTheProgramWith101) {
-  RunningProgram launcher(launcher_binary(), {}, environment({{"VOVIVEREVU_TEST_CONTEXT_FAILURE", "1"}}));
+  RunningProgram launcher(launcher_binary(), {},
+                          environment({{"VOVIVEREVU_TEST_CONTEXT_FAILURE", "1"}}));
   ASSERT_EQ(launcher.wait(30s), std::optional<int>(101));
   const auto errors = lines_of(launcher.error());
   ASSERT_EQ(errors.size(), 1u) << launcher.error();
@@ -100,7 +107,8 @@ std::string window_of(pid_t pid, const std::string& title) {
     std::istringstream fields(line);
     std::string id;
     fields >> id;
-    if (property(id, "_NET_WM_PID").find("= " + std::to_string(pid)) != std::string::npos) return id;
+    if (property(id, "_NET_WM_PID").find("= " + std::to_string(pid)) != std::string::npos)
+      return id;
   }
   return {};
 }
@@ -124,7 +132,8 @@ TEST_F(StartTest, TheWindowOpensAt1024By768WithoutDecorationsWithItsTitleAndAnIc
   // Motif hints: flags 0x2 (decorations given), decorations 0 (none).
   EXPECT_NE(property(window, "_MOTIF_WM_HINTS").find("= 0x2, 0x0, 0x0"), std::string::npos);
   EXPECT_NE(property(window, "_NET_WM_NAME").find("\"VovivereVU Launcher\""), std::string::npos);
-  EXPECT_NE(property(window, "WM_NORMAL_HINTS").find("minimum size: 1024 by 768"), std::string::npos);
+  EXPECT_NE(property(window, "WM_NORMAL_HINTS").find("minimum size: 1024 by 768"),
+            std::string::npos);
   // Without a window manager GTK hands the icon over as a pixmap in the hints.
   EXPECT_NE(property(window, "WM_HINTS").find("bitmap id # to use for icon"), std::string::npos);
 }

@@ -60,8 +60,8 @@ class StatusNotifierWatcher {
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kWatcherXml, nullptr);
     static const GDBusInterfaceVTable vtable{
-        [](GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar* method, GVariant* parameters,
-           GDBusMethodInvocation* invocation, gpointer self) {
+        [](GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar* method,
+           GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self) {
           auto* watcher = static_cast<StatusNotifierWatcher*>(self);
           if (g_strcmp0(method, "RegisterStatusNotifierItem") == 0) {
             const gchar* service = nullptr;
@@ -74,16 +74,18 @@ class StatusNotifierWatcher {
           }
           g_dbus_method_invocation_return_value(invocation, nullptr);
         },
-        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property, GError**,
-           gpointer) -> GVariant* {
-          if (g_strcmp0(property, "IsStatusNotifierHostRegistered") == 0) return g_variant_new_boolean(TRUE);
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property,
+           GError**, gpointer) -> GVariant* {
+          if (g_strcmp0(property, "IsStatusNotifierHostRegistered") == 0)
+            return g_variant_new_boolean(TRUE);
           if (g_strcmp0(property, "ProtocolVersion") == 0) return g_variant_new_int32(0);
           return g_variant_new_strv(nullptr, 0);
         },
         nullptr,
         {}};
-    bool registered = bus && g_dbus_connection_register_object(bus, "/StatusNotifierWatcher", node->interfaces[0],
-                                                               &vtable, this, nullptr, nullptr) > 0;
+    bool registered =
+        bus && g_dbus_connection_register_object(bus, "/StatusNotifierWatcher", node->interfaces[0],
+                                                 &vtable, this, nullptr, nullptr) > 0;
     guint owner = 0;
     if (registered) {
       owner = g_bus_own_name_on_connection(
@@ -128,11 +130,12 @@ class StatusNotifierWatcher {
   std::vector<std::pair<std::string, std::string>> items_;
 };
 
-GVariant* call(GDBusConnection* bus, const std::string& name, const std::string& path, const char* interface,
-               const char* method, GVariant* parameters) {
+GVariant* call(GDBusConnection* bus, const std::string& name, const std::string& path,
+               const char* interface, const char* method, GVariant* parameters) {
   GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(bus, name.c_str(), path.c_str(), interface, method, parameters, nullptr,
-                                                G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+  GVariant* reply =
+      g_dbus_connection_call_sync(bus, name.c_str(), path.c_str(), interface, method, parameters,
+                                  nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
   if (error) {
     ADD_FAILURE() << method << ": " << error->message;
     g_error_free(error);
@@ -140,13 +143,15 @@ GVariant* call(GDBusConnection* bus, const std::string& name, const std::string&
   return reply;
 }
 
-std::string string_property(GDBusConnection* bus, const std::string& name, const std::string& path, const char* key) {
+std::string string_property(GDBusConnection* bus, const std::string& name, const std::string& path,
+                            const char* key) {
   GVariant* reply = call(bus, name, path, "org.freedesktop.DBus.Properties", "Get",
                          g_variant_new("(ss)", "org.kde.StatusNotifierItem", key));
   if (!reply) return {};
   GVariant* value = nullptr;
   g_variant_get(reply, "(v)", &value);
-  std::string text = g_variant_is_of_type(value, G_VARIANT_TYPE_STRING) || g_variant_is_of_type(value, G_VARIANT_TYPE_OBJECT_PATH)
+  std::string text = g_variant_is_of_type(value, G_VARIANT_TYPE_STRING) ||
+                             g_variant_is_of_type(value, G_VARIANT_TYPE_OBJECT_PATH)
                          ? g_variant_get_string(value, nullptr)
                          : "";
   g_variant_unref(value);
@@ -161,7 +166,8 @@ struct MenuEntry {
   bool visible = true;
 };
 
-std::vector<MenuEntry> menu_entries(GDBusConnection* bus, const std::string& name, const std::string& menu_path) {
+std::vector<MenuEntry> menu_entries(GDBusConnection* bus, const std::string& name,
+                                    const std::string& menu_path) {
   GVariant* reply = call(bus, name, menu_path, "com.canonical.dbusmenu", "GetLayout",
                          g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
   std::vector<MenuEntry> entries;
@@ -191,14 +197,17 @@ std::vector<MenuEntry> menu_entries(GDBusConnection* bus, const std::string& nam
 }
 
 // The item that the process `pid` registered.
-std::optional<std::pair<std::string, std::string>> item_of(GDBusConnection* bus, StatusNotifierWatcher& watcher,
-                                                           pid_t pid, std::chrono::milliseconds within) {
+std::optional<std::pair<std::string, std::string>> item_of(GDBusConnection* bus,
+                                                           StatusNotifierWatcher& watcher,
+                                                           pid_t pid,
+                                                           std::chrono::milliseconds within) {
   const auto deadline = std::chrono::steady_clock::now() + within;
   while (std::chrono::steady_clock::now() < deadline) {
     for (const auto& item : watcher.items()) {
       GVariant* reply = g_dbus_connection_call_sync(
-          bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetConnectionUnixProcessID",
-          g_variant_new("(s)", item.first.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+          bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+          "GetConnectionUnixProcessID", g_variant_new("(s)", item.first.c_str()), nullptr,
+          G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
       if (!reply) continue;
       guint32 owner = 0;
       g_variant_get(reply, "(u)", &owner);
@@ -228,8 +237,9 @@ TEST(TrayTest, TheTrayShowsTheIconAndTheTwoItemsAndAClickReachesTheHandler) {
   // The picture: the default window icon, written where the host can read it.
   const std::string icon = string_property(bus, name, path, "IconName");
   const std::string theme_path = string_property(bus, name, path, "IconThemePath");
-  const std::filesystem::path icon_file =
-      icon.starts_with("/") ? std::filesystem::path(icon) : std::filesystem::path(theme_path) / (icon + ".png");
+  const std::filesystem::path icon_file = icon.starts_with("/")
+                                              ? std::filesystem::path(icon)
+                                              : std::filesystem::path(theme_path) / (icon + ".png");
   ASSERT_TRUE(std::filesystem::exists(icon_file)) << icon << " in " << theme_path;
   const std::string png = read_file(icon_file);
   ASSERT_GT(png.size(), 24u);
@@ -245,10 +255,12 @@ TEST(TrayTest, TheTrayShowsTheIconAndTheTwoItemsAndAClickReachesTheHandler) {
   EXPECT_TRUE(entries[0].enabled && entries[1].enabled);
 
   // A click on "Close game." reaches the handler, which writes a record of its own.
-  const std::filesystem::path log = home.path() / "data" / "fr.brinmoor.launcher" / "logs" / "VovivereVU.log";
+  const std::filesystem::path log =
+      home.path() / "data" / "fr.brinmoor.launcher" / "logs" / "VovivereVU.log";
   const std::string before = read_file(log);
-  GVariant* done = call(bus, name, menu_path, "com.canonical.dbusmenu", "Event",
-                        g_variant_new("(isvu)", entries[1].id, "clicked", g_variant_new_int32(0), 0u));
+  GVariant* done =
+      call(bus, name, menu_path, "com.canonical.dbusmenu", "Event",
+           g_variant_new("(isvu)", entries[1].id, "clicked", g_variant_new_int32(0), 0u));
   if (done) g_variant_unref(done);
   std::string after = before;
   for (int i = 0; i < 100 && after == before; ++i) {

@@ -33,7 +33,10 @@ constexpr std::array kSignatures{
     Signature{0, "wOFF"sv, "font/woff"sv},
     Signature{0, "wOF2"sv, "font/woff2"sv},
     Signature{0, "%PDF-"sv, "application/pdf"sv},
-    Signature{0, "\x00" "asm"sv, "application/wasm"sv},
+    Signature{0,
+              "\x00"
+              "asm"sv,
+              "application/wasm"sv},
     Signature{4, "ftyp"sv, "video/mp4"sv},
     Signature{0, "\x1a\x45\xdf\xa3"sv, "video/webm"sv},
     Signature{0, "OggS"sv, "audio/ogg"sv},
@@ -46,20 +49,20 @@ struct Extension {
 };
 
 constexpr std::array kExtensions{
-    Extension{"html", "text/html"}, Extension{"htm", "text/html"},
-    Extension{"js", "text/javascript"}, Extension{"mjs", "text/javascript"},
-    Extension{"css", "text/css"}, Extension{"json", "application/json"},
+    Extension{"html", "text/html"},       Extension{"htm", "text/html"},
+    Extension{"js", "text/javascript"},   Extension{"mjs", "text/javascript"},
+    Extension{"css", "text/css"},         Extension{"json", "application/json"},
     Extension{"map", "application/json"}, Extension{"svg", "image/svg+xml"},
-    Extension{"png", "image/png"}, Extension{"jpg", "image/jpeg"},
-    Extension{"jpeg", "image/jpeg"}, Extension{"gif", "image/gif"},
-    Extension{"webp", "image/webp"}, Extension{"avif", "image/avif"},
-    Extension{"ico", "image/x-icon"}, Extension{"bmp", "image/bmp"},
-    Extension{"ttf", "font/ttf"}, Extension{"otf", "font/otf"},
-    Extension{"woff", "font/woff"}, Extension{"woff2", "font/woff2"},
-    Extension{"txt", "text/plain"}, Extension{"wasm", "application/wasm"},
-    Extension{"mp4", "video/mp4"}, Extension{"webm", "video/webm"},
-    Extension{"mp3", "audio/mpeg"}, Extension{"ogg", "audio/ogg"},
-    Extension{"wav", "audio/wav"}, Extension{"pdf", "application/pdf"},
+    Extension{"png", "image/png"},        Extension{"jpg", "image/jpeg"},
+    Extension{"jpeg", "image/jpeg"},      Extension{"gif", "image/gif"},
+    Extension{"webp", "image/webp"},      Extension{"avif", "image/avif"},
+    Extension{"ico", "image/x-icon"},     Extension{"bmp", "image/bmp"},
+    Extension{"ttf", "font/ttf"},         Extension{"otf", "font/otf"},
+    Extension{"woff", "font/woff"},       Extension{"woff2", "font/woff2"},
+    Extension{"txt", "text/plain"},       Extension{"wasm", "application/wasm"},
+    Extension{"mp4", "video/mp4"},        Extension{"webm", "video/webm"},
+    Extension{"mp3", "audio/mpeg"},       Extension{"ogg", "audio/ogg"},
+    Extension{"wav", "audio/wav"},        Extension{"pdf", "application/pdf"},
 };
 
 bool has_signature(std::string_view content, const Signature& signature) {

@@ -9,8 +9,8 @@
 namespace vv {
 
 struct ServedAsset {
-  std::string key;         // the table entry that answered
-  std::string bytes;       // its decoded content
+  std::string key;    // the table entry that answered
+  std::string bytes;  // its decoded content
   std::string media_type;
 };
 

@@ -31,7 +31,8 @@ class ShellSetup {
   // Registers the tray icon (a copy of the default window icon) with this menu, in order, every
   // item enabled and without accelerator. The icon stays until the program exits. Where no tray
   // host runs the icon simply is not shown.
-  virtual std::expected<void, std::string> add_tray_icon(std::vector<TrayMenuItem> menu, TrayMenuHandler handler) = 0;
+  virtual std::expected<void, std::string> add_tray_icon(std::vector<TrayMenuItem> menu,
+                                                         TrayMenuHandler handler) = 0;
   // Puts the shared HTTP client into the managed state (App::http_client).
   virtual void manage_http_client(std::shared_ptr<tarnwick::http::Client> client) = 0;
 };

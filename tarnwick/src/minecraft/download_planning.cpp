@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <numeric>
 #include <utility>
 
 #include "minecraft/metadata/rules.hpp"
 #include "util/file_presence.hpp"
 #include "util/file_sha1.hpp"
+#include "util/parallel_pool.hpp"
 #include "util/path_text.hpp"
 #include "util/safe_path.hpp"
 
@@ -117,16 +119,30 @@ Result<std::vector<DownloadCandidate>> collect_downloads(
     const AssetIndexFile& asset_index, const VersionMeta& meta,
     const std::map<std::string, JavaRuntimeFile>& runtime_files, const fs::path& runtime_folder,
     const GameConfig& config, bool natives_folder_empty, std::vector<NativeArchive>& natives) {
-  std::vector<DownloadCandidate> candidates;
-  candidates.reserve(1 + asset_index.objects.size() + meta.libraries.size() + runtime_files.size());
-
-  auto client = client_candidate(meta, config);
+  // The client jar is hashed while the other candidates are listed.
+  Result<std::optional<DownloadCandidate>> client = std::nullopt;
+  Result<> listed;
+  std::vector<DownloadCandidate> others;
+  std::vector<NativeArchive> found_natives;
+  ParallelPool::shared().for_each_index(2, [&](std::size_t part) {
+    if (part == 0) {
+      client = client_candidate(meta, config);
+      return;
+    }
+    others.reserve(asset_index.objects.size() + meta.libraries.size() + runtime_files.size());
+    listed = add_assets(asset_index, config, others);
+    if (!listed) return;
+    add_libraries(meta, config, natives_folder_empty, found_natives, others);
+    add_runtime_files(runtime_files, runtime_folder, others);
+  });
   if (!client) return fail_with(std::move(client.error()));
-  if (*client) candidates.push_back(std::move(**client));
+  if (!listed) return fail_with(std::move(listed.error()));
 
-  if (auto assets = add_assets(asset_index, config, candidates); !assets) return fail_with(std::move(assets.error()));
-  add_libraries(meta, config, natives_folder_empty, natives, candidates);
-  add_runtime_files(runtime_files, runtime_folder, candidates);
+  std::vector<DownloadCandidate> candidates;
+  candidates.reserve(1 + others.size());
+  if (*client) candidates.push_back(std::move(**client));
+  std::move(others.begin(), others.end(), std::back_inserter(candidates));
+  std::move(found_natives.begin(), found_natives.end(), std::back_inserter(natives));
   return candidates;
 }
 

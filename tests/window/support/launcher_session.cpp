@@ -5,7 +5,8 @@
 
 namespace vv::test {
 
-std::expected<std::unique_ptr<LauncherSession>, std::string> LauncherSession::start(const Environment& env) {
+std::expected<std::unique_ptr<LauncherSession>, std::string> LauncherSession::start(const Environment& env,
+                                                                                     const std::filesystem::path& binary) {
   std::unique_ptr<LauncherSession> launcher(new LauncherSession);
   // WebDriver starts the launcher with its own environment.
   const std::filesystem::path home = launcher->home_.path();
@@ -20,7 +21,7 @@ std::expected<std::unique_ptr<LauncherSession>, std::string> LauncherSession::st
   auto driver = WebDriver::start();
   if (!driver) return std::unexpected(driver.error());
   launcher->web_driver_ = std::move(*driver);
-  auto session = launcher->web_driver_->new_session(launcher_binary(), {"--automation"});
+  auto session = launcher->web_driver_->new_session(binary, {"--automation"});
   if (!session) return std::unexpected("no WebDriver session: " + session.error());
   launcher->session_.emplace(std::move(*session));
 
@@ -43,7 +44,8 @@ std::filesystem::path LauncherSession::log_file() const {
   return home_.path() / "data" / "fr.brinmoor.launcher" / "logs" / "VovivereVU.log";
 }
 
-std::expected<InvokeOutcome, std::string> LauncherSession::invoke(const std::string& command, const json& args) {
+std::expected<InvokeOutcome, std::string> LauncherSession::invoke(const std::string& command,
+                                                                  const json& args) {
   return session_->execute_async(R"js(
     const [command, args, done] = arguments;
     window.__VOVIVEREVU__.invoke(command, args).then(

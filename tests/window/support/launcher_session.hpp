@@ -17,7 +17,9 @@ using InvokeOutcome = json;
 // variables in `env` are set for it too), waiting until its page has the bridge.
 class LauncherSession {
  public:
-  static std::expected<std::unique_ptr<LauncherSession>, std::string> start(const Environment& env = {});
+  // `binary` is the program to start: the test build's launcher unless told.
+  static std::expected<std::unique_ptr<LauncherSession>, std::string> start(
+      const Environment& env = {}, const std::filesystem::path& binary = launcher_binary());
   ~LauncherSession();
 
   WebDriverSession& driver() { return *session_; }
@@ -25,7 +27,8 @@ class LauncherSession {
   std::filesystem::path log_file() const;
 
   // Calls window.__VOVIVEREVU__.invoke(command, args) in the page.
-  std::expected<InvokeOutcome, std::string> invoke(const std::string& command, const json& args = json::object());
+  std::expected<InvokeOutcome, std::string> invoke(const std::string& command,
+                                                   const json& args = json::object());
 
  private:
   LauncherSession() = default;

@@ -37,8 +37,8 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-RunningProgram::RunningProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
-                               const Environment& env) {
+RunningProgram::RunningProgram(const std::filesystem::path& program,
+                               const std::vector<std::string>& args, const Environment& env) {
   const std::string out = (streams_.path() / "stdout").string();
   const std::string err = (streams_.path() / "stderr").string();
   std::vector<std::string> argv_storage{program.string()};
@@ -98,7 +98,8 @@ std::string read_file(const std::filesystem::path& path) {
 
 std::string command_output(const std::vector<std::string>& command) {
   TempDir dir;
-  RunningProgram program(command.front(), std::vector<std::string>(command.begin() + 1, command.end()), {});
+  RunningProgram program(command.front(),
+                         std::vector<std::string>(command.begin() + 1, command.end()), {});
   program.wait(10s);
   return program.output();
 }

@@ -35,7 +35,8 @@ class TempDir {
 // A started program with its standard input on /dev/null and its output streams in files.
 class RunningProgram {
  public:
-  RunningProgram(const std::filesystem::path& program, const std::vector<std::string>& args, const Environment& env);
+  RunningProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                 const Environment& env);
   ~RunningProgram();  // kills it if it still runs
   RunningProgram(const RunningProgram&) = delete;
   RunningProgram& operator=(const RunningProgram&) = delete;

@@ -37,13 +37,16 @@ std::unique_ptr<httplib::Client> client_for(int port, std::chrono::milliseconds 
 }
 
 std::expected<json, std::string> value_of(const httplib::Result& result) {
-  if (!result) return std::unexpected("no answer from WebDriver: " + httplib::to_string(result.error()));
+  if (!result)
+    return std::unexpected("no answer from WebDriver: " + httplib::to_string(result.error()));
   const json body = json::parse(result->body, nullptr, false);
-  if (body.is_discarded() || !body.is_object()) return std::unexpected("WebDriver answered " + result->body);
+  if (body.is_discarded() || !body.is_object())
+    return std::unexpected("WebDriver answered " + result->body);
   const json value = body.value("value", json());
   if (result->status < 200 || result->status > 299) {
     if (value.is_object()) {
-      return std::unexpected(value.value("error", std::string("error")) + ": " + value.value("message", std::string()));
+      return std::unexpected(value.value("error", std::string("error")) + ": " +
+                             value.value("message", std::string()));
     }
     return std::unexpected("status " + std::to_string(result->status) + ": " + result->body);
   }
@@ -51,7 +54,8 @@ std::expected<json, std::string> value_of(const httplib::Result& result) {
 }
 
 std::string base64_decode(const std::string& text) {
-  static const std::string kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static const std::string kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
   unsigned int buffer = 0;
   int bits = 0;
@@ -73,7 +77,8 @@ constexpr const char* kElementKey = "element-6066-11e4-a52e-4f735466cecf";
 
 }  // namespace
 
-std::expected<std::unique_ptr<WebDriver>, std::string> WebDriver::start(std::chrono::milliseconds ready_within) {
+std::expected<std::unique_ptr<WebDriver>, std::string> WebDriver::start(
+    std::chrono::milliseconds ready_within) {
   const int port = free_loopback_port();
   if (port == 0) return std::unexpected("no free loopback port");
   const pid_t pid = fork();
@@ -81,7 +86,8 @@ std::expected<std::unique_ptr<WebDriver>, std::string> WebDriver::start(std::chr
   if (pid == 0) {
     setpgid(0, 0);  // the server and the programs it starts form one group, ended together
     const std::string port_arg = "--port=" + std::to_string(port);
-    execlp("WebKitWebDriver", "WebKitWebDriver", port_arg.c_str(), "--host=127.0.0.1", static_cast<char*>(nullptr));
+    execlp("WebKitWebDriver", "WebKitWebDriver", port_arg.c_str(), "--host=127.0.0.1",
+           static_cast<char*>(nullptr));
     _exit(127);
   }
   setpgid(pid, pid);
@@ -91,7 +97,8 @@ std::expected<std::unique_ptr<WebDriver>, std::string> WebDriver::start(std::chr
   while (std::chrono::steady_clock::now() < deadline) {
     if (auto status = http->Get("/status"); status && status->status == 200) return driver;
     int state = 0;
-    if (waitpid(pid, &state, WNOHANG) == pid) return std::unexpected("WebKitWebDriver ended at start");
+    if (waitpid(pid, &state, WNOHANG) == pid)
+      return std::unexpected("WebKitWebDriver ended at start");
     std::this_thread::sleep_for(50ms);
   }
   return std::unexpected("WebKitWebDriver did not answer within the time limit");
@@ -110,12 +117,13 @@ WebDriver::~WebDriver() {
   waitpid(pid_, nullptr, WNOHANG);
 }
 
-std::expected<WebDriverSession, std::string> WebDriver::new_session(const std::filesystem::path& binary,
-                                                                    const std::vector<std::string>& args,
-                                                                    std::chrono::milliseconds within) {
+std::expected<WebDriverSession, std::string> WebDriver::new_session(
+    const std::filesystem::path& binary, const std::vector<std::string>& args,
+    std::chrono::milliseconds within) {
   const json capabilities = {
       {"capabilities",
-       {{"alwaysMatch", {{"webkitgtk:browserOptions", {{"binary", binary.string()}, {"args", args}}}}}}}};
+       {{"alwaysMatch",
+         {{"webkitgtk:browserOptions", {{"binary", binary.string()}, {"args", args}}}}}}}};
   auto http = client_for(port_, within);
   auto value = value_of(http->Post("/session", capabilities.dump(), "application/json"));
   if (!value) return std::unexpected(value.error());
@@ -124,11 +132,13 @@ std::expected<WebDriverSession, std::string> WebDriver::new_session(const std::f
   return WebDriverSession(port_, id);
 }
 
-WebDriverSession::WebDriverSession(int port, std::string id) : http_(client_for(port, 60s)), id_(std::move(id)) {}
+WebDriverSession::WebDriverSession(int port, std::string id)
+    : http_(client_for(port, 60s)), id_(std::move(id)) {}
 WebDriverSession::WebDriverSession(WebDriverSession&&) noexcept = default;
 WebDriverSession::~WebDriverSession() = default;
 
-std::expected<json, std::string> WebDriverSession::command(const std::string& method, const std::string& path,
+std::expected<json, std::string> WebDriverSession::command(const std::string& method,
+                                                           const std::string& path,
                                                            const json& body) {
   const std::string address = "/session/" + id_ + path;
   if (method == "GET") return value_of(http_->Get(address));
@@ -136,21 +146,24 @@ std::expected<json, std::string> WebDriverSession::command(const std::string& me
   return value_of(http_->Post(address, body.dump(), "application/json"));
 }
 
-std::expected<json, std::string> WebDriverSession::execute(const std::string& script, const json& args) {
+std::expected<json, std::string> WebDriverSession::execute(const std::string& script,
+                                                           const json& args) {
   return command("POST", "/execute/sync", {{"script", script}, {"args", args}});
 }
 
-std::expected<json, std::string> WebDriverSession::execute_async(const std::string& script, const json& args) {
+std::expected<json, std::string> WebDriverSession::execute_async(const std::string& script,
+                                                                 const json& args) {
   return command("POST", "/execute/async", {{"script", script}, {"args", args}});
 }
 
-std::expected<std::string, std::string> WebDriverSession::find_element(const std::string& css,
-                                                                       std::chrono::milliseconds within) {
+std::expected<std::string, std::string> WebDriverSession::find_element(
+    const std::string& css, std::chrono::milliseconds within) {
   const auto deadline = std::chrono::steady_clock::now() + within;
   std::string last = "no such element";
   while (std::chrono::steady_clock::now() < deadline) {
     auto found = command("POST", "/element", {{"using", "css selector"}, {"value", css}});
-    if (found && found->is_object() && found->contains(kElementKey)) return (*found)[kElementKey].get<std::string>();
+    if (found && found->is_object() && found->contains(kElementKey))
+      return (*found)[kElementKey].get<std::string>();
     if (!found) last = found.error();
     std::this_thread::sleep_for(100ms);
   }

@@ -6,10 +6,9 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace httplib {
 class Client;
@@ -27,7 +26,8 @@ class WebDriverSession;
 // server (or destroying this object) ends the server and every program it started.
 class WebDriver {
  public:
-  static std::expected<std::unique_ptr<WebDriver>, std::string> start(std::chrono::milliseconds ready_within = 10s);
+  static std::expected<std::unique_ptr<WebDriver>, std::string> start(
+      std::chrono::milliseconds ready_within = 10s);
   ~WebDriver();
   WebDriver(const WebDriver&) = delete;
   WebDriver& operator=(const WebDriver&) = delete;
@@ -57,11 +57,15 @@ class WebDriverSession {
                                            const json& body = json::object());
 
   // Runs `script` as a function body with `args`; its return value.
-  std::expected<json, std::string> execute(const std::string& script, const json& args = json::array());
-  // Runs `script` as an async function body: it resolves by calling arguments[arguments.length - 1].
-  std::expected<json, std::string> execute_async(const std::string& script, const json& args = json::array());
+  std::expected<json, std::string> execute(const std::string& script,
+                                           const json& args = json::array());
+  // Runs `script` as an async function body: it resolves by calling arguments[arguments.length -
+  // 1].
+  std::expected<json, std::string> execute_async(const std::string& script,
+                                                 const json& args = json::array());
   // Waits (polling) until an element matches the CSS selector; its element id.
-  std::expected<std::string, std::string> find_element(const std::string& css, std::chrono::milliseconds within = 10s);
+  std::expected<std::string, std::string> find_element(const std::string& css,
+                                                       std::chrono::milliseconds within = 10s);
   std::expected<std::string, std::string> element_text(const std::string& element);
   std::expected<void, std::string> click(const std::string& element);
   // The web view's picture as PNG bytes, taken after making the page paint again.

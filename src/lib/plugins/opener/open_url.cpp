@@ -29,7 +29,8 @@ std::expected<void, std::string> open_with_default_handler(std::string_view url)
   const std::string address(url);
   // Control characters never belong in an address handed to another program.
   for (const char c : address) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return std::unexpected("Not allowed to open url " + address);
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+      return std::unexpected("Not allowed to open url " + address);
   }
   if (!opens_externally(address) || !g_uri_is_valid(address.c_str(), G_URI_FLAGS_NONE, nullptr)) {
     return std::unexpected("Not allowed to open url " + address);

@@ -28,11 +28,12 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
 
   const gsize size = served->bytes.size();
   auto* bytes = new std::string(std::move(served->bytes));
-  GBytes* body = g_bytes_new_with_free_func(bytes->data(), size, [](gpointer owned) { delete static_cast<std::string*>(owned); },
-                                            bytes);
+  GBytes* body = g_bytes_new_with_free_func(
+      bytes->data(), size, [](gpointer owned) { delete static_cast<std::string*>(owned); }, bytes);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
   g_bytes_unref(body);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
   webkit_uri_scheme_response_set_status(response, 200, "OK");
   webkit_uri_scheme_response_set_content_type(response, served->media_type.c_str());
   // The same type as a header too, which is what the page's fetch() sees.
@@ -47,8 +48,9 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
 }  // namespace
 
 void register_asset_scheme(WebKitWebContext* context, AssetTable assets) {
-  webkit_web_context_register_uri_scheme(context, std::string(kAppScheme).c_str(), &serve, new SchemeData{assets},
-                                         [](gpointer data) { delete static_cast<SchemeData*>(data); });
+  webkit_web_context_register_uri_scheme(
+      context, std::string(kAppScheme).c_str(), &serve, new SchemeData{assets},
+      [](gpointer data) { delete static_cast<SchemeData*>(data); });
 }
 
 }  // namespace vv::gtk

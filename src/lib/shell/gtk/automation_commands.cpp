@@ -8,12 +8,18 @@ namespace vv::gtk {
 namespace {
 
 Json window_state_json(const Window::State& state) {
-  return Json{{"visible", state.visible},         {"focused", state.focused},
-              {"maximized", state.maximized},     {"minimized", state.minimized},
-              {"fullscreen", state.fullscreen},   {"decorated", state.decorated},
-              {"resizable", state.resizable},     {"x", state.x},
-              {"y", state.y},                     {"width", state.width},
-              {"height", state.height},           {"scaleFactor", state.scale_factor},
+  return Json{{"visible", state.visible},
+              {"focused", state.focused},
+              {"maximized", state.maximized},
+              {"minimized", state.minimized},
+              {"fullscreen", state.fullscreen},
+              {"decorated", state.decorated},
+              {"resizable", state.resizable},
+              {"x", state.x},
+              {"y", state.y},
+              {"width", state.width},
+              {"height", state.height},
+              {"scaleFactor", state.scale_factor},
               {"title", state.title}};
 }
 
@@ -21,14 +27,18 @@ Json window_state_json(const Window::State& state) {
 
 bool automation_command(Invocation& invocation, App& app) {
   const CallOrigin& origin = invocation.origin;
-  if (!invocation.command.starts_with("automation_") || !origin.top_frame || !origin.local) return false;
+  if (!invocation.command.starts_with("automation_") || !origin.top_frame || !origin.local)
+    return false;
   const std::string command = invocation.command;
-  if (command != "automation_echo" && command != "automation_emit" && command != "automation_window_state") return false;
+  if (command != "automation_echo" && command != "automation_emit" &&
+      command != "automation_window_state")
+    return false;
   spawn_task([invocation = std::move(invocation), command, &app]() mutable {
     if (command == "automation_echo") {
       invocation.answer(invocation.args);
     } else if (command == "automation_emit") {
-      app.emit(invocation.args.value("event", std::string()), invocation.args.value("payload", Json()));
+      app.emit(invocation.args.value("event", std::string()),
+               invocation.args.value("payload", Json()));
       invocation.answer(Json());
     } else {
       auto window = app.window("main");

@@ -26,7 +26,8 @@ std::string random_token() {
 class ReplyChannel {
  public:
   ReplyChannel(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+      : reply_(webkit_script_message_reply_ref(reply)),
+        context_(JSC_CONTEXT(g_object_ref(context))) {}
   ~ReplyChannel() {
     webkit_script_message_reply_unref(reply_);
     g_object_unref(context_);
@@ -80,13 +81,19 @@ std::string string_member(const Json& message, const char* key) {
 
 std::string encode_answer(const Answer& answer) {
   Json reply = Json::object();
-  if (answer) reply["ok"] = *answer;
-  else reply["err"] = answer.error();
+  if (answer)
+    reply["ok"] = *answer;
+  else
+    reply["err"] = answer.error();
   return reply.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-Bridge::Bridge(WebKitUserContentManager* manager, WebKitWebView* view, std::string window_label, Router router)
-    : manager_(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(manager))), view_(view), window_label_(std::move(window_label)), router_(std::move(router)),
+Bridge::Bridge(WebKitUserContentManager* manager, WebKitWebView* view, std::string window_label,
+               Router router)
+    : manager_(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(manager))),
+      view_(view),
+      window_label_(std::move(window_label)),
+      router_(std::move(router)),
       token_(random_token()) {
   const std::string allow = std::string(kAppOrigin) + "/*";
   const char* allow_list[] = {allow.c_str(), nullptr};
@@ -98,18 +105,19 @@ Bridge::Bridge(WebKitUserContentManager* manager, WebKitWebView* view, std::stri
 
   const std::string signal = "script-message-with-reply-received::" + std::string(kBridgeHandler);
   handler_id_ = g_signal_connect(manager_, signal.c_str(), G_CALLBACK(&Bridge::on_message), this);
-  webkit_user_content_manager_register_script_message_handler_with_reply(manager_, std::string(kBridgeHandler).c_str(),
-                                                                         nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(
+      manager_, std::string(kBridgeHandler).c_str(), nullptr);
 }
 
 Bridge::~Bridge() {
   g_signal_handler_disconnect(manager_, handler_id_);
-  webkit_user_content_manager_unregister_script_message_handler(manager_, std::string(kBridgeHandler).c_str());
+  webkit_user_content_manager_unregister_script_message_handler(
+      manager_, std::string(kBridgeHandler).c_str());
   g_object_unref(manager_);
 }
 
-gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                            gpointer self) {
+gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value,
+                            WebKitScriptMessageReply* reply, gpointer self) {
   static_cast<Bridge*>(self)->receive(value, reply);
   return TRUE;
 }
@@ -122,7 +130,8 @@ void Bridge::receive(JSCValue* value, WebKitScriptMessageReply* reply) {
     message = Json::parse(text, nullptr, false);
     g_free(text);
   }
-  const std::string command = message.is_object() ? string_member(message, "command") : std::string();
+  const std::string command =
+      message.is_object() ? string_member(message, "command") : std::string();
   if (command.empty()) {
     channel->send(encode_answer(reject("invalid invocation")));
     return;

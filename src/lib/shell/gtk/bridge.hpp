@@ -18,14 +18,15 @@ class Bridge {
 
   // Installs the page script and the message handler on `manager`, for the view labelled
   // `window_label`. `router` runs on the main loop.
-  Bridge(WebKitUserContentManager* manager, WebKitWebView* view, std::string window_label, Router router);
+  Bridge(WebKitUserContentManager* manager, WebKitWebView* view, std::string window_label,
+         Router router);
   ~Bridge();
   Bridge(const Bridge&) = delete;
   Bridge& operator=(const Bridge&) = delete;
 
  private:
-  static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                             gpointer self);
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
+                             WebKitScriptMessageReply* reply, gpointer self);
   void receive(JSCValue* value, WebKitScriptMessageReply* reply);
 
   WebKitUserContentManager* manager_;

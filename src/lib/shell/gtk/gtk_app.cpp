@@ -1,4 +1,3 @@
-#include "lib/shell/gtk/signal.hpp"
 #include "lib/shell/gtk/gtk_app.hpp"
 
 #include <glib-unix.h>
@@ -7,10 +6,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <cstdlib>
 
 #include "lib/identity.hpp"
 #include "lib/log.hpp"
@@ -20,6 +19,7 @@
 #include "lib/shell/gtk/bridge_script.hpp"
 #include "lib/shell/gtk/main_loop.hpp"
 #include "lib/shell/gtk/navigation_policy.hpp"
+#include "lib/shell/gtk/signal.hpp"
 #include "lib/shell/route_invocation.hpp"
 #include "lib/tasks.hpp"
 
@@ -70,12 +70,16 @@ const char* test_request(const char* name) {
 #endif
 }
 
-std::string json_text(const Json& value) { return value.dump(-1, ' ', true, Json::error_handler_t::replace); }
+std::string json_text(const Json& value) {
+  return value.dump(-1, ' ', true, Json::error_handler_t::replace);
+}
 
 }  // namespace
 
 GtkApp::GtkApp(AppContext context, ShellOptions options)
-    : context_(std::move(context)), options_(options), plugins_(std::make_unique<PluginHost>(*this)) {}
+    : context_(std::move(context)),
+      options_(options),
+      plugins_(std::make_unique<PluginHost>(*this)) {}
 
 GtkApp::~GtkApp() = default;
 
@@ -90,11 +94,12 @@ WebKitWebContext* GtkApp::make_web_context() {
   register_asset_scheme(web_context, context_.assets);
   if (options_.automation) {
     webkit_web_context_set_automation_allowed(web_context, TRUE);
-    connect_signal(web_context, "automation-started",
-                     signal_handler([](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
-                       static_cast<GtkApp*>(self)->on_automation_started(session);
-                     }),
-                     this);
+    connect_signal(
+        web_context, "automation-started",
+        signal_handler([](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+          static_cast<GtkApp*>(self)->on_automation_started(session);
+        }),
+        this);
   }
   return web_context;
 }
@@ -105,11 +110,12 @@ void GtkApp::on_automation_started(WebKitAutomationSession* session) {
   webkit_application_info_set_version(info, 1, 0, 0);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
-  connect_signal(session, "create-web-view", signal_handler([](WebKitAutomationSession*, gpointer self) {
-                     auto* app = static_cast<GtkApp*>(self);
-                     return app->main_ ? app->main_->view() : static_cast<WebKitWebView*>(nullptr);
-                   }),
-                   this);
+  connect_signal(session, "create-web-view",
+                 signal_handler([](WebKitAutomationSession*, gpointer self) {
+                   auto* app = static_cast<GtkApp*>(self);
+                   return app->main_ ? app->main_->view() : static_cast<WebKitWebView*>(nullptr);
+                 }),
+                 this);
 }
 
 void GtkApp::create_window(const WindowConfig& config) {
@@ -121,8 +127,9 @@ void GtkApp::create_window(const WindowConfig& config) {
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
 #endif
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "settings", settings,
-                                            "user-content-manager", content, "is-controlled-by-automation",
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
+                                            "settings", settings, "user-content-manager", content,
+                                            "is-controlled-by-automation",
                                             options_.automation ? TRUE : FALSE, nullptr));
   g_object_unref(settings);
 
@@ -136,19 +143,21 @@ void GtkApp::create_window(const WindowConfig& config) {
 
   // Closing the window (or the automation session closing the view) ends the application.
   connect_signal(view, "close", signal_handler([](WebKitWebView*, gpointer self) {
-                     auto* app = static_cast<GtkApp*>(self);
-                     if (app->main_ && app->main_->widget()) gtk_widget_destroy(app->main_->widget());
-                   }),
-                   this);
+                   auto* app = static_cast<GtkApp*>(self);
+                   if (app->main_ && app->main_->widget()) gtk_widget_destroy(app->main_->widget());
+                 }),
+                 this);
   connect_signal(main_->widget(), "destroy", signal_handler([](GtkWidget*, gpointer self) {
-                     auto* app = static_cast<GtkApp*>(self);
-                     app->bridge_.reset();
-                     app->main_->forget_widgets();
-                     app->quit(0);
-                   }),
-                   this);
-  if (test_request("VOVIVEREVU_TEST_CLOSE_AFTER_LOAD") || test_request("VOVIVEREVU_TEST_EXIT_AFTER_LOAD")) {
-    connect_signal(view, "load-changed", signal_handler([](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                   auto* app = static_cast<GtkApp*>(self);
+                   app->bridge_.reset();
+                   app->main_->forget_widgets();
+                   app->quit(0);
+                 }),
+                 this);
+  if (test_request("VOVIVEREVU_TEST_CLOSE_AFTER_LOAD") ||
+      test_request("VOVIVEREVU_TEST_EXIT_AFTER_LOAD")) {
+    connect_signal(view, "load-changed",
+                   signal_handler([](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
                      if (event != WEBKIT_LOAD_FINISHED) return;
                      auto* app = static_cast<GtkApp*>(self);
                      if (const char* code = test_request("VOVIVEREVU_TEST_EXIT_AFTER_LOAD")) {
@@ -156,7 +165,8 @@ void GtkApp::create_window(const WindowConfig& config) {
                        return;
                      }
                      post_to_main_loop([app] {
-                       if (app->main_ && app->main_->widget()) gtk_window_close(GTK_WINDOW(app->main_->widget()));
+                       if (app->main_ && app->main_->widget())
+                         gtk_window_close(GTK_WINDOW(app->main_->widget()));
                      });
                    }),
                    this);
@@ -174,18 +184,20 @@ int GtkApp::run(const SetupStep& setup) {
   // A request to end from the system (logout, kill) ends the program as closing the window
   // does, so that the page's storage and the plugins' data are written.
   for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
-    g_unix_signal_add(signal_number, [](gpointer self) {
-      static_cast<GtkApp*>(self)->quit(0);
-      return gboolean(G_SOURCE_CONTINUE);
-    }, this);
+    g_unix_signal_add(
+        signal_number,
+        [](gpointer self) {
+          static_cast<GtkApp*>(self)->quit(0);
+          return gboolean(G_SOURCE_CONTINUE);
+        },
+        this);
   }
   post_to_main_loop([this, &setup] {
     if (auto done = setup(*this); !done) {
-      std::fprintf(stderr, "error while running the application: setup failed: %s\n", done.error().c_str());
+      std::fprintf(stderr, "error while running the application: setup failed: %s\n",
+                   done.error().c_str());
       quit(101);
-      return;
     }
-    setup_done_ = true;
   });
   gtk_main();
   // The plugins write out what they still hold (the page's store) before the process ends.
@@ -214,8 +226,9 @@ void GtkApp::emit(std::string_view event, const Json& payload) {
     if (!main_ || !main_->view()) return;
     const char* uri = webkit_web_view_get_uri(main_->view());
     if (!uri || !is_app_origin(uri)) return;
-    webkit_web_view_evaluate_javascript(main_->view(), script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                        nullptr, nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(main_->view(), script.c_str(),
+                                        static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
   });
 }
 
@@ -235,8 +248,10 @@ std::shared_ptr<tarnwick::http::Client> GtkApp::http_client() {
   return client_;
 }
 
-std::expected<void, std::string> GtkApp::add_tray_icon(std::vector<TrayMenuItem> menu, TrayMenuHandler handler) {
-  auto tray = TrayIcon::create(context_.identifier, context_.default_icon, std::move(menu), std::move(handler), *this);
+std::expected<void, std::string> GtkApp::add_tray_icon(std::vector<TrayMenuItem> menu,
+                                                       TrayMenuHandler handler) {
+  auto tray = TrayIcon::create(context_.identifier, context_.default_icon, std::move(menu),
+                               std::move(handler), *this);
   if (!tray) return std::unexpected(tray.error());
   tray_ = std::move(*tray);
   return {};

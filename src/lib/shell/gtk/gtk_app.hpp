@@ -36,7 +36,8 @@ class GtkApp final : public App, public ShellSetup {
 
   // ShellSetup
   App& app() override { return *this; }
-  std::expected<void, std::string> add_tray_icon(std::vector<TrayMenuItem> menu, TrayMenuHandler handler) override;
+  std::expected<void, std::string> add_tray_icon(std::vector<TrayMenuItem> menu,
+                                                 TrayMenuHandler handler) override;
   void manage_http_client(std::shared_ptr<tarnwick::http::Client> client) override;
 
  private:
@@ -58,7 +59,6 @@ class GtkApp final : public App, public ShellSetup {
   std::shared_ptr<tarnwick::http::Client> client_;
   int exit_code_ = 0;
   bool quitting_ = false;
-  bool setup_done_ = false;
 };
 
 }  // namespace vv::gtk

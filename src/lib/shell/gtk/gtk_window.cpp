@@ -1,10 +1,10 @@
-#include "lib/shell/gtk/signal.hpp"
 #include "lib/shell/gtk/gtk_window.hpp"
 
 #include <future>
 #include <memory>
 
 #include "lib/shell/gtk/main_loop.hpp"
+#include "lib/shell/gtk/signal.hpp"
 
 namespace vv::gtk {
 namespace {
@@ -40,23 +40,26 @@ NativeWindow::NativeWindow(const WindowConfig& config, const IconImage& icon, We
     webkit_web_view_set_background_color(view_, &clear);
   }
 
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height,
-                                               icon.width * 4, nullptr, nullptr);
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
+                               icon.height, icon.width * 4, nullptr, nullptr);
   gtk_window_set_icon(native, pixbuf);
   g_object_unref(pixbuf);
 
-  connect_signal(view_, "button-press-event", signal_handler([](GtkWidget*, GdkEventButton* event, gpointer self) {
-                     auto& press = static_cast<NativeWindow*>(self)->press_;
-                     press = {event->button, static_cast<int>(event->x_root), static_cast<int>(event->y_root),
-                              event->time};
-                     return FALSE;
-                   }),
-                   this);
-  connect_signal(view_, "button-release-event", signal_handler([](GtkWidget*, GdkEventButton*, gpointer self) {
-                     static_cast<NativeWindow*>(self)->press_.button = 0;
-                     return FALSE;
-                   }),
-                   this);
+  connect_signal(view_, "button-press-event",
+                 signal_handler([](GtkWidget*, GdkEventButton* event, gpointer self) {
+                   auto& press = static_cast<NativeWindow*>(self)->press_;
+                   press = {event->button, static_cast<int>(event->x_root),
+                            static_cast<int>(event->y_root), event->time};
+                   return FALSE;
+                 }),
+                 this);
+  connect_signal(view_, "button-release-event",
+                 signal_handler([](GtkWidget*, GdkEventButton*, gpointer self) {
+                   static_cast<NativeWindow*>(self)->press_.button = 0;
+                   return FALSE;
+                 }),
+                 this);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
 }
@@ -94,21 +97,25 @@ void NativeWindow::close() {
 }
 void NativeWindow::toggle_maximize() {
   on_main([](GtkWidget* window) {
-    if (gtk_window_is_maximized(GTK_WINDOW(window))) gtk_window_unmaximize(GTK_WINDOW(window));
-    else gtk_window_maximize(GTK_WINDOW(window));
+    if (gtk_window_is_maximized(GTK_WINDOW(window)))
+      gtk_window_unmaximize(GTK_WINDOW(window));
+    else
+      gtk_window_maximize(GTK_WINDOW(window));
   });
 }
 void NativeWindow::set_fullscreen(bool on) {
   on_main([on](GtkWidget* window) {
-    if (on) gtk_window_fullscreen(GTK_WINDOW(window));
-    else gtk_window_unfullscreen(GTK_WINDOW(window));
+    if (on)
+      gtk_window_fullscreen(GTK_WINDOW(window));
+    else
+      gtk_window_unfullscreen(GTK_WINDOW(window));
   });
 }
 void NativeWindow::start_dragging() {
   on_main([this](GtkWidget* window) {
     if (press_.button == 0) return;
-    gtk_window_begin_move_drag(GTK_WINDOW(window), static_cast<gint>(press_.button), press_.x_root, press_.y_root,
-                               press_.time);
+    gtk_window_begin_move_drag(GTK_WINDOW(window), static_cast<gint>(press_.button), press_.x_root,
+                               press_.y_root, press_.time);
   });
 }
 

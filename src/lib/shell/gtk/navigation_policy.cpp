@@ -22,18 +22,22 @@ void open_outside(const std::string& uri) {
 // Schemes that a sub-frame may load; a main-frame navigation to any of them is stopped when its
 // response arrives (or, without a response, never leaves the page).
 bool frame_loadable(const std::string& scheme) {
-  return scheme == "http" || scheme == "https" || scheme == "about" || scheme == "data" || scheme == "blob";
+  return scheme == "http" || scheme == "https" || scheme == "about" || scheme == "data" ||
+         scheme == "blob";
 }
 
-gboolean decide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+gboolean decide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                gpointer data) {
   auto* state = static_cast<PolicyState*>(data);
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
-      WebKitNavigationAction* action =
-          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      const std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const std::string uri =
+          webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
       if (is_app_origin(uri)) return FALSE;
-      const bool followed = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+      const bool followed = webkit_navigation_action_get_navigation_type(action) ==
+                                WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
                             webkit_navigation_action_is_user_gesture(action);
       const std::string scheme = uri_scheme(uri);
       if (frame_loadable(scheme)) {
@@ -45,17 +49,20 @@ gboolean decide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDeci
       return TRUE;
     }
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
-      WebKitNavigationAction* action =
-          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      const std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const std::string uri =
+          webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
       webkit_policy_decision_ignore(decision);
-      if (webkit_navigation_action_is_user_gesture(action) && opens_externally(uri)) open_outside(uri);
+      if (webkit_navigation_action_is_user_gesture(action) && opens_externally(uri))
+        open_outside(uri);
       return TRUE;
     }
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
       auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
       if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
-      const std::string uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+      const std::string uri =
+          webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
       if (is_app_origin(uri)) return FALSE;
       webkit_policy_decision_ignore(decision);
       if (state->followed_link == uri && opens_externally(uri)) open_outside(uri);
@@ -73,8 +80,9 @@ GtkWidget* refuse_new_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { 
 }  // namespace
 
 void install_navigation_policy(WebKitWebView* view) {
-  g_signal_connect_data(view, "decide-policy", G_CALLBACK(&decide), new PolicyState,
-                        [](gpointer data, GClosure*) { delete static_cast<PolicyState*>(data); }, GConnectFlags(0));
+  g_signal_connect_data(
+      view, "decide-policy", G_CALLBACK(&decide), new PolicyState,
+      [](gpointer data, GClosure*) { delete static_cast<PolicyState*>(data); }, GConnectFlags(0));
   g_signal_connect(view, "create", G_CALLBACK(&refuse_new_view), nullptr);
 }
 

@@ -1,23 +1,26 @@
-#include "lib/shell/gtk/signal.hpp"
 #include "lib/shell/gtk/tray_icon.hpp"
 
 #include <libayatana-appindicator/app-indicator.h>
 
 #include <filesystem>
 
+#include "lib/shell/gtk/signal.hpp"
+
 namespace vv::gtk {
 namespace {
 
 // The indicator takes its picture from a file: the icon is written once per start into the
 // user's cache folder.
-std::expected<std::filesystem::path, std::string> write_icon_file(const std::string& id, const IconImage& icon) {
+std::expected<std::filesystem::path, std::string> write_icon_file(const std::string& id,
+                                                                  const IconImage& icon) {
   const std::filesystem::path folder = std::filesystem::path(g_get_user_cache_dir()) / id;
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) return std::unexpected("cannot create " + folder.string() + ": " + error.message());
   const std::filesystem::path file = folder / "tray-icon.png";
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height,
-                                               icon.width * 4, nullptr, nullptr);
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
+                               icon.height, icon.width * 4, nullptr, nullptr);
   GError* failure = nullptr;
   const bool saved = gdk_pixbuf_save(pixbuf, file.c_str(), "png", &failure, nullptr);
   g_object_unref(pixbuf);
@@ -31,9 +34,9 @@ std::expected<std::filesystem::path, std::string> write_icon_file(const std::str
 
 }  // namespace
 
-std::expected<std::unique_ptr<TrayIcon>, std::string> TrayIcon::create(const std::string& id, const IconImage& icon,
-                                                                        std::vector<TrayMenuItem> menu,
-                                                                        TrayMenuHandler handler, App& app) {
+std::expected<std::unique_ptr<TrayIcon>, std::string> TrayIcon::create(
+    const std::string& id, const IconImage& icon, std::vector<TrayMenuItem> menu,
+    TrayMenuHandler handler, App& app) {
   auto file = write_icon_file(id, icon);
   if (!file) return std::unexpected(file.error());
 
@@ -46,10 +49,10 @@ std::expected<std::unique_ptr<TrayIcon>, std::string> TrayIcon::create(const std
     GtkWidget* widget = gtk_menu_item_new_with_label(item.text.c_str());
     tray->entries_.push_back(std::make_unique<Entry>(Entry{std::move(item.id), tray.get()}));
     connect_signal(widget, "activate", signal_handler([](GtkMenuItem*, gpointer data) {
-                       auto* entry = static_cast<Entry*>(data);
-                       entry->owner->handler_(*entry->owner->app_, entry->id);
-                     }),
-                     tray->entries_.back().get());
+                     auto* entry = static_cast<Entry*>(data);
+                     entry->owner->handler_(*entry->owner->app_, entry->id);
+                   }),
+                   tray->entries_.back().get());
     gtk_widget_show(widget);
     gtk_menu_shell_append(GTK_MENU_SHELL(tray->menu_), widget);
   }

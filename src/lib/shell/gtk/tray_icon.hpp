@@ -16,9 +16,9 @@ namespace vv::gtk {
 // icon stays registered while this object lives.
 class TrayIcon {
  public:
-  static std::expected<std::unique_ptr<TrayIcon>, std::string> create(const std::string& id, const IconImage& icon,
-                                                                      std::vector<TrayMenuItem> menu,
-                                                                      TrayMenuHandler handler, App& app);
+  static std::expected<std::unique_ptr<TrayIcon>, std::string> create(
+      const std::string& id, const IconImage& icon, std::vector<TrayMenuItem> menu,
+      TrayMenuHandler handler, App& app);
   ~TrayIcon();
   TrayIcon(const TrayIcon&) = delete;
   TrayIcon& operator=(const TrayIcon&) = delete;
