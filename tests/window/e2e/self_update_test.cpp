@@ -88,8 +88,11 @@ TEST_F(SelfUpdate, AnUpdateWhoseSignatureFailsLeavesTheProgramAndShowsTheFailure
             std::string::npos)
       << *text;
   EXPECT_TRUE(succeeded(page.screenshot("e2e-update-failure")));
-  EXPECT_NE(read_file(launcher.log_file()).find("Error initializing frontend:"), std::string::npos)
-      << read_file(launcher.log_file());
+  // Refused for its signature, after the download.
+  const std::string log = read_file(launcher.log_file());
+  const auto failure = log.find("Error initializing frontend:");
+  ASSERT_NE(failure, std::string::npos) << log;
+  EXPECT_NE(log.substr(failure, log.find('\n', failure) - failure).find("signature"), std::string::npos) << log;
   EXPECT_EQ(read_file(program()), read_file(launcher_binary()));
   EXPECT_FALSE(fs::exists(folder.path() / "restarted"));
 }
