@@ -10,7 +10,7 @@ import { Spinner } from "../shared/Spinner";
 import { ArrowRightIcon, HandIcon } from "../account/icons";
 import { DEFAULT_SKIN } from "../../assets/defaultSkin";
 import { cachedSkin, loadSkinDataUrl } from "./playerSkin";
-import { reloadPage } from "./reloadPage";
+import { reloadPage } from "../../lib/reloadPage";
 
 export const SKIN_TEXTS = {
   chooseFile: "Choisir un fichier",
