@@ -96,6 +96,8 @@ TEST(LaunchRoad, FromSignInToALaunchedGameAndItsCrash) {
   EXPECT_TRUE(succeeded(page.screenshot("e2e-optional-mods")));
   ASSERT_TRUE(succeeded(page.click_at(12, 400)));  // beside the dialog's card
   ASSERT_TRUE(succeeded(page.wait_until("!document.querySelector('[data-testid=mods-backdrop]')")));
+  // The server has no video: its empty frame ends the video's spinner and shows.
+  EXPECT_TRUE(succeeded(page.wait_until("getComputedStyle(document.querySelector('iframe')).opacity === '1'", 5s)));
   EXPECT_TRUE(succeeded(page.screenshot("e2e-server-page")));
 
   // The profile as an earlier run and the user left it.
