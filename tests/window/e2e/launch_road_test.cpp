@@ -57,7 +57,12 @@ TEST(LaunchRoad, FromSignInToALaunchedGameAndItsCrash) {
   ASSERT_TRUE(succeeded(page.wait_until("document.querySelector('#login-username') && "
                               "!document.querySelector('[data-testid=loading-overlay]')")))
       << page.text() << "\n" << log();
+  std::this_thread::sleep_for(1s);  // the page's entrance has ended
   EXPECT_TRUE(succeeded(page.screenshot("e2e-sign-in")));
+  // The window's buttons lie inside the window.
+  EXPECT_TRUE(succeeded(page.wait_until("['minimize', 'maximize', 'close'].every((id) => {"
+                                        "  const box = document.getElementById(id).getBoundingClientRect();"
+                                        "  return box.top >= 0 && box.height >= 24; })", 2s)));
   ASSERT_TRUE(succeeded(page.type("#login-username", "alice@example.org")));
   ASSERT_TRUE(succeeded(page.type("#login-password", "motdepasse")));
   ASSERT_TRUE(succeeded(page.click("button[type=submit]", "Se connecter")));
@@ -65,6 +70,7 @@ TEST(LaunchRoad, FromSignInToALaunchedGameAndItsCrash) {
   // The confirmation page shows the account just signed in.
   ASSERT_TRUE(succeeded(page.find_with_text("div", "Compte Brinmoor"))) << page.text();
   EXPECT_NE(page.text().find("Alice"), std::string::npos) << page.text();
+  std::this_thread::sleep_for(1s);  // the page's entrance has ended
   EXPECT_TRUE(succeeded(page.screenshot("e2e-confirm")));
   ASSERT_TRUE(succeeded(page.click("a", "Continuer")));
 
