@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <thread>
 
 #include "support/java_fixture.hpp"
 #include "window/support/fixture_services.hpp"
@@ -71,6 +72,7 @@ TEST(LaunchRoad, FromSignInToALaunchedGameAndItsCrash) {
   ASSERT_TRUE(succeeded(page.click("a", "Paramètres")));
   ASSERT_TRUE(succeeded(page.find_with_text("h1, h2, span", "Paramètres du lanceur"))) << page.text();
   EXPECT_TRUE(succeeded(page.wait_until("document.body.innerText.includes('Minimiser')"))) << page.text();
+  std::this_thread::sleep_for(1s);  // the page's entrance has ended
   EXPECT_TRUE(succeeded(page.screenshot("e2e-settings")));
   ASSERT_TRUE(succeeded(page.click("a", "Accueil")));
   ASSERT_TRUE(succeeded(page.click("button[title=Fabric]")));
@@ -94,6 +96,8 @@ TEST(LaunchRoad, FromSignInToALaunchedGameAndItsCrash) {
   EXPECT_TRUE(succeeded(page.screenshot("e2e-optional-mods")));
   ASSERT_TRUE(succeeded(page.click_at(12, 400)));  // beside the dialog's card
   ASSERT_TRUE(succeeded(page.wait_until("!document.querySelector('[data-testid=mods-backdrop]')")));
+  // The server has no video: its empty frame ends the video's spinner and shows.
+  EXPECT_TRUE(succeeded(page.wait_until("getComputedStyle(document.querySelector('iframe')).opacity === '1'", 5s)));
   EXPECT_TRUE(succeeded(page.screenshot("e2e-server-page")));
 
   // The profile as an earlier run and the user left it.

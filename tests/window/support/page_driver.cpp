@@ -93,9 +93,19 @@ std::string PageDriver::text() {
 }
 
 std::expected<std::filesystem::path, std::string> PageDriver::screenshot(const std::string& name) {
+  const std::filesystem::path file = test_output_dir() / (name + ".png");
+  std::filesystem::remove(file);
+  // The window as X shows it; WebDriver's picture of an idle page can wait for a paint that
+  // never comes. The window is found by its title (the end-to-end tests run alone).
+  const std::string info = command_output({"/usr/bin/xwininfo", "-name", "VovivereVU Launcher"});
+  const std::string marker = "Window id: ";
+  if (const auto at = info.find(marker); at != std::string::npos) {
+    const std::string id = info.substr(at + marker.size(), info.find(' ', at + marker.size()) - at - marker.size());
+    (void)command_output({"/usr/bin/import", "-window", id, file.string()});
+    if (std::filesystem::exists(file) && std::filesystem::file_size(file) > 0) return file;
+  }
   auto picture = session_.screenshot();
   if (!picture) return std::unexpected(picture.error());
-  const std::filesystem::path file = test_output_dir() / (name + ".png");
   std::ofstream(file, std::ios::binary) << *picture;
   return file;
 }
