@@ -25,7 +25,8 @@ export default defineConfig({
     MAKER_URL: env("VOVIVEREVU_MAKER_URL", `https://${settings.makerHost || "haldrex.fr"}`),
   },
   build: {
-    outDir: "../dist",
+    // Each native build folder builds its own copy of the page (VOVIVEREVU_PAGE_OUT_DIR).
+    outDir: process.env.VOVIVEREVU_PAGE_OUT_DIR || "../dist",
     emptyOutDir: true,
     sourcemap: false,
     assetsInlineLimit: 0,

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -110,8 +111,11 @@ TEST_F(LaunchProbeTest, CloseIsReportedAsAnExitRequest) {
   cfg["after"] = "close";
   const ProbeRun ran = run(cfg, {});
   EXPECT_EQ(ran.exit_code, 0) << ran.errors;
-  ASSERT_GE(ran.lines.size(), 2u);
-  EXPECT_THAT(std::vector(ran.lines.end() - 2, ran.lines.end()), ElementsAre("exit 1", "answer null"));
+  // The silent game may end before the answer: supervision's window requests can come between.
+  const auto exit_request = std::find(ran.lines.begin(), ran.lines.end(), "exit 1");
+  ASSERT_NE(exit_request, ran.lines.end()) << ::testing::PrintToString(ran.lines);
+  EXPECT_EQ(std::count(ran.lines.begin(), ran.lines.end(), "exit 1"), 1);
+  EXPECT_EQ(ran.lines.back(), "answer null");
 }
 
 TEST_F(LaunchProbeTest, UsageErrorsExitWithTwo) {

@@ -2,7 +2,8 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { startWebsite } from "./website.mjs";
-import { A, B, C, SHOTS, openPage, path, signIn, startBrowser, stopBrowser, waitForPath } from "./accountsPage.mjs";
+import { SHOTS, startBrowser, stopBrowser } from "./browser.mjs";
+import { A, B, C, openPage, path, signIn, waitForPath } from "./accountsPage.mjs";
 
 before(startBrowser);
 after(stopBrowser);

@@ -3,16 +3,11 @@
 // switches an optional mod, changes the settings and launches.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, readFileSync } from "node:fs";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
-import { startLauncherServer, startPageServer } from "./fixtures.mjs";
+import { readFileSync } from "node:fs";
+import { startLauncherServer } from "./fixtures.mjs";
 import { startWebsite } from "./website.mjs";
+import { SHOTS, openFlowPage, startBrowser, stopBrowser } from "./browser.mjs";
 
-const LAUNCHER_URL = process.env.VOVIVEREVU_LAUNCHER_URL || "https://launcher.brinmoor.fr/www";
-const API_URL = process.env.VOVIVEREVU_API_URL || "https://brinmoor.fr/api";
-const SHOTS = fileURLToPath(new URL("../flow-screenshots/", import.meta.url));
-const BRIDGE = readFileSync(new URL("./browserBridge.js", import.meta.url), "utf8");
 const fixture = (name) => JSON.parse(readFileSync(new URL(`../tests/fixtures/${name}`, import.meta.url), "utf8"));
 
 const STEVE = { email: "steve@example.org", username: "Steve" };
@@ -32,29 +27,14 @@ const RECORD_LAUNCHES = `(() => {
   };
 })();`;
 
-let browser;
-let pageServer;
+before(startBrowser);
+after(stopBrowser);
 
-before(async () => {
-  mkdirSync(SHOTS, { recursive: true });
-  pageServer = await startPageServer();
-  browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
-    headless: true,
-    args: ["--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update", "--no-first-run"],
-  });
-});
-
-after(async () => {
-  await browser?.close();
-  await pageServer?.close();
-});
-
-function fixtureAddress(url, launcher, website) {
-  if (url.startsWith(LAUNCHER_URL + "/")) return launcher.url + "/www" + url.slice(LAUNCHER_URL.length);
-  if (url.startsWith(API_URL + "/")) return website.url + "/api" + url.slice(API_URL.length);
-  return undefined;
-}
+// The video page: a small page for the video's site, nothing for the other addresses.
+const videoSite = (route) =>
+  route.request().url().startsWith("https://video.example.org/")
+    ? route.fulfill({ status: 200, contentType: "text/html", body: "<p>video</p>" })
+    : route.fulfill({ status: 404, body: "" });
 
 async function openHome(scenario = {}) {
   const launcher = await startLauncherServer({
@@ -62,44 +42,12 @@ async function openHome(scenario = {}) {
     "/www/BrinmoorLauncherV2/news.json": { body: fixture("news.json") },
   });
   const website = await startWebsite({ live: [TOKEN], faces: [STEVE.username] });
-  const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
-  const page = await context.newPage();
-  const pageErrors = [];
-  page.on("pageerror", (error) => pageErrors.push(String(error)));
-  // Pictures and the video page: a small page for the video's site, nothing for the others.
-  await context.route(/^https:\/\//, async (route) => {
-    const url = route.request().url();
-    if (url.startsWith("https://video.example.org/")) return route.fulfill({ status: 200, contentType: "text/html", body: "<p>video</p>" });
-    const target = fixtureAddress(url, launcher, website);
-    if (!target) return route.fulfill({ status: 404, body: "" });
-    const answer = await fetch(target);
-    await route.fulfill({ status: answer.status, headers: Object.fromEntries(answer.headers), body: Buffer.from(await answer.arrayBuffer()) });
-  });
-  await page.exposeFunction("__flowHttp", async ({ method, url, headers, body }) => {
-    const target = fixtureAddress(url, launcher, website);
-    if (!target) return { error: `url not allowed on the configured scope: ${url}` };
-    const answer = await fetch(target, { method, headers, body: body === null ? undefined : Buffer.from(body, "base64") });
-    return {
-      status: answer.status,
-      statusText: answer.statusText,
-      url,
-      headers: [...answer.headers.entries()],
-      body: Buffer.from(await answer.arrayBuffer()).toString("base64"),
-    };
-  });
   const full = { stored: { user: { all: [STEVE], current: STEVE } }, tokens: { [STEVE.username]: TOKEN }, ...scenario };
-  await page.addInitScript(`window.__flowScenario = ${JSON.stringify(full)};\n${BRIDGE}\n${RECORD_LAUNCHES}`);
-  await page.goto(pageServer.url + "/");
+  const { page, close } = await openFlowPage({ launcher, website, scenario: full, script: RECORD_LAUNCHES, otherHttps: videoSite });
   await page.getByRole("button", { name: "Lancer" }).waitFor({ timeout: 10_000 });
   await page.getByTestId("loading-overlay").waitFor({ state: "detached" });
   const stored = () => page.evaluate(() => window.__flow.stored.options);
   const launches = () => page.evaluate(() => window.__launches.map((text) => JSON.parse(text)));
-  const close = async () => {
-    await context.close();
-    await launcher.close();
-    await website.close();
-    assert.deepEqual(pageErrors, []);
-  };
   return { page, stored, launches, close };
 }
 

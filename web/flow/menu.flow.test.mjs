@@ -3,7 +3,8 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { startWebsite } from "./website.mjs";
-import { A, B, C, SHOTS, openPage, startBrowser, stopBrowser, waitForPath } from "./accountsPage.mjs";
+import { SHOTS, startBrowser, stopBrowser } from "./browser.mjs";
+import { A, B, C, openPage, waitForPath } from "./accountsPage.mjs";
 
 before(startBrowser);
 after(stopBrowser);

@@ -2,16 +2,11 @@
 // launcher server's documents from a fixture server.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, readFileSync } from "node:fs";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
-import { startLauncherServer, startPageServer } from "./fixtures.mjs";
+import { startLauncherServer } from "./fixtures.mjs";
+import { SHOTS, openFlowPage, startBrowser, stopBrowser, waitForFlow } from "./browser.mjs";
 
-const LAUNCHER_URL = process.env.VOVIVEREVU_LAUNCHER_URL || "https://launcher.brinmoor.fr/www";
 const CONFIG = "/www/BrinmoorLauncherV2/config.json";
 const NEWS = "/www/BrinmoorLauncherV2/news.json";
-const SHOTS = fileURLToPath(new URL("../flow-screenshots/", import.meta.url));
-const BRIDGE = readFileSync(new URL("./browserBridge.js", import.meta.url), "utf8");
 
 const config = {
   discordRpc: { clientId: "", stateText: "Dans le launcher", largeImage: "logo_512x512", largeText: "VovivereVU", details: "Au menu" },
@@ -30,59 +25,16 @@ const NORMAL_ORDER = [
   "hidden",
 ];
 
-let browser;
-let pageServer;
+before(startBrowser);
+after(stopBrowser);
 
-before(async () => {
-  mkdirSync(SHOTS, { recursive: true });
-  pageServer = await startPageServer();
-  browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
-    headless: true,
-    args: ["--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update", "--no-first-run"],
-  });
-});
-
-after(async () => {
-  await browser?.close();
-  await pageServer?.close();
-});
-
-/** Opens the page with the fake bridge; the launcher server answers `routes`. */
+/** Opens the page with the fake bridge; the launcher server answers `routes`. The page must log no error or warning. */
 async function openPage(routes, scenario = {}) {
   const launcher = await startLauncherServer(routes);
-  const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
-  const page = await context.newPage();
-  const consoleErrors = [];
-  page.on("pageerror", (error) => consoleErrors.push(String(error)));
-  page.on("console", (message) => {
-    if (["error", "warning"].includes(message.type())) consoleErrors.push(`${message.type()}: ${message.text()}`);
-  });
-  await page.exposeFunction("__flowHttp", async ({ method, url, headers, body }) => {
-    if (!url.startsWith(LAUNCHER_URL + "/")) return { error: `url not allowed on the configured scope: ${url}` };
-    const target = launcher.url + "/www" + url.slice(LAUNCHER_URL.length);
-    const answer = await fetch(target, { method, headers, body: body === null ? undefined : Buffer.from(body, "base64") });
-    return {
-      status: answer.status,
-      statusText: answer.statusText,
-      url,
-      headers: [...answer.headers.entries()],
-      body: Buffer.from(await answer.arrayBuffer()).toString("base64"),
-    };
-  });
-  await page.addInitScript(`window.__flowScenario = ${JSON.stringify(scenario)};\n${BRIDGE}`);
-  await page.goto(pageServer.url + "/");
+  const { page, close } = await openFlowPage({ launcher, scenario, consoleToo: true });
   const flow = () => page.evaluate(() => ({ ...window.__flow, emit: undefined }));
-  // Closes the page; the page must have logged no error or warning.
-  const close = async () => {
-    await context.close();
-    await launcher.close();
-    assert.deepEqual(consoleErrors, []);
-  };
-  return { page, launcher, flow, consoleErrors, close };
+  return { page, launcher, flow, close };
 }
-
-const waitForFlow = (page, predicate, arg) => page.waitForFunction(predicate, arg, { timeout: 10_000 });
 
 describe("start-up sequence", () => {
   it("shows the overlay's steps in order and ends ready on the sign-in page", async () => {

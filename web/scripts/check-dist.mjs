@@ -1,9 +1,11 @@
 // The built page must be exactly these files: one script, one style sheet, no source maps.
 import { readdirSync, statSync } from "node:fs";
-import { join, relative } from "node:path";
+import { join, relative, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
-const dist = fileURLToPath(new URL("../../dist", import.meta.url));
+const dist = process.env.VOVIVEREVU_PAGE_OUT_DIR
+  ? resolve(fileURLToPath(new URL("..", import.meta.url)), process.env.VOVIVEREVU_PAGE_OUT_DIR)
+  : fileURLToPath(new URL("../../dist", import.meta.url));
 
 const files = [];
 (function walk(folder) {

@@ -7,6 +7,7 @@ import { LoadingOverlay } from "./components/layers/LoadingOverlay";
 import { ModalDialog } from "./components/layers/ModalDialog";
 import { PlatformStore } from "./stores/platform";
 import { installDragRegions } from "./platform/dragRegion";
+import { toConsole } from "./lib/toConsole";
 
 /** Mounts the page into the element "app", once. */
 export function renderApp(): void {
@@ -18,7 +19,7 @@ export function renderApp(): void {
   installDragRegions();
   PlatformStore.getState()
     .load()
-    .catch((failure) => console.error(failure));
+    .catch(toConsole);
 
   createRoot(element).render(
     <>

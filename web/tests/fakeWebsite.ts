@@ -2,6 +2,11 @@
 import type { MockBridge, SentRequest } from "./mockBridge";
 import { AUTHENTICATE_URL, LOGOUT_URL, SKIN_UPLOAD_URL, VERIFY_URL } from "../src/lib/websiteApi";
 
+/** Stored accounts the tests sign in with. */
+export const A = { email: "alice@example.org", username: "Alice" };
+export const B = { email: "bob", username: "Bob" };
+export const C = { email: "carol", username: "Carol" };
+
 export interface WebsiteAccount {
   password: string;
   username: string;
@@ -17,6 +22,8 @@ export interface FakeWebsite {
   /** Status of the next skin uploads. */
   skinStatus: number;
   issued: number;
+  /** Gives `username` the credential `token`, which the website accepts when `live`. */
+  holdToken(username: string, token: string, live: boolean): void;
   verified(): string[];
   loggedOut(): string[];
   uploads(): SentRequest[];
@@ -31,6 +38,10 @@ export function installWebsite(bridge: MockBridge): FakeWebsite {
     credentials: new Map(),
     skinStatus: 200,
     issued: 0,
+    holdToken: (username, token, live) => {
+      site.credentials.set(username, token);
+      if (live) site.live.add(token);
+    },
     verified: () => bridge.requests.filter((request) => request.url === VERIFY_URL).map(tokenOf) as string[],
     loggedOut: () => bridge.requests.filter((request) => request.url === LOGOUT_URL).map(tokenOf) as string[],
     uploads: () => bridge.requests.filter((request) => request.url === SKIN_UPLOAD_URL),

@@ -36,8 +36,8 @@ export interface PageSetup {
   listWidth?: number;
 }
 
-/** A mock bridge serving the fixture documents, and the stores filled as the start-up leaves them. */
-export async function startPage({ config = configDocument(), stored = {}, handlers = {}, listWidth = 980 }: PageSetup = {}) {
+/** Every store as a fresh page has it, and no settings file loaded. */
+export function resetPageStores(): void {
   for (const [store, state] of [
     [AuthStore, pristine.auth],
     [OptionsStore, pristine.options],
@@ -50,6 +50,11 @@ export async function startPage({ config = configDocument(), stored = {}, handle
   ] as const)
     (store as { setState(state: unknown, replace: true): void }).setState(state, true);
   resetStorage();
+}
+
+/** A mock bridge serving the fixture documents, and the stores filled as the start-up leaves them. */
+export async function startPage({ config = configDocument(), stored = {}, handlers = {}, listWidth = 980 }: PageSetup = {}) {
+  resetPageStores();
 
   const bridge: MockBridge = installMockBridge({
     "sysinfo.memory": () => ({ total: 17_045_651_456, available: 8e9, used: 9e9 }),

@@ -1,5 +1,6 @@
 # Builds the page: `npm ci` when web/node_modules is missing or the lock file changed since the
-# last install, then `npm run build` (which writes dist/). Inputs: WEB_DIR, STAMP.
+# last install, then `npm run build` into OUT_DIR with the program's settings file SETTINGS (may
+# be empty). Inputs: WEB_DIR, OUT_DIR, SETTINGS, STAMP.
 set(lock_hash_file "${STAMP}.lock")
 file(SHA256 "${WEB_DIR}/package-lock.json" lock_hash)
 set(installed_hash "")
@@ -21,6 +22,8 @@ if(NOT EXISTS "${WEB_DIR}/node_modules" OR NOT installed_hash STREQUAL lock_hash
   endif()
   file(WRITE "${lock_hash_file}" "${lock_hash}")
 endif()
+set(ENV{VOVIVEREVU_PAGE_OUT_DIR} "${OUT_DIR}")
+set(ENV{VOVIVEREVU_SETTINGS} "${SETTINGS}")
 execute_process(COMMAND npm run build WORKING_DIRECTORY "${WEB_DIR}" RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "npm run build failed in ${WEB_DIR}")

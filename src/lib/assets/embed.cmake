@@ -1,6 +1,6 @@
 # The page and the window icon, compiled into voviverevu_core as constant data. The page is the
-# build of web/ (written to dist/ at the repository's root) once web/package.json exists, else the
-# placeholder page next to this file.
+# build of web/ (written to dist/ in the build folder, with the addresses of VOVIVEREVU_SETTINGS)
+# once web/package.json exists, else the placeholder page next to this file.
 set(VV_GENERATED_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated)
 
 add_executable(embed_assets ${CMAKE_CURRENT_LIST_DIR}/../../build_tools/embed_assets.cpp)
@@ -8,18 +8,18 @@ target_link_libraries(embed_assets PRIVATE PkgConfig::BROTLI PkgConfig::DESKTOP)
 
 set(VV_WEB_DIR ${PROJECT_SOURCE_DIR}/web)
 if(EXISTS ${VV_WEB_DIR}/package.json)
-  set(VV_PAGE_DIR ${PROJECT_SOURCE_DIR}/dist)
+  set(VV_PAGE_DIR ${CMAKE_BINARY_DIR}/dist)
   file(GLOB_RECURSE vv_web_sources CONFIGURE_DEPENDS LIST_DIRECTORIES false
     ${VV_WEB_DIR}/src/* ${VV_WEB_DIR}/public/*)
   file(GLOB vv_web_top CONFIGURE_DEPENDS LIST_DIRECTORIES false ${VV_WEB_DIR}/*)
   add_custom_command(
     OUTPUT ${VV_GENERATED_DIR}/web_build.stamp
     # The page takes its addresses from the same settings file as the program.
-    COMMAND ${CMAKE_COMMAND} -E env "VOVIVEREVU_SETTINGS=${VOVIVEREVU_SETTINGS}"
-            ${CMAKE_COMMAND} -DWEB_DIR=${VV_WEB_DIR} -DSTAMP=${VV_GENERATED_DIR}/web_build.stamp
+    COMMAND ${CMAKE_COMMAND} -DWEB_DIR=${VV_WEB_DIR} -DOUT_DIR=${VV_PAGE_DIR}
+            "-DSETTINGS=${VOVIVEREVU_SETTINGS}" -DSTAMP=${VV_GENERATED_DIR}/web_build.stamp
             -P ${CMAKE_CURRENT_LIST_DIR}/build_web.cmake
     DEPENDS ${vv_web_sources} ${vv_web_top} ${CMAKE_CURRENT_LIST_DIR}/build_web.cmake ${VOVIVEREVU_SETTINGS}
-    COMMENT "Building the page (web/ into dist/)"
+    COMMENT "Building the page (web/ into ${VV_PAGE_DIR})"
     USES_TERMINAL)
   set(vv_page_inputs ${VV_GENERATED_DIR}/web_build.stamp)
 else()

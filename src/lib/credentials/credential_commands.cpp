@@ -7,7 +7,7 @@
 namespace vv {
 namespace {
 
-Answer refusal(const CredentialError& error) { return reject(tarnwick::utf8_lossy(error.message)); }
+Answer refusal(const CredentialError& error) { return reject(error.message); }
 
 }  // namespace
 

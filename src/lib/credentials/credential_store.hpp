@@ -8,7 +8,8 @@
 
 namespace vv {
 
-// A failure of the desktop's credential store, with a text for the page.
+// A failure of the desktop's credential store, with a text for the page (always UTF-8: the
+// store's own texts are repaired where they are taken).
 struct CredentialError {
   std::string message;
 };

@@ -194,6 +194,7 @@ struct TestServer::Impl {
     const Handler handler = find(req.path);
     Request request{req.method, req.path, to_multimap(req.params), to_multimap(req.headers),
                     req.body};
+    for (const auto& [name, file] : req.files) request.form.push_back({file.name, file.filename, file.content});
     auto reply = std::make_shared<const Reply>(handler ? handler(request) : Reply::error(404));
     if (!pause(reply->delay)) return;
     res.status = reply->status;
@@ -239,7 +240,7 @@ struct TestServer::Impl {
   }
 };
 
-TestServer::TestServer() : impl_(std::make_unique<Impl>()) {
+TestServer::TestServer(int port) : impl_(std::make_unique<Impl>()) {
   auto& server = impl_->server;
   server.new_task_queue = [] { return new httplib::ThreadPool(64); };
   server.set_keep_alive_max_count(100000);
@@ -260,7 +261,8 @@ TestServer::TestServer() : impl_(std::make_unique<Impl>()) {
   };
   server.Get(".*", answer);
   server.Post(".*", answer);
-  impl_->port = server.bind_to_any_port("127.0.0.1");
+  impl_->port = port == 0 ? server.bind_to_any_port("127.0.0.1")
+                          : (server.bind_to_port("127.0.0.1", port) ? port : -1);
   if (impl_->port <= 0) throw std::runtime_error("test server cannot bind 127.0.0.1");
   server.widen_backlog();
   impl_->listener = std::thread([&server] { server.listen_after_bind(); });

@@ -56,6 +56,11 @@ struct Request {
   std::multimap<std::string, std::string> params;   // query parameters
   std::multimap<std::string, std::string> headers;  // names as sent
   std::string body;
+  // The parts of a multipart/form-data body, by field name: field name, file name, content.
+  struct FormPart {
+    std::string name, filename, content;
+  };
+  std::vector<FormPart> form = {};
 };
 
 // One logged request, in arrival order.
@@ -74,7 +79,8 @@ struct RequestRecord {
 // prefix (the longest prefix wins).
 class TestServer {
  public:
-  TestServer();
+  // `port` 0 lets the system pick one.
+  explicit TestServer(int port = 0);
   ~TestServer();
   TestServer(const TestServer&) = delete;
   TestServer& operator=(const TestServer&) = delete;

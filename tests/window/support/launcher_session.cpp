@@ -5,8 +5,8 @@
 
 namespace vv::test {
 
-std::expected<std::unique_ptr<LauncherSession>, std::string> LauncherSession::start(
-    const Environment& env) {
+std::expected<std::unique_ptr<LauncherSession>, std::string> LauncherSession::start(const Environment& env,
+                                                                                     const std::filesystem::path& binary) {
   std::unique_ptr<LauncherSession> launcher(new LauncherSession);
   // WebDriver starts the launcher with its own environment.
   const std::filesystem::path home = launcher->home_.path();
@@ -21,7 +21,7 @@ std::expected<std::unique_ptr<LauncherSession>, std::string> LauncherSession::st
   auto driver = WebDriver::start();
   if (!driver) return std::unexpected(driver.error());
   launcher->web_driver_ = std::move(*driver);
-  auto session = launcher->web_driver_->new_session(launcher_binary(), {"--automation"});
+  auto session = launcher->web_driver_->new_session(binary, {"--automation"});
   if (!session) return std::unexpected("no WebDriver session: " + session.error());
   launcher->session_.emplace(std::move(*session));
 

@@ -17,8 +17,9 @@ using InvokeOutcome = json;
 // variables in `env` are set for it too), waiting until its page has the bridge.
 class LauncherSession {
  public:
+  // `binary` is the program to start: the test build's launcher unless told.
   static std::expected<std::unique_ptr<LauncherSession>, std::string> start(
-      const Environment& env = {});
+      const Environment& env = {}, const std::filesystem::path& binary = launcher_binary());
   ~LauncherSession();
 
   WebDriverSession& driver() { return *session_; }

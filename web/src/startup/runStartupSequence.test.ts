@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { installMockBridge, type MockBridge } from "../../tests/mockBridge";
+import { resetPageStores } from "../../tests/pageTestKit";
 import { CONFIG_URL, NEWS_URL } from "../lib/launcherUrls";
 import { runStartupSequence } from "./runStartupSequence";
 import { LoadingStore } from "../stores/loading";
@@ -9,20 +10,7 @@ import { OptionsStore } from "../stores/options";
 import { AuthStore } from "../stores/auth";
 import { NewsStore } from "../stores/news";
 import { RemoteConfigStore } from "../stores/remoteConfig";
-import { resetStorage } from "../stores/storage";
 
-const initial = { options: OptionsStore.getState(), auth: AuthStore.getState() };
-function resetPageStores() {
-  resetStorage();
-  LoadingStore.getState().clear();
-  ModalStore.getState().clear();
-  ModalStore.setState({ bg: false });
-  NotificationStore.setState({ notis: [] });
-  NewsStore.setState({ newses: [] });
-  RemoteConfigStore.setState({ config: {} });
-  OptionsStore.setState(initial.options, true);
-  AuthStore.setState(initial.auth, true);
-}
 
 const rpc = { clientId: "", stateText: "Dans le launcher", largeImage: "logo_512x512", largeText: "VovivereVU", details: "En jeu" };
 

@@ -3,6 +3,7 @@
 import type { Unlisten } from "../bridge";
 import { errorText } from "../bridge";
 import * as log from "../platform/log";
+import { reloadPage } from "../lib/reloadPage";
 import { loadStorage } from "../stores/storage";
 import { clearLoading, setLoading } from "../stores/loading";
 import { showModal } from "../stores/modal";
@@ -63,6 +64,6 @@ export async function runStartupSequence(hooks: StartupHooks): Promise<void> {
     await steps(hooks);
   } catch (failure) {
     void log.error(`Error initializing frontend: ${errorText(failure)}`);
-    showModal({ ...STARTUP_FAILED, force: true, bg: true, action: () => window.location.reload() });
+    showModal({ ...STARTUP_FAILED, force: true, bg: true, action: reloadPage });
   }
 }

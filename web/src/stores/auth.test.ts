@@ -1,28 +1,23 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { installMockBridge, type MockBridge } from "../../tests/mockBridge";
-import { installWebsite, type FakeWebsite } from "../../tests/fakeWebsite";
+import { A, B, C, installWebsite, type FakeWebsite } from "../../tests/fakeWebsite";
+import { notified } from "../../tests/notified";
 import { AUTHENTICATE_URL, LOGOUT_URL, SKIN_UPLOAD_URL, VERIFY_URL } from "../lib/websiteApi";
 import { AUTH_TEXTS, AuthStore, resetAuthStore, type Account } from "./auth";
 import { NotificationStore } from "./notification";
 import { loadStorage, resetStorage } from "./storage";
 
-const A = { email: "alice@example.org", username: "Alice" };
-const B = { email: "bob", username: "Bob" };
-const C = { email: "carol", username: "Carol" };
-
 let bridge: MockBridge;
 let site: FakeWebsite;
 
 const auth = () => AuthStore.getState();
-const notified = () => NotificationStore.getState().notis.map((noti) => noti.text);
 const logRecords = () => bridge.calls.filter((call) => call.command === "log.write").map((call) => call.args.message as string);
 const names = (accounts: Account[]) => accounts.map((account) => account.username);
 
 /** Gives an account a token that the website accepts (live) or no longer accepts. */
 function signedIn(account: { username: string }, live: boolean) {
   const token = `${account.username}-${live ? "live" : "expired"}`;
-  site.credentials.set(account.username, token);
-  if (live) site.live.add(token);
+  site.holdToken(account.username, token, live);
   return token;
 }
 

@@ -92,10 +92,12 @@ async function forgetTokens(before: Account[], after: Account[]): Promise<void> 
   }
 }
 
-async function readAccounts(): Promise<Accounts> {
-  const stored = await readUserData();
+/** The accounts of a stored value (none when it is absent), older tokens moved first. */
+async function accountsOf(stored: ReadUserData | undefined): Promise<Accounts> {
   return stored ? withTokens(await moveStoredTokens(stored)) : { users: [] };
 }
+
+const readAccounts = async () => accountsOf(await readUserData());
 
 export const AuthStore = create<AuthState>((set, get) => {
   /** The accounts an operation builds on, taken when its request has completed. */
@@ -110,7 +112,7 @@ export const AuthStore = create<AuthState>((set, get) => {
       try {
         const stored = await readUserData();
         if (!stored) await writeUserData(storedUserData([]));
-        let { users, user } = stored ? await withTokens(await moveStoredTokens(stored)) : { users: [], user: undefined };
+        let { users, user } = await accountsOf(stored);
         const before = users;
         let notice: string | undefined;
         if (user && !(await get().verifyUser(user))) {

@@ -3,11 +3,11 @@ import { installMockBridge } from "../../tests/mockBridge";
 import { NEWS_URL } from "../lib/launcherUrls";
 import { NewsStore, type NewsItem } from "./news";
 import { NotificationStore } from "./notification";
+import { notified } from "../../tests/notified";
 
 const kept: NewsItem[] = [{ title: "Old", lore: "", image: "", link: "" }];
 const fresh: NewsItem[] = [{ title: "New", lore: "Texte", image: "https://example.org/a.webp", link: "https://example.org" }];
 
-const notified = () => NotificationStore.getState().notis.map((noti) => noti.text);
 
 describe("NewsStore.fetch", () => {
   beforeEach(() => {

@@ -1,7 +1,6 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { NotificationStore, notify } from "./notification";
-
-const texts = () => NotificationStore.getState().notis.map((noti) => noti.text);
+import { notified as texts } from "../../tests/notified";
 
 describe("NotificationStore", () => {
   beforeEach(() => NotificationStore.setState({ notis: [] }));

@@ -2,6 +2,7 @@
 import * as discord from "../platform/discord";
 import * as log from "../platform/log";
 import { errorText } from "../bridge";
+import { RemoteConfigStore } from "./remoteConfig";
 import type { DiscordRpcConfig } from "./remoteConfigTypes";
 
 /** Starts the presence thread for `clientId`, stopping a running one first. */
@@ -23,6 +24,16 @@ export async function setDiscordActivity(rpc: DiscordRpcConfig | undefined): Pro
   };
   // JSON.stringify leaves out the members whose value is undefined.
   await discord.setActivity(JSON.stringify(activity));
+}
+
+/** The settings' switch: on, presence with the built-in application id and the remote activity; off, none. */
+export async function switchDiscordPresence(on: boolean): Promise<void> {
+  if (on) {
+    await startDiscordPresence(DISCORD_CLIENT_ID);
+    await setDiscordActivity(RemoteConfigStore.getState().config.discordRpc);
+  } else {
+    await stopDiscordPresence();
+  }
 }
 
 /** The start-up step: presence from the remote configuration; failures are logged only. */

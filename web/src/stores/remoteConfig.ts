@@ -1,7 +1,7 @@
 import { create } from "zustand";
 import { fetch } from "../platform/http";
 import { CONFIG_URL } from "../lib/launcherUrls";
-import type { RemoteConfig, ServerEntry } from "./remoteConfigTypes";
+import type { AboutInfo, RemoteConfig, ServerEntry } from "./remoteConfigTypes";
 
 export type * from "./remoteConfigTypes";
 
@@ -32,3 +32,7 @@ export const RemoteConfigStore = create<RemoteConfigState>((set, get) => ({
 
 /** The configuration's servers; anything but an array counts as none. */
 export const serversOf = (config: RemoteConfig): ServerEntry[] => (Array.isArray(config.servers) ? config.servers : []);
+
+/** The configuration's about texts; anything but an object counts as none. */
+export const aboutOf = (config: RemoteConfig): AboutInfo | undefined =>
+  typeof config.about === "object" && config.about !== null ? config.about : undefined;

@@ -11,7 +11,8 @@ import {
 } from "@tanstack/react-router";
 import { MotionGlobalConfig } from "framer-motion";
 import { installMockBridge, type MockBridge } from "../../../tests/mockBridge";
-import { installWebsite, type FakeWebsite } from "../../../tests/fakeWebsite";
+import { A, B, C, installWebsite, type FakeWebsite } from "../../../tests/fakeWebsite";
+import { notified } from "../../../tests/notified";
 import { AUTH_TEXTS, AuthStore, resetAuthStore } from "../../stores/auth";
 import { NotificationStore } from "../../stores/notification";
 import { PlatformStore } from "../../stores/platform";
@@ -20,14 +21,9 @@ import { ModalDialog } from "../layers/ModalDialog";
 import { AccountMenu } from "./AccountMenu";
 import { FACE_FALLBACKS, FaceImage } from "./FaceImage";
 
-const A = { email: "alice@example.org", username: "Alice" };
-const B = { email: "bob", username: "Bob" };
-const C = { email: "carol", username: "Carol" };
-
 let bridge: MockBridge;
 let site: FakeWebsite;
 
-const notified = () => NotificationStore.getState().notis.map((noti) => noti.text);
 const row = (username: string) => screen.getByText(username, { selector: "div.mt-2 span" }).parentElement as HTMLElement;
 
 function renderMenu(setSkinModal = vi.fn()) {
@@ -56,9 +52,7 @@ async function signedInAccounts() {
     [B, true],
     [C, false],
   ] as const) {
-    const token = `${account.username}-token`;
-    site.credentials.set(account.username, token);
-    if (live) site.live.add(token);
+    site.holdToken(account.username, `${account.username}-token`, live);
   }
   bridge.stored.user = { all: [A, B, C], current: A };
   await AuthStore.getState().init();

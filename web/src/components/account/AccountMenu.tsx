@@ -8,6 +8,12 @@ import { FaceImage } from "./FaceImage";
 import { AccountRow } from "./AccountRow";
 import { PlusIcon, ShirtIcon } from "./icons";
 
+export const ACCOUNT_MENU_TEXTS = {
+  heading: "Comptes",
+  add: "Ajouter un compte",
+  skin: "Changer de skin",
+};
+
 const iconButton = "flex size-8 items-center justify-center rounded-lg transition-colors hover:bg-white/5";
 
 /** The current account in the header, with a dropdown to switch, remove and add accounts. */
@@ -62,16 +68,16 @@ export function AccountMenu({ setSkinModal }: { setSkinModal: (open: boolean) =>
               mac ? "right-0 origin-top-right" : "left-0 origin-top-left"
             }`}
           >
-            <h3 className="text-center text-xl font-medium">Comptes</h3>
+            <h3 className="text-center text-xl font-medium">{ACCOUNT_MENU_TEXTS.heading}</h3>
             <div className="mt-2 flex flex-col gap-4">
               {users.map((account) => (
                 <AccountRow key={account.email} account={account} current={account.username === user?.username} />
               ))}
               <div className="flex gap-2">
-                <Link to="/onboard" aria-label="Ajouter un compte" className={iconButton}>
+                <Link to="/onboard" aria-label={ACCOUNT_MENU_TEXTS.add} className={iconButton}>
                   <PlusIcon className="size-5" />
                 </Link>
-                <button type="button" aria-label="Changer de skin" onClick={() => setSkinModal(true)} className={iconButton}>
+                <button type="button" aria-label={ACCOUNT_MENU_TEXTS.skin} onClick={() => setSkinModal(true)} className={iconButton}>
                   <ShirtIcon className="size-5" />
                 </button>
               </div>

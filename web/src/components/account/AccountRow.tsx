@@ -1,7 +1,13 @@
 import { AuthStore, type Account } from "../../stores/auth";
 import { showModal } from "../../stores/modal";
+import { toConsole } from "../../lib/toConsole";
 import { FaceImage } from "./FaceImage";
 import { BinIcon } from "./icons";
+
+export const ACCOUNT_ROW_TEXTS = {
+  switch: "Changer",
+  remove: "Supprimer",
+};
 
 export const switchDialog = (username: string) => ({
   title: "Changer de compte",
@@ -13,14 +19,12 @@ export const removeDialog = (username: string) => ({
   message: `Êtes-vous sûr de vouloir supprimer le compte ${username} ?`,
 });
 
-const reportFailure = (failure: unknown) => console.error(failure);
-
 /** One account of the menu: its face with a status dot, its name, "Changer" and the bin. */
 export function AccountRow({ account, current }: { account: Account; current: boolean }) {
   const confirmSwitch = () =>
-    showModal({ ...switchDialog(account.username), action: () => void AuthStore.getState().switch(account).catch(reportFailure) });
+    showModal({ ...switchDialog(account.username), action: () => void AuthStore.getState().switch(account).catch(toConsole) });
   const confirmRemove = () =>
-    showModal({ ...removeDialog(account.username), action: () => void AuthStore.getState().logout(account).catch(reportFailure) });
+    showModal({ ...removeDialog(account.username), action: () => void AuthStore.getState().logout(account).catch(toConsole) });
 
   return (
     <div data-testid="account-row" className="flex items-center gap-2">
@@ -40,12 +44,12 @@ export function AccountRow({ account, current }: { account: Account; current: bo
       <div className="ml-auto flex items-center gap-1">
         {!current && (
           <button type="button" onClick={confirmSwitch} className="rounded-lg px-2 py-1 transition-colors hover:bg-white/5">
-            Changer
+            {ACCOUNT_ROW_TEXTS.switch}
           </button>
         )}
         <button
           type="button"
-          aria-label="Supprimer"
+          aria-label={ACCOUNT_ROW_TEXTS.remove}
           onClick={confirmRemove}
           className="flex size-8 items-center justify-center rounded-lg transition-colors hover:bg-white/5"
         >

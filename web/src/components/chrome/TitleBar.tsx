@@ -54,7 +54,7 @@ export function TitleBar({ className = "" }: { className?: string }) {
   }
   return (
     <div className={`col-span-12 row-span-1 h-fit w-fit shrink-0 ${className}`} onClick={onClick}>
-      <div className="flex h-full items-center justify-end">
+      <div className="flex h-full min-h-8 items-center justify-end">
         <button id="minimize" className={`${windowsButton} hover:bg-white/5`}>
           <MinimizeIcon className="pointer-events-none w-3" />
         </button>

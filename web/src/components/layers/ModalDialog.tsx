@@ -3,6 +3,11 @@ import { ModalStore } from "../../stores/modal";
 import { clearLoading } from "../../stores/loading";
 import { dragRegionProps } from "../../platform/dragRegion";
 
+export const DIALOG_TEXTS = {
+  cancel: "Cancel",
+  done: "Done",
+};
+
 const button = "flex-1 cursor-pointer rounded-lg px-5 py-0.5 transition duration-200 ease-smooth hover:saturate-150";
 
 const BACKGROUND = "linear-gradient(rgb(0 0 0 / 0.4), rgb(0 0 0 / 0.4)), url(/images/bg.png)";
@@ -51,17 +56,17 @@ export function ModalDialog() {
         <div className="mt-4 flex justify-end gap-2">
           {action && !force && (
             <button type="button" className={`${button} bg-white/6`} onClick={clear}>
-              Cancel
+              {DIALOG_TEXTS.cancel}
             </button>
           )}
           {action && (
             <button type="button" ref={done} className={`${button} bg-primary`} onClick={() => void confirm()}>
-              Done
+              {DIALOG_TEXTS.done}
             </button>
           )}
           {!action && !force && (
             <button type="button" className={`${button} bg-primary`} onClick={clear}>
-              Done
+              {DIALOG_TEXTS.done}
             </button>
           )}
         </div>

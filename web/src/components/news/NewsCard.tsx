@@ -1,6 +1,7 @@
 import type { SyntheticEvent } from "react";
 import type { NewsItem } from "../../stores/news";
 import { externalLinkHref } from "../../lib/externalAddress";
+import { textOf } from "../../lib/textOf";
 
 /** The page's own picture for news whose image cannot be loaded. */
 export function missingPictureAddress(location: Location = window.location): string {
@@ -13,8 +14,6 @@ function showMissingPicture(event: SyntheticEvent<HTMLImageElement>) {
   const fallback = missingPictureAddress();
   if (image.src !== fallback) image.src = fallback;
 }
-
-const textOf = (value: unknown) => (typeof value === "string" ? value : "");
 
 /** One news item: its picture, title, text and link. */
 export function NewsCard({ item }: { item: NewsItem }) {

@@ -1,9 +1,11 @@
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { AnimatePresence, motion } from "framer-motion";
 import { NewsStore } from "../../stores/news";
+import { toConsole } from "../../lib/toConsole";
 import { Spinner } from "../shared/Spinner";
 import { NewsCard } from "./NewsCard";
-import { ChevronLeft, ChevronRight, CircularArrow, InfoIcon } from "./icons";
+import { ChevronLeft, ChevronRight, CircularArrow } from "../shared/icons";
+import { InfoIcon } from "./icons";
 import { dotCount as dotCountFor, isDotHidden, nextPage, pageAt, scrollOffsetOf, type PageStep } from "./paging";
 
 export const NEWS_TEXTS = {
@@ -76,7 +78,7 @@ export function NewsCarousel() {
     setPage(0);
     NewsStore.getState()
       .fetch()
-      .catch((failure) => console.error(failure))
+      .catch(toConsole)
       .finally(() => setRefreshing(false));
   };
 

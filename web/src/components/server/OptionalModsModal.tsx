@@ -1,7 +1,9 @@
 import { AnimatePresence, motion } from "framer-motion";
 import type { RemoteOptionalMod } from "../../stores/remoteConfigTypes";
+import { textOf } from "../../lib/textOf";
 import { Toggle } from "../shared/Toggle";
-import { RefreshIcon, ShapesIcon } from "./icons";
+import { CircularArrow } from "../shared/icons";
+import { ShapesIcon } from "./icons";
 
 export const MODS_TEXTS = {
   title: "Mods Optionnels",
@@ -16,7 +18,7 @@ interface OptionalModsModalProps {
 }
 
 /** The name a mod is shown under: its first ".ignored" removed. */
-export const modLabel = (name: unknown) => (typeof name === "string" ? name.replace(".ignored", "") : "");
+export const modLabel = (name: unknown) => textOf(name).replace(".ignored", "");
 
 function ModRow({ mod, shade, onToggle }: { mod: RemoteOptionalMod; shade: 0 | 1; onToggle(): void }) {
   const on = mod.enabled === true;
@@ -58,7 +60,7 @@ export function OptionalModsModal({ show, close, mods, onToggle }: OptionalModsM
             <div className="flex items-center justify-between">
               <h2 className="text-lg font-bold">{MODS_TEXTS.title}</h2>
               <button type="button" className="rounded-md p-1 text-white/60 hover:text-white">
-                <RefreshIcon className="h-4 w-4" />
+                <CircularArrow strokeWidth="2" className="h-4 w-4" />
               </button>
             </div>
             <ul className="flex min-h-0 flex-1 flex-col gap-2 overflow-y-auto">

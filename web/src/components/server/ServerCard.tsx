@@ -2,6 +2,7 @@ import type { ServerEntry } from "../../stores/remoteConfigTypes";
 import { VideoFrame } from "../shared/VideoFrame";
 import { Spinner } from "../shared/Spinner";
 import { GridIcon } from "./icons";
+import { textOf } from "../../lib/textOf";
 import { serverDescription, serverIcon, serverTitle } from "./serverTexts";
 
 export const LAUNCH_BUTTON = "Lancer";
@@ -52,7 +53,7 @@ export function ServerCard({ server, disabled, videoLoading, onVideoLoaded, onLa
           </div>
         )}
         <div className="relative h-full w-full">
-          <VideoFrame source={typeof server.videoUrl === "string" ? server.videoUrl : ""} onFinish={onVideoLoaded} />
+          <VideoFrame source={textOf(server.videoUrl)} onFinish={onVideoLoaded} />
         </div>
       </div>
     </div>

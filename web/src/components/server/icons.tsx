@@ -21,12 +21,3 @@ export function ShapesIcon(props: SVGProps<SVGSVGElement>) {
     </svg>
   );
 }
-
-export function RefreshIcon(props: SVGProps<SVGSVGElement>) {
-  return (
-    <svg viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" strokeLinejoin="round" {...props}>
-      <path d="M20 12a8 8 0 1 1-2.34-5.66" />
-      <path d="M20 4v4h-4" />
-    </svg>
-  );
-}

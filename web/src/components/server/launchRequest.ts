@@ -80,8 +80,6 @@ export async function launchGame(server: ServerEntry): Promise<void> {
   setLoading(LAUNCH_TEXTS.wait, LAUNCH_TEXTS.starting);
   try {
     await launch(launchConfigFor(server));
-    clearLoading();
-    setDisabled(false);
   } catch (failure) {
     console.error(failure);
     showModal({ title: LAUNCH_TEXTS.errorTitle, message: launchErrorText(failure) });

@@ -1,6 +1,7 @@
 // A server's optional mods with the user's choices applied, and switching one of them.
 import type { RemoteOptionalMod, ServerEntry } from "../../stores/remoteConfigTypes";
 import { OptionsStore, type OptionalModChoice } from "../../stores/options";
+import { toConsole } from "../../lib/toConsole";
 
 const listOf = <T>(value: unknown): T[] => (Array.isArray(value) ? (value as T[]) : []);
 
@@ -36,5 +37,5 @@ export function toggleOptionalMod(server: ServerEntry | undefined, mod: RemoteOp
   const mods = resolveOptionalMods(server, optionalMods);
   void OptionsStore.getState()
     .set({ optionalMods: choicesAfterToggle(server, mods, mod, optionalMods) })
-    .catch((failure) => console.error(failure));
+    .catch(toConsole);
 }

@@ -1,6 +1,7 @@
 // Which server the page shows: the stored selection, else the first one listed.
 import type { ServerEntry } from "../../stores/remoteConfigTypes";
 import { OptionsStore } from "../../stores/options";
+import { toConsole } from "../../lib/toConsole";
 
 export function selectedProfile(servers: ServerEntry[], selectedServer: string | undefined): string | undefined {
   return selectedServer ?? servers[0]?.profile;
@@ -16,5 +17,5 @@ export function selectedServerOf(servers: ServerEntry[], selectedServer: string 
 export function storeSelection(server: ServerEntry): void {
   void OptionsStore.getState()
     .set({ selectedServer: server.profile })
-    .catch((failure) => console.error(failure));
+    .catch(toConsole);
 }

@@ -1,4 +1,4 @@
-import { memo, useState } from "react";
+import { memo, useEffect, useRef, useState } from "react";
 import { embeddableFrameSource } from "../../lib/externalAddress";
 
 interface VideoFrameProps {
@@ -10,16 +10,23 @@ interface VideoFrameProps {
 export const VideoFrame = memo(function VideoFrame({ source, onFinish }: VideoFrameProps) {
   const [loaded, setLoaded] = useState(false);
   const src = embeddableFrameSource(source) ?? "about:blank";
+  const frame = useRef<HTMLIFrameElement>(null);
+  const finish = () => {
+    setLoaded(true);
+    onFinish?.();
+  };
+  // WebKit loads an empty frame as it is inserted, before the page listens for its load.
+  useEffect(() => {
+    if (src === "about:blank" && frame.current?.contentDocument?.readyState === "complete") finish();
+  }, [src]);
   return (
     <iframe
+      ref={frame}
       src={src}
       title=""
       allow="encrypted-media; picture-in-picture"
       sandbox="allow-scripts allow-same-origin allow-presentation"
-      onLoad={() => {
-        setLoaded(true);
-        onFinish?.();
-      }}
+      onLoad={finish}
       className={`h-full w-full transition duration-500 ease-in-out ${loaded ? "" : "pointer-events-none scale-90 opacity-0 blur-[40px]"}`}
     />
   );

@@ -8,7 +8,7 @@ import { AUTH_TEXTS, AuthStore, resetAuthStore } from "../../stores/auth";
 import { NotificationStore } from "../../stores/notification";
 import { SKIN_UPLOAD_URL, skinTextureUrl } from "../../lib/websiteApi";
 import { PLAYER_SKIN_KEY } from "./playerSkin";
-import { reloadPage } from "./reloadPage";
+import { reloadPage } from "../../lib/reloadPage";
 import { SkinModal } from "./SkinModal";
 
 interface FakeViewer {
@@ -34,7 +34,7 @@ vi.mock("skinview3d", () => ({
     }
   },
 }));
-vi.mock("./reloadPage", () => ({ reloadPage: vi.fn() }));
+vi.mock("../../lib/reloadPage", () => ({ reloadPage: vi.fn() }));
 
 const PNG = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
 const dataUrl = (type: string, bytes: number[]) => `data:${type};base64,${btoa(String.fromCharCode(...bytes))}`;

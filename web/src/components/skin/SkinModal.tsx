@@ -3,17 +3,22 @@ import { SkinViewer } from "skinview3d";
 import { AuthStore } from "../../stores/auth";
 import { skinTextureUrl } from "../../lib/websiteApi";
 import { blobToDataUrl } from "../../lib/blobToDataUrl";
+import { toConsole } from "../../lib/toConsole";
 import * as dialog from "../../platform/dialog";
 import { readFile } from "../../platform/fs";
 import { Spinner } from "../shared/Spinner";
 import { ArrowRightIcon, HandIcon } from "../account/icons";
 import { DEFAULT_SKIN } from "../../assets/defaultSkin";
 import { cachedSkin, loadSkinDataUrl } from "./playerSkin";
-import { reloadPage } from "./reloadPage";
+import { reloadPage } from "../../lib/reloadPage";
+
+export const SKIN_TEXTS = {
+  chooseFile: "Choisir un fichier",
+  hint: "Cliquez ou glissez un fichier pour télécharger.",
+  upload: "Changer de Skin",
+};
 
 export const SKIN_FILE_FILTERS = [{ name: "Images", extensions: ["png", "jpg", "jpeg"] }];
-
-const ignore = (failure: unknown) => console.error(failure);
 
 /** Draws the skin on the canvas while the dialog is open for one user name. */
 function useSkinViewer(canvas: React.RefObject<HTMLCanvasElement | null>, username: string | undefined) {
@@ -35,7 +40,7 @@ function useSkinViewer(canvas: React.RefObject<HTMLCanvasElement | null>, userna
       .then((fetched) => {
         if (fetched && fetched !== cached && open) return shown.loadSkin(fetched);
       })
-      .catch(ignore);
+      .catch(toConsole);
     return () => {
       open = false;
       viewer.current = undefined;
@@ -72,7 +77,7 @@ export function SkinModal({ setSkinModal }: { setSkinModal: (open: boolean) => v
         return;
       }
     } catch (failure) {
-      ignore(failure);
+      toConsole(failure);
     }
     setUploading(false);
   };
@@ -86,8 +91,8 @@ export function SkinModal({ setSkinModal }: { setSkinModal: (open: boolean) => v
       <div className="group relative flex w-full flex-col items-center gap-6 overflow-hidden rounded-md p-10 pb-2 outline outline-transparent hover:outline-primary">
         <button
           type="button"
-          aria-label="Choisir un fichier"
-          onClick={() => void chooseFile().catch(ignore)}
+          aria-label={SKIN_TEXTS.chooseFile}
+          onClick={() => void chooseFile().catch(toConsole)}
           className="absolute inset-0 cursor-pointer"
         />
         <div className="pointer-events-none absolute inset-0 rounded-xl bg-primary/10 opacity-0 transition-opacity duration-300 ease-smooth group-hover:opacity-100" />
@@ -96,7 +101,7 @@ export function SkinModal({ setSkinModal }: { setSkinModal: (open: boolean) => v
           data-testid="skin-canvas"
           className="relative size-48! cursor-grab rounded-xl bg-dark transition-transform duration-500 ease-smooth hover:scale-110 active:cursor-grabbing"
         />
-        <p className="pointer-events-none relative text-sm">Cliquez ou glissez un fichier pour télécharger.</p>
+        <p className="pointer-events-none relative text-sm">{SKIN_TEXTS.hint}</p>
         <HandIcon className="pointer-events-none absolute right-2 bottom-2 size-6" />
       </div>
       <span className="text-4xl leading-none font-bold">{user.username}</span>
@@ -105,7 +110,7 @@ export function SkinModal({ setSkinModal }: { setSkinModal: (open: boolean) => v
         onClick={() => void upload()}
         className="mt-1 flex h-8 w-full items-center justify-center gap-1 rounded-lg bg-primary transition duration-200 ease-smooth hover:saturate-150"
       >
-        Changer de Skin
+        {SKIN_TEXTS.upload}
         {uploading ? <Spinner stroke={4} className="size-[18px]" /> : <ArrowRightIcon className="size-4" />}
       </button>
     </div>

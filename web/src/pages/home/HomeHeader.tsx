@@ -3,7 +3,7 @@ import { TitleBar } from "../../components/chrome/TitleBar";
 import { dragRegionProps } from "../../platform/dragRegion";
 import { useIsMacOS } from "../../stores/platform";
 import { Breadcrumb } from "./Breadcrumb";
-import { BackChevron, ForwardChevron } from "./icons";
+import { ChevronLeft, ChevronRight } from "../../components/shared/icons";
 
 export const HEADER_TEXTS = {
   home: "Accueil",
@@ -25,10 +25,10 @@ function HistoryButtons() {
   return (
     <div className="flex h-full gap-1">
       <button type="button" aria-label={HEADER_TEXTS.back} className={historyButton} onClick={() => history.back()}>
-        <BackChevron className="h-[14px] w-[9px]" />
+        <ChevronLeft className="h-[14px] w-[9px]" />
       </button>
       <button type="button" aria-label={HEADER_TEXTS.forward} className={historyButton} onClick={() => history.forward()}>
-        <ForwardChevron className="h-[14px] w-[9px]" />
+        <ChevronRight className="h-[14px] w-[9px]" />
       </button>
     </div>
   );

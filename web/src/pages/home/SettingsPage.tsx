@@ -1,9 +1,11 @@
 import { useEffect, useState, type ReactNode } from "react";
 import { OptionsStore, type LaunchBehavior } from "../../stores/options";
-import { RemoteConfigStore } from "../../stores/remoteConfig";
-import { setDiscordActivity, startDiscordPresence, stopDiscordPresence } from "../../stores/presence";
+import { RemoteConfigStore, aboutOf } from "../../stores/remoteConfig";
+import { switchDiscordPresence } from "../../stores/presence";
 import * as sysinfo from "../../platform/sysinfo";
 import { externalLinkHref } from "../../lib/externalAddress";
+import { textOf } from "../../lib/textOf";
+import { toConsole } from "../../lib/toConsole";
 import { Dropdown } from "../../components/shared/Dropdown";
 import { RangeSlider } from "../../components/shared/RangeSlider";
 import { Toggle } from "../../components/shared/Toggle";
@@ -35,9 +37,7 @@ const BEHAVIOR_LABELS: Record<string, string> = {
 export const behaviorLabel = (value: LaunchBehavior) =>
   Object.hasOwn(BEHAVIOR_LABELS, value) ? BEHAVIOR_LABELS[value] : String(value);
 
-const textOf = (value: unknown) => (typeof value === "string" ? value : "");
-
-const saving = (promise: Promise<unknown>) => void promise.catch((failure) => console.error(failure));
+const saving = (promise: Promise<unknown>) => void promise.catch(toConsole);
 
 /** The machine's memory in whole GiB, asked each time the page is shown; undefined until known. */
 function useWholeGiB() {
@@ -47,25 +47,12 @@ function useWholeGiB() {
     sysinfo
       .memory()
       .then(({ total }) => live && setGib(wholeGiB(total)))
-      .catch((failure) => console.error(failure));
+      .catch(toConsole);
     return () => {
       live = false;
     };
   }, []);
   return gib;
-}
-
-async function switchPresence(on: boolean) {
-  try {
-    if (on) {
-      await startDiscordPresence(DISCORD_CLIENT_ID);
-      await setDiscordActivity(RemoteConfigStore.getState().config.discordRpc);
-    } else {
-      await stopDiscordPresence();
-    }
-  } catch (failure) {
-    console.error(failure);
-  }
 }
 
 function Setting({ label, children }: { label: string; children: ReactNode }) {
@@ -93,7 +80,7 @@ export function SettingsPage() {
   const gib = useWholeGiB();
   const { set } = options;
   const website = externalLinkHref(config.website);
-  const about = typeof config.about === "object" && config.about !== null ? config.about : undefined;
+  const about = aboutOf(config);
 
   return (
     <div className="flex min-h-0 flex-1 flex-col gap-2 overflow-y-auto">
@@ -146,7 +133,7 @@ export function SettingsPage() {
               value={options.discordRpc}
               onChange={(discordRpc) => {
                 saving(set({ discordRpc }));
-                void switchPresence(discordRpc);
+                void switchDiscordPresence(discordRpc).catch(toConsole);
               }}
             />
           </Setting>

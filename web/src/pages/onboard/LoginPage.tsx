@@ -5,6 +5,17 @@ import { Spinner } from "../../components/shared/Spinner";
 import { ArrowRightIcon, EyeIcon } from "../../components/account/icons";
 import { OnboardHeader } from "./OnboardHeader";
 
+export const LOGIN_TEXTS = {
+  signUp: "Inscrivez-vous",
+  usernameLabel: "Nom d'utilisateur",
+  usernamePlaceholder: "Entrez votre nom d'utilisateur.",
+  passwordLabel: "Mot de passe",
+  passwordPlaceholder: "Entrez votre mot de passe.",
+  showPassword: "Afficher le mot de passe",
+  back: "Retour",
+  signIn: "Se connecter",
+};
+
 const field =
   "h-8 w-full rounded-lg bg-dark pl-3 text-sm outline-none focus:outline-none select-text";
 const button = "flex h-8 items-center justify-center gap-1 rounded-lg transition duration-200 ease-smooth hover:saturate-150";
@@ -34,19 +45,19 @@ export function LoginPage() {
 
   return (
     <>
-      <OnboardHeader signUpText="Inscrivez-vous" />
+      <OnboardHeader signUpText={LOGIN_TEXTS.signUp} />
       <form
         onSubmit={onSubmit}
         className={`flex flex-col gap-1.5 transition duration-700 ease-smooth ${signingIn ? "scale-95 brightness-50" : ""}`}
       >
         <label htmlFor="login-username" className="text-sm font-medium">
-          Nom d'utilisateur
+          {LOGIN_TEXTS.usernameLabel}
         </label>
         <input
           id="login-username"
           name="username"
           type="text"
-          placeholder="Entrez votre nom d'utilisateur."
+          placeholder={LOGIN_TEXTS.usernamePlaceholder}
           spellCheck={false}
           autoComplete="off"
           autoCorrect="off"
@@ -54,14 +65,14 @@ export function LoginPage() {
           className={field}
         />
         <label htmlFor="login-password" className="text-sm font-medium">
-          Mot de passe
+          {LOGIN_TEXTS.passwordLabel}
         </label>
         <div className="relative">
           <input
             id="login-password"
             name="password"
             type={showPassword ? "text" : "password"}
-            placeholder="Entrez votre mot de passe."
+            placeholder={LOGIN_TEXTS.passwordPlaceholder}
             spellCheck={false}
             autoComplete="off"
             autoCorrect="off"
@@ -70,7 +81,7 @@ export function LoginPage() {
           />
           <button
             type="button"
-            aria-label="Afficher le mot de passe"
+            aria-label={LOGIN_TEXTS.showPassword}
             onClick={() => setShowPassword((shown) => !shown)}
             className="absolute top-1/2 right-3 h-5 -translate-y-1/2 text-white opacity-0 transition-opacity duration-300 hover:opacity-100"
           >
@@ -80,11 +91,11 @@ export function LoginPage() {
         <div className="mt-1.5 flex gap-2">
           {hasAccounts && (
             <button type="button" onClick={() => void navigate({ to: "/home" })} className={`${button} bg-dark px-4 hover:bg-primary`}>
-              Retour
+              {LOGIN_TEXTS.back}
             </button>
           )}
           <button type="submit" className={`${button} flex-1 bg-primary`}>
-            Se connecter
+            {LOGIN_TEXTS.signIn}
             {signingIn ? <Spinner stroke={4} className="size-[18px]" /> : <ArrowRightIcon className="size-4" />}
           </button>
         </div>

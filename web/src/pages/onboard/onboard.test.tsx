@@ -4,7 +4,8 @@ import userEvent from "@testing-library/user-event";
 import { RouterProvider } from "@tanstack/react-router";
 import { MotionGlobalConfig } from "framer-motion";
 import { installMockBridge, type MockBridge } from "../../../tests/mockBridge";
-import { installWebsite, type FakeWebsite } from "../../../tests/fakeWebsite";
+import { A, B, C, installWebsite, type FakeWebsite } from "../../../tests/fakeWebsite";
+import { notified } from "../../../tests/notified";
 import { createAppRouter } from "../../router";
 import { AUTH_TEXTS, AuthStore, resetAuthStore } from "../../stores/auth";
 import { NotificationStore } from "../../stores/notification";
@@ -25,20 +26,14 @@ vi.mock("../../startup/runStartupSequence", async () => {
   };
 });
 
-const A = { email: "alice@example.org", username: "Alice" };
-const B = { email: "bob", username: "Bob" };
-
 let bridge: MockBridge;
 let site: FakeWebsite;
 let router: ReturnType<typeof createAppRouter>;
 
 const path = () => window.location.pathname;
-const notified = () => NotificationStore.getState().notis.map((noti) => noti.text);
 
 function account(entry: { username: string }, live = true) {
-  const token = `${entry.username}-token`;
-  site.credentials.set(entry.username, token);
-  if (live) site.live.add(token);
+  site.holdToken(entry.username, `${entry.username}-token`, live);
 }
 
 async function startPage(stored?: object) {
@@ -137,7 +132,6 @@ describe("sign-in page", () => {
 
 describe("start-up", () => {
   it("with [A, B, C] and A expired, B becomes current, C is never verified and A is dropped", async () => {
-    const C = { email: "carol", username: "Carol" };
     site.logins = {};
     account(A, false);
     account(B);

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "window/support/webdriver.hpp"
+
+namespace vv::test {
+
+// Driving the page as a person would, through one WebDriver session: find what is shown, click
+// it, type into it. Every wait polls until its time is up.
+// A step's outcome for gtest's assertions, with the failure's text.
+template <class T>
+::testing::AssertionResult succeeded(const std::expected<T, std::string>& outcome) {
+  if (outcome) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << outcome.error();
+}
+
+class PageDriver {
+ public:
+  explicit PageDriver(WebDriverSession& session) : session_(session) {}
+
+  // Waits until `expression` (a JavaScript expression) is truthy; its value.
+  std::expected<json, std::string> wait_until(const std::string& expression, std::chrono::milliseconds within = 20s);
+  // The first element matching `css` whose visible text, with blanks squeezed, holds `text`.
+  std::expected<std::string, std::string> find_with_text(const std::string& css, const std::string& text,
+                                                         std::chrono::milliseconds within = 20s);
+  // Clicks the element (found as above, or by `css` alone when `text` is empty).
+  std::expected<void, std::string> click(const std::string& css, const std::string& text = {},
+                                         std::chrono::milliseconds within = 20s);
+  // Clicks the point (x, y) of the window's content, in CSS pixels.
+  std::expected<void, std::string> click_at(int x, int y);
+  // Types `text` into the element matching `css`.
+  std::expected<void, std::string> type(const std::string& css, const std::string& text);
+  // The whole page's visible text, blanks squeezed.
+  std::string text();
+  // Saves a picture of the page as <test output dir>/<name>.png; the file's path.
+  std::expected<std::filesystem::path, std::string> screenshot(const std::string& name);
+
+ private:
+  WebDriverSession& session_;
+};
+
+}  // namespace vv::test
