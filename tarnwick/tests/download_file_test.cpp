@@ -118,6 +118,34 @@ TEST_F(DownloadFileTest, ChecksTheSha1AsTheBytesArrive) {
   }
 }
 
+TEST_F(DownloadFileTest, LargePiecesAreWrittenAndCheckedWhole) {
+  // Pieces of a megabyte and more are written and hashed on two threads at once.
+  const std::string body = pattern(16 << 20);
+  std::string corrupted = body;
+  corrupted[corrupted.size() - 3] ^= 0x55;
+  server.serve("/large", Reply::ok(body));
+  server.serve("/corrupted", Reply::ok(corrupted));
+  const fs::path target = dir.path() / "large";
+  Emitter emitter;
+  EventLog<EmitterEvent::SingleDownloadProgress> progress(emitter);
+
+  auto result = download_file(server.url("/large"), target, &emitter, client, sha1_hex(body), options);
+  ASSERT_TRUE(result) << result.error().debug();
+  EXPECT_EQ(read_file(target), body);
+  auto failed = download_file(server.url("/corrupted"), target, nullptr, client, sha1_hex(body), options);
+  ASSERT_FALSE(failed);
+  EXPECT_THAT(failed.error().text(), ::testing::HasSubstr("SHA-1 mismatch"));
+  EXPECT_EQ(read_file(target), body);
+
+  emitter = Emitter();
+  std::uint64_t largest = 0, before = 0;
+  for (const auto& event : progress.all()) {
+    largest = std::max(largest, event.downloaded - before);
+    before = event.downloaded;
+  }
+  EXPECT_GE(largest, std::uint64_t{1} << 20) << "no piece took the concurrent path";
+}
+
 struct FailureCase {
   std::string name;
   Reply reply;

@@ -16,6 +16,7 @@
 #include "util/retry.hpp"
 #include "util/sha1_hasher.hpp"
 #include "util/atomic_file.hpp"
+#include "util/parallel_pool.hpp"
 #include "util/path_text.hpp"
 
 namespace tarnwick::http {
@@ -24,6 +25,9 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+// Pieces at least this large are written and hashed at the same time, on two threads.
+constexpr std::size_t kConcurrentHashPiece = std::size_t{1} << 20;
 
 bool same_digest(std::string_view expected, std::string_view actual) {
   return expected.size() == actual.size() &&
@@ -86,8 +90,20 @@ Result<> download_file(std::string_view url, const fs::path& path, const Emitter
     const auto arrived = Clock::now();
     const std::string_view bytes = **piece;
     progress.downloaded += bytes.size();
-    if (auto written = file->write(bytes); !written) return written;
-    if (hasher) hasher->update(bytes);
+    Result<> written;
+    if (hasher && bytes.size() >= kConcurrentHashPiece) {
+      ParallelPool::shared().for_each_index(2, [&](std::size_t part) {
+        if (part == 0) {
+          written = file->write(bytes);
+        } else {
+          hasher->update(bytes);
+        }
+      });
+    } else {
+      written = file->write(bytes);
+      if (written && hasher) hasher->update(bytes);
+    }
+    if (!written) return written;
     if (emitter) {
       // The payload is made only when someone listens.
       emitter->emit_encoded(EmitterEvent::SingleDownloadProgress, [&progress] { return progress.encode(); });
