@@ -3,6 +3,8 @@
 // command line and the window steps aside; the game crashes and the launcher says so.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <fstream>
 #include <thread>
@@ -200,6 +202,88 @@ TEST(LaunchRoad, FromSignInToALaunchedGameAndItsCrash) {
   ASSERT_TRUE(succeeded(page.click("[role=dialog] button", "Done")));
   EXPECT_TRUE(succeeded(page.wait_until("![...document.querySelectorAll('[role=dialog]')].some((d) => d.innerText.includes('Game crashed!'))")));
   EXPECT_TRUE(succeeded(page.wait_until("[...document.querySelectorAll('button')].some((b) => b.textContent === 'Lancer' && !b.disabled)")));
+}
+
+// The launcher's process: the launcher's file, started with the data folder `data_home`.
+int launcher_process(const fs::path& data_home) {
+  const fs::path binary = fs::canonical(launcher_binary());
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::error_code error;
+    if (fs::read_symlink(entry.path() / "exe", error) != binary || error) continue;
+    if (read_file(entry.path() / "environ").find("XDG_DATA_HOME=" + data_home.string() + '\0') != std::string::npos) {
+      return std::stoi(entry.path().filename());
+    }
+  }
+  return -1;
+}
+
+TEST(LaunchRoad, TheBehaviourCloseEndsTheLauncherWhileTheNeoForgeGameRuns) {
+  if (!built_for_fixture_services(VOVIVEREVU_SETTINGS_FILE)) GTEST_SKIP() << "not built for the fixture services";
+  TempDir records;
+  auto services = FixtureServices::start({"--record-dir", records.path().string(), "--game-seconds", "3"});
+  ASSERT_TRUE(services) << services.error();
+  auto started = LauncherSession::start();
+  ASSERT_TRUE(started) << started.error();
+  LauncherSession& launcher = **started;
+  PageDriver page(launcher.driver());
+  const auto log = [&] { return read_file(launcher.log_file()); };
+
+  ASSERT_TRUE(succeeded(page.wait_until("document.querySelector('#login-username') && "
+                                        "!document.querySelector('[data-testid=loading-overlay]')")))
+      << page.text() << "\n" << log();
+  ASSERT_TRUE(succeeded(page.type("#login-username", "bob@example.org")));
+  ASSERT_TRUE(succeeded(page.type("#login-password", "motdepasse")));
+  ASSERT_TRUE(succeeded(page.click("button[type=submit]", "Se connecter")));
+  ASSERT_TRUE(succeeded(page.click("a", "Continuer")));
+  ASSERT_TRUE(succeeded(page.click("a", "Paramètres")));
+  ASSERT_TRUE(succeeded(page.click("button", "Minimiser")));
+  ASSERT_TRUE(succeeded(page.click("button", "Fermer")));
+  ASSERT_TRUE(succeeded(page.wait_until("[...document.querySelectorAll('button')].some((b) => b.innerText.trim() === 'Fermer') && "
+                                        "![...document.querySelectorAll('button')].some((b) => b.innerText.trim() === 'Minimiser')")))
+      << page.text();
+  ASSERT_TRUE(succeeded(page.click("a", "Accueil")));
+  ASSERT_TRUE(succeeded(page.click("button[title=NeoForge]")));
+  ASSERT_TRUE(succeeded(page.wait_until("[...document.querySelectorAll('h1')].some((h) => h.textContent === 'NeoForge')")));
+
+  const fs::path data_home = launcher.home() / "data";
+  const int pid = launcher_process(data_home);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(succeeded(page.click("button", "Lancer")));
+
+  // The launcher ends once the game has started; the game runs on (it waits, then starts Java).
+  const auto deadline = std::chrono::steady_clock::now() + 120s;
+  while (fs::exists("/proc/" + std::to_string(pid)) && std::chrono::steady_clock::now() < deadline) {
+    const std::string state = read_file("/proc/" + std::to_string(pid) + "/stat");
+    if (state.find(") Z ") != std::string::npos) break;  // ended, not yet reaped
+    std::this_thread::sleep_for(100ms);
+  }
+  const std::string state = read_file("/proc/" + std::to_string(pid) + "/stat");
+  ASSERT_TRUE(state.empty() || state.find(") Z ") != std::string::npos) << page.text() << "\n" << log();
+  EXPECT_NE(log().find("Game launched"), std::string::npos) << log();
+  // The game's Java notes its command line, then its folder.
+  for (int i = 0; i < 100 && !fs::exists(records.path() / "working_dir"); ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(fs::exists(records.path() / "working_dir")) << log();
+  const auto arguments = tarnwick::testing::recorded_arguments(records.path());
+  const auto target = std::find(arguments.begin(), arguments.end(), "--launchTarget");
+  std::string command_line;
+  for (const auto& argument : arguments) command_line += quoted(argument) + " ";
+  ASSERT_NE(target, arguments.end()) << command_line;
+  ASSERT_NE(target + 1, arguments.end());
+  EXPECT_EQ(*(target + 1), "neoforgeclient");
+  EXPECT_NE(std::find(arguments.begin(), arguments.end(), "Bob"), arguments.end());
+  EXPECT_EQ(tarnwick::testing::recorded_working_dir(records.path()),
+            fs::canonical(data_home / ".brinmoor" / "profiles" / "neoforge"));
+  EXPECT_EQ(read_file(data_home / ".brinmoor" / "profiles" / "neoforge" / "mods" / "forge-mod.jar"), "forge mod\n");
+
+  // The game outlived the launcher: a process still works in the profile folder.
+  const fs::path profile = fs::canonical(data_home / ".brinmoor" / "profiles" / "neoforge");
+  int game = -1;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::error_code error;
+    if (fs::read_symlink(entry.path() / "cwd", error) == profile && !error) game = std::stoi(entry.path().filename());
+  }
+  ASSERT_GT(game, 0) << "no game process after the launcher ended";
+  ::kill(game, SIGKILL);
 }
 
 }  // namespace
