@@ -1,4 +1,5 @@
 // The compiled settings: their defaults, and the configure step that reads a settings file.
+#include "lib/plugins/base64.hpp"
 #include "lib/settings.hpp"
 
 #include <gtest/gtest.h>
@@ -14,24 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string base64_decode(std::string_view text) {
-  static const std::string kAlphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  unsigned int buffer = 0;
-  int bits = 0;
-  for (const char c : text) {
-    const std::size_t index = kAlphabet.find(c);
-    if (index == std::string::npos) continue;
-    buffer = (buffer << 6) | static_cast<unsigned int>(index);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out += static_cast<char>((buffer >> bits) & 0xff);
-    }
-  }
-  return out;
-}
+std::string base64_decode(std::string_view text) { return vv::base64_decode(text).value_or(""); }
 
 TEST(SettingsTest, TheUpdaterKeyIsAMinisignPublicKeyFile) {
   const std::string key = compiled_settings().updater_public_key;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "lib/assets/media_type.hpp"
+#include "lib/plugins/base64.hpp"
 #include "window/support/launcher_session.hpp"
 
 namespace vv::test {
@@ -42,26 +43,7 @@ class PageTest : public ::testing::Test {
     if (outcome->contains("error")) return std::unexpected((*outcome)["error"].get<std::string>());
     return Fetched{(*outcome)["status"].get<int>(),
                    (*outcome)["type"].is_string() ? (*outcome)["type"].get<std::string>() : "",
-                   base64_decode((*outcome)["body"].get<std::string>())};
-  }
-
-  static std::string base64_decode(const std::string& text) {
-    static const std::string kAlphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    unsigned int buffer = 0;
-    int bits = 0;
-    for (const char c : text) {
-      const std::size_t index = kAlphabet.find(c);
-      if (index == std::string::npos) continue;
-      buffer = (buffer << 6) | static_cast<unsigned int>(index);
-      bits += 6;
-      if (bits >= 8) {
-        bits -= 8;
-        out += static_cast<char>((buffer >> bits) & 0xff);
-      }
-    }
-    return out;
+                   vv::base64_decode((*outcome)["body"].get<std::string>()).value_or("")};
   }
 
   std::unique_ptr<LauncherSession> launcher;

@@ -1,5 +1,7 @@
 #include "window/support/webdriver.hpp"
 
+#include "lib/plugins/base64.hpp"
+
 #include <httplib.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -51,25 +53,6 @@ std::expected<json, std::string> value_of(const httplib::Result& result) {
     return std::unexpected("status " + std::to_string(result->status) + ": " + result->body);
   }
   return value;
-}
-
-std::string base64_decode(const std::string& text) {
-  static const std::string kAlphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  unsigned int buffer = 0;
-  int bits = 0;
-  for (const char c : text) {
-    const std::size_t index = kAlphabet.find(c);
-    if (index == std::string::npos) continue;
-    buffer = (buffer << 6) | static_cast<unsigned int>(index);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out += static_cast<char>((buffer >> bits) & 0xff);
-    }
-  }
-  return out;
 }
 
 // The element reference key of the WebDriver protocol.
@@ -196,7 +179,7 @@ std::expected<std::string, std::string> WebDriverSession::screenshot() {
   auto shot = command("GET", "/screenshot");
   if (!shot) return std::unexpected(shot.error());
   if (!shot->is_string()) return std::unexpected("no picture in the screenshot answer");
-  return base64_decode(shot->get<std::string>());
+  return vv::base64_decode(shot->get<std::string>()).value_or("");
 }
 
 std::expected<void, std::string> WebDriverSession::close() {
