@@ -50,10 +50,10 @@ Configured configure(const std::string& json, bool allow_http) {
   }
   args.push_back("-P");
   args.push_back(std::string(VOVIVEREVU_SOURCE_DIR) + "/src/lib/settings.cmake");
-  tarnwick::ChildSpec spec;
-  spec.program = VOVIVEREVU_CMAKE_COMMAND;
-  spec.arguments = args;
-  auto run = tarnwick::run_capturing(spec);
+  tarnwick::ChildSpec cmake;
+  cmake.program = VOVIVEREVU_CMAKE_COMMAND;
+  cmake.arguments = args;
+  auto run = tarnwick::run_capturing(cmake);
   Configured result;
   if (run) {
     result.exit_code = run->exit_code;

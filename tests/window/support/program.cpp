@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <thread>
 
 namespace vv::test {
@@ -24,17 +23,6 @@ std::filesystem::path test_output_dir() {
   const std::filesystem::path dir = VOVIVEREVU_TEST_OUTPUT_DIR;
   std::filesystem::create_directories(dir);
   return dir;
-}
-
-TempDir::TempDir() {
-  std::random_device random;
-  path_ = std::filesystem::temp_directory_path() / ("voviverevu-test-" + std::to_string(random()));
-  std::filesystem::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
 }
 
 RunningProgram::RunningProgram(const std::filesystem::path& program,

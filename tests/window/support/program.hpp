@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/samples.hpp"
+
 namespace vv::test {
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
@@ -20,17 +22,7 @@ std::filesystem::path embedded_page_dir();
 std::filesystem::path test_output_dir();
 
 // A fresh folder under the system's temporary folder, removed with its content at the end.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = tarnwick::testing::TempDir;
 
 // A started program with its standard input on /dev/null and its output streams in files.
 class RunningProgram {
