@@ -35,5 +35,6 @@ for size in 16 24 32 48 64 128 256 512; do
   scaled "$size" "$work/$size.png"
 done
 png2icns icon.icns "$work"/{16,32,48,128,256,512}.png >/dev/null
-# ImageMagick stores the small sizes as bitmaps and 256x256 as PNG, as Windows reads them.
-convert "$work"/{16,24,32,48,64,256}.png icon.ico
+# Every size as an uncompressed bitmap: Windows reads them all, and so does GTK's reader, which
+# garbles a PNG-compressed 256x256 entry.
+convert "$work"/{16,24,32,48,64,256}.png -compress None icon.ico
