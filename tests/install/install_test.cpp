@@ -22,10 +22,10 @@ using tarnwick::testing::read_file;
 const std::string kIdentifierText(kIdentifier);
 
 tarnwick::ChildOutput run(const fs::path& program, std::vector<std::string> arguments) {
-  tarnwick::ChildSpec spec;
-  spec.program = program;
-  spec.arguments = std::move(arguments);
-  auto ran = tarnwick::run_capturing(spec);
+  tarnwick::ChildSpec child;
+  child.program = program;
+  child.arguments = std::move(arguments);
+  auto ran = tarnwick::run_capturing(child);
   EXPECT_TRUE(ran) << program << ": " << (ran ? "" : ran.error().display());
   return ran ? *ran : tarnwick::ChildOutput{.exit_code = -1, .output = "", .error = ""};
 }
