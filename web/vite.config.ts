@@ -38,7 +38,7 @@ export default defineConfig({
   test: {
     environment: "jsdom",
     globals: true,
-    setupFiles: ["tests/setup.ts"],
+    setupFiles: ["tests/reactWarnings.ts", "tests/setup.ts"],
     include: ["src/**/*.test.{ts,tsx}", "tests/**/*.test.{ts,tsx}"],
     restoreMocks: true,
   },

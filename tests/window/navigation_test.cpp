@@ -133,6 +133,106 @@ TEST_F(NavigationTest, LinksAwayFromThePageOpenOutsideIt) {
   EXPECT_NE(opened().find("mailto:someone@example.org\n"), std::string::npos) << opened();
 }
 
+// Ctrl, Shift and Alt as WebDriver's key values.
+const std::string kCtrl = "\xEE\x80\x89";
+const std::string kShift = "\xEE\x80\x88";
+const std::string kAlt = "\xEE\x80\x8A";
+
+// Which clicks on a link the opener takes, ahead of the page's own blocker of modifier clicks;
+// the link's own click handler counts every click (and cancels it when told).
+TEST_F(NavigationTest, ModifierClicksOnLinksGoToTheOpenerOnlyForOtherSites) {
+  struct Case {
+    std::string name;
+    std::string href;
+    std::vector<std::string> keys;
+    std::string target = "";
+    bool on_inner_element = false;
+    bool page_cancels = false;
+    bool opens = false;
+  };
+  const std::vector<Case> cases = {
+      {.name = "ctrl", .href = site.url("/page?ctrl"), .keys = {kCtrl}, .opens = true},
+      {.name = "shift", .href = site.url("/page?shift"), .keys = {kShift}, .opens = true},
+      {.name = "ctrl on an element inside the link", .href = site.url("/page?inner"),
+       .keys = {kCtrl}, .on_inner_element = true, .opens = true},
+      {.name = "ctrl on mail", .href = "mailto:ctrl@example.org", .keys = {kCtrl}, .opens = true},
+      {.name = "ctrl on a new-window link", .href = site.url("/page?blank"), .keys = {kCtrl},
+       .target = "_blank", .opens = true},
+      {.name = "ctrl within the page", .href = "/home/settings", .keys = {kCtrl}},
+      {.name = "alt", .href = site.url("/page?alt"), .keys = {kAlt}},
+      {.name = "alt on a new-window link", .href = site.url("/page?altblank"), .keys = {kAlt},
+       .target = "_blank"},
+      {.name = "ctrl+alt", .href = site.url("/page?ctrlalt"), .keys = {kCtrl, kAlt}},
+      {.name = "ctrl on another scheme", .href = "ftp://127.0.0.1/file", .keys = {kCtrl}},
+      {.name = "ctrl, cancelled by the page", .href = site.url("/page?cancelled"),
+       .keys = {kCtrl}, .page_cancels = true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto added = launcher->driver().execute(R"js(
+      const [href, target, cancels] = arguments;
+      document.getElementById("test-link")?.remove();
+      window.__linkClicks = 0;
+      const link = document.createElement("a");
+      link.id = "test-link"; link.href = href;
+      if (target) link.target = target;
+      link.innerHTML = "a <span id='test-inner'>link</span>";
+      link.style.cssText = "position:fixed;left:10px;top:10px;z-index:2147483647;padding:10px;background:#fff";
+      link.addEventListener("click", (event) => {
+        window.__linkClicks += 1;
+        if (cancels) event.preventDefault();
+      });
+      document.body.appendChild(link);
+      return location.pathname;
+    )js",
+                                            json::array({c.href, c.target, c.page_cancels}));
+    ASSERT_TRUE(added) << added.error();
+    auto centre = launcher->driver().execute(R"js(
+      const box = document.querySelector(arguments[0]).getBoundingClientRect();
+      return [Math.round(box.left + box.width / 2), Math.round(box.top + box.height / 2)];
+    )js",
+                                             json::array({c.on_inner_element ? "#test-inner" : "#test-link"}));
+    ASSERT_TRUE(centre) << centre.error();
+
+    // The keys go down, the pointer clicks the element's centre, the keys come up.
+    json keys = json::array();
+    json pointer = json::array();
+    for (const std::string& key : c.keys) {
+      keys.push_back({{"type", "keyDown"}, {"value", key}});
+      pointer.push_back({{"type", "pause"}, {"duration", 0}});
+    }
+    pointer.push_back({{"type", "pointerMove"},
+                       {"duration", 0},
+                       {"origin", "viewport"},
+                       {"x", (*centre)[0]},
+                       {"y", (*centre)[1]}});
+    pointer.push_back({{"type", "pointerDown"}, {"button", 0}});
+    pointer.push_back({{"type", "pointerUp"}, {"button", 0}});
+    for (int i = 0; i < 3; ++i) keys.push_back({{"type", "pause"}, {"duration", 0}});
+    for (const std::string& key : c.keys) {
+      keys.push_back({{"type", "keyUp"}, {"value", key}});
+      pointer.push_back({{"type", "pause"}, {"duration", 0}});
+    }
+    const json actions = {
+        {"actions",
+         {{{"type", "key"}, {"id", "keyboard"}, {"actions", keys}},
+          {{"type", "pointer"},
+           {"id", "mouse"},
+           {"parameters", {{"pointerType", "mouse"}}},
+           {"actions", pointer}}}}};
+    auto clicked = launcher->driver().command("POST", "/actions", actions);
+    ASSERT_TRUE(clicked) << clicked.error();
+    (void)launcher->driver().command("DELETE", "/actions");
+
+    expect_page_kept();
+    auto after = launcher->driver().execute("return [location.pathname, window.__linkClicks];");
+    ASSERT_TRUE(after) << after.error();
+    EXPECT_EQ(*after, json({*added, 1})) << "the page's own handler runs once and the page stays";
+    const std::string resolved = c.href.starts_with("/") ? "voviverevu://localhost" + c.href : c.href;
+    EXPECT_EQ(opened().find(resolved + "\n") != std::string::npos, c.opens) << opened();
+  }
+}
+
 TEST_F(NavigationTest, AScriptCannotTakeTheMainFrameElsewhere) {
   const std::string addresses[] = {site.url("/page"), "file:///etc/hostname",
                                    "data:text/html,<p>x</p>"};

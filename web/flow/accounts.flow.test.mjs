@@ -39,6 +39,30 @@ describe("accounts", () => {
     }
   });
 
+  it("the sign-in and confirmation cards keep their items 8 px apart, with 12 px above the box and the link", async () => {
+    const website = await startWebsite({ logins: { [A.email]: { password: "pa", username: "Alice" } } });
+    const { page, ready, close } = await openPage(website);
+    // The vertical space between each two items of the card, top to bottom.
+    const gaps = () =>
+      page.evaluate(() => {
+        const items = [...document.querySelector("h1").parentElement.parentElement.parentElement.children];
+        const boxes = items.map((item) => item.getBoundingClientRect());
+        return boxes.slice(1).map((box, i) => Math.round(box.top - boxes[i].bottom));
+      });
+    try {
+      await ready();
+      await page.waitForTimeout(1000);
+      assert.deepEqual(await gaps(), [8], "the title row and the form");
+      await signIn(page, A.email, "pa");
+      await waitForPath(page, "/onboard/confirm");
+      await page.getByText("Compte Brinmoor").waitFor();
+      await page.waitForTimeout(1500);
+      assert.deepEqual(await gaps(), [12, 12, 8], "the title row, the account's box, the link and the way back");
+    } finally {
+      await close();
+    }
+  });
+
   it("a refused sign-in keeps the fields and shows the website's answer", async () => {
     const website = await startWebsite({ logins: { [A.email]: { password: "pa", username: "Alice" } } });
     const { page, ready, close } = await openPage(website);

@@ -1,4 +1,5 @@
 // A fake of the object the shell injects: commands answered by handlers, events emitted by hand.
+import { act } from "@testing-library/react";
 import type { BridgeEvent } from "../src/bridge";
 
 export type Handler = (args: Record<string, unknown>) => unknown;
@@ -145,7 +146,8 @@ export function removeMockBridge(): void {
   delete window.__VOVIVEREVU__;
 }
 
-/** Lets pending promise callbacks run. */
-export const settle = async (rounds = 10) => {
-  for (let i = 0; i < rounds; i++) await Promise.resolve();
-};
+/** Lets pending promise callbacks run, and React render what they change. */
+export const settle = (rounds = 10) =>
+  act(async () => {
+    for (let i = 0; i < rounds; i++) await Promise.resolve();
+  });

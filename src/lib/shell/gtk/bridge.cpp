@@ -95,18 +95,22 @@ Bridge::Bridge(WebKitUserContentManager* manager, WebKitWebView* view, std::stri
       window_label_(std::move(window_label)),
       router_(std::move(router)),
       token_(random_token()) {
-  const std::string allow = std::string(kAppOrigin) + "/*";
-  const char* allow_list[] = {allow.c_str(), nullptr};
-  WebKitUserScript* script =
-      webkit_user_script_new(bridge_script(token_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
-  webkit_user_content_manager_add_script(manager_, script);
-  webkit_user_script_unref(script);
+  add_page_script(bridge_script(token_));
 
   const std::string signal = "script-message-with-reply-received::" + std::string(kBridgeHandler);
   handler_id_ = g_signal_connect(manager_, signal.c_str(), G_CALLBACK(&Bridge::on_message), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(
       manager_, std::string(kBridgeHandler).c_str(), nullptr);
+}
+
+void Bridge::add_page_script(const std::string& source) {
+  const std::string allow = std::string(kAppOrigin) + "/*";
+  const char* allow_list[] = {allow.c_str(), nullptr};
+  WebKitUserScript* script =
+      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  webkit_user_content_manager_add_script(manager_, script);
+  webkit_user_script_unref(script);
 }
 
 Bridge::~Bridge() {

@@ -24,6 +24,10 @@ class Bridge {
   Bridge(const Bridge&) = delete;
   Bridge& operator=(const Bridge&) = delete;
 
+  // Adds `source` to the application's top frame at document start, after the bridge's script
+  // (and after any script added before), so it can use window.__VOVIVEREVU__.
+  void add_page_script(const std::string& source);
+
  private:
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
                              WebKitScriptMessageReply* reply, gpointer self);

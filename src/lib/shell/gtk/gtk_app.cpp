@@ -13,6 +13,7 @@
 
 #include "lib/identity.hpp"
 #include "lib/log.hpp"
+#include "lib/plugins/opener/link_click_script.hpp"
 #include "lib/shell/app_origin.hpp"
 #include "lib/shell/gtk/asset_scheme.hpp"
 #include "lib/shell/gtk/automation_commands.hpp"
@@ -138,6 +139,7 @@ void GtkApp::create_window(const WindowConfig& config) {
     if (automation_command(invocation, *this)) return;
     if (plugins_) route_invocation(std::move(invocation), *this, *plugins_);
   });
+  bridge_->add_page_script(link_click_script());
   g_object_unref(content);
   install_navigation_policy(view);
 

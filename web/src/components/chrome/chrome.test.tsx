@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { RouterProvider, createMemoryHistory } from "@tanstack/react-router";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { installMockBridge, type MockBridge } from "../../../tests/mockBridge";
@@ -73,7 +73,7 @@ describe("RootComponent", () => {
     const added = vi.spyOn(window, "addEventListener");
     const removed = vi.spyOn(window, "removeEventListener");
     const { view } = mountPage(bridge);
-    await vi.waitFor(() => expect(bridge.commands()).toContain("updater.check"));
+    await waitFor(() => expect(bridge.commands()).toContain("updater.check"));
     expect(bridge.calls[0]).toEqual({ command: "log.write", args: { level: "info", message: "Mounting root component" } });
     const types = (spy: typeof added) => spy.mock.calls.map(([type]) => type).filter((type) => ["keydown", "contextmenu", "click"].includes(type));
     expect(types(added)).toEqual(["keydown", "contextmenu", "click"]);
@@ -94,8 +94,8 @@ describe("RootComponent", () => {
       const gate = new Promise<void>((resolve) => (release = resolve));
       if (late) bridge.handlers["event.listen"] = () => gate.then(() => null);
       const { view } = mountPage(bridge);
-      if (!late) await vi.waitFor(() => expect(bridge.listening("crash")).toBe(1));
-      else await vi.waitFor(() => expect(bridge.commands()).toContain("event.listen"));
+      if (!late) await waitFor(() => expect(bridge.listening("crash")).toBe(1));
+      else await waitFor(() => expect(bridge.commands()).toContain("event.listen"));
       view.unmount();
       release();
       await new Promise((resolve) => setTimeout(resolve, 10));
@@ -112,37 +112,38 @@ describe("RootComponent", () => {
     ["/home/settings", "alice", "/home/settings"],
   ])("at mount on %s with account %s goes to %s", async (start, user, end) => {
     if (user) AuthStore.setState({ user: account(user), users: [account(user)] });
-    const { router } = mountPage(installMockBridge(), start);
-    await vi.waitFor(() => expect(path(router)).toBe(end));
+    // The settings page reads the memory.
+    const { router } = mountPage(installMockBridge({ "sysinfo.memory": () => ({ total: 8e9, available: 4e9, used: 4e9 }) }), start);
+    await waitFor(() => expect(path(router)).toBe(end));
   });
 
   it("follows each change of the current account, not ordinary navigation", async () => {
     const { router } = mountPage(installMockBridge(), "/");
-    await vi.waitFor(() => expect(path(router)).toBe("/onboard"));
+    await waitFor(() => expect(path(router)).toBe("/onboard"));
 
     act(() => AuthStore.setState({ user: account("alice"), users: [account("alice")] }));
-    await vi.waitFor(() => expect(path(router)).toBe("/home"));
+    await waitFor(() => expect(path(router)).toBe("/home"));
 
     act(() => void router.navigate({ to: "/onboard" }));
-    await vi.waitFor(() => expect(path(router)).toBe("/onboard"));
-    await new Promise((resolve) => setTimeout(resolve, 50));
+    await waitFor(() => expect(path(router)).toBe("/onboard"));
+    await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
     expect(path(router)).toBe("/onboard");
 
     act(() => AuthStore.setState({ user: account("bob") }));
-    await vi.waitFor(() => expect(path(router)).toBe("/home"));
+    await waitFor(() => expect(path(router)).toBe("/home"));
 
     act(() => AuthStore.setState({ user: undefined, users: [] }));
-    await vi.waitFor(() => expect(path(router)).toBe("/onboard"));
+    await waitFor(() => expect(path(router)).toBe("/onboard"));
   });
 
   it("redirects before a caller's own navigation after changing the account", async () => {
     const { router } = mountPage(installMockBridge(), "/");
-    await vi.waitFor(() => expect(path(router)).toBe("/onboard"));
+    await waitFor(() => expect(path(router)).toBe("/onboard"));
     act(() => {
       AuthStore.setState({ user: account("alice"), users: [account("alice")] });
       void router.navigate({ to: "/onboard/confirm" });
     });
-    await new Promise((resolve) => setTimeout(resolve, 50));
+    await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
     expect(path(router)).toBe("/onboard/confirm");
   });
 });
@@ -163,7 +164,7 @@ describe("TitleBar", () => {
     PlatformStore.setState({ platform });
     render(<TitleBar />);
     clickButton(id);
-    await vi.waitFor(() => expect(windowCommands(bridge)).toEqual(commands));
+    await waitFor(() => expect(windowCommands(bridge)).toEqual(commands));
     if (id === "maximize" && platform === "macos") {
       expect(bridge.calls.find((call) => call.command === "window.set_fullscreen")?.args).toEqual({ value: true });
     }
@@ -190,10 +191,10 @@ describe("TitleBar", () => {
     const { container } = render(<TitleBar />);
     expect(container.querySelectorAll("button")).toHaveLength(3);
     act(() => window.dispatchEvent(new Event("resize")));
-    await vi.waitFor(() => expect(container.querySelectorAll("button")).toHaveLength(0));
+    await waitFor(() => expect(container.querySelectorAll("button")).toHaveLength(0));
     fullscreen = false;
     act(() => window.dispatchEvent(new Event("resize")));
-    await vi.waitFor(() => expect(container.querySelectorAll("button")).toHaveLength(3));
+    await waitFor(() => expect(container.querySelectorAll("button")).toHaveLength(3));
   });
 
   it("leaves the window buttons' failures to the console", async () => {

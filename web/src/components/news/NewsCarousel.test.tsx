@@ -28,7 +28,7 @@ async function showCarousel(newses = newsDocument(), listWidth = 980) {
 async function scrollTo(offset: number) {
   Object.defineProperty(list(), "scrollLeft", { value: offset, configurable: true });
   fireEvent.scroll(list());
-  await new Promise((resolve) => setTimeout(resolve, 150));
+  await act(() => new Promise((resolve) => setTimeout(resolve, 150)));
 }
 
 const lastScroll = () => vi.mocked(HTMLElement.prototype.scrollTo).mock.lastCall?.[0];

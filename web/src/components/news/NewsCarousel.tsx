@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { forwardRef, useEffect, useRef, useState, type ReactNode } from "react";
 import { AnimatePresence, motion } from "framer-motion";
 import { NewsStore } from "../../stores/news";
 import { toConsole } from "../../lib/toConsole";
@@ -19,23 +19,27 @@ export const NEWS_TEXTS = {
 
 const SCROLL_SETTLE_MS = 100;
 
-function GroupButton({ label, onClick, children }: { label: string; onClick(): void; children: ReactNode }) {
-  return (
-    <motion.button
-      layout
-      type="button"
-      aria-label={label}
-      onClick={onClick}
-      initial={{ opacity: 0, scale: 0.5 }}
-      animate={{ opacity: 1, scale: 1 }}
-      exit={{ opacity: 0, scale: 0.5 }}
-      transition={{ duration: 0.25 }}
-      className="flex h-6 w-6 items-center justify-center rounded-md bg-body hover:bg-primary"
-    >
-      {children}
-    </motion.button>
-  );
-}
+// AnimatePresence measures a leaving button through its ref.
+const GroupButton = forwardRef<HTMLButtonElement, { label: string; onClick(): void; children: ReactNode }>(
+  function GroupButton({ label, onClick, children }, ref) {
+    return (
+      <motion.button
+        ref={ref}
+        layout
+        type="button"
+        aria-label={label}
+        onClick={onClick}
+        initial={{ opacity: 0, scale: 0.5 }}
+        animate={{ opacity: 1, scale: 1 }}
+        exit={{ opacity: 0, scale: 0.5 }}
+        transition={{ duration: 0.25 }}
+        className="flex h-6 w-6 items-center justify-center rounded-md bg-body hover:bg-primary"
+      >
+        {children}
+      </motion.button>
+    );
+  },
+);
 
 /** The launcher server's news as a paged row of cards. */
 export function NewsCarousel() {

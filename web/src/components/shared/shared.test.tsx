@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { useState } from "react";
 import { describe, expect, it, vi } from "vitest";
 import { Toggle } from "./Toggle";
@@ -91,7 +91,7 @@ describe("Dropdown", () => {
     expect(options[2]).toHaveClass("bg-primary");
     fireEvent.click(options[0]);
     expect(onChange).toHaveBeenCalledWith("close");
-    await vi.waitFor(() => expect(screen.queryByTitle("KEEP")).toBeNull());
+    await waitFor(() => expect(screen.queryByTitle("KEEP")).toBeNull());
     expect(screen.getByText("CLOSE")).toBeInTheDocument();
   });
 
@@ -101,7 +101,7 @@ describe("Dropdown", () => {
     fireEvent.click(screen.getByTitle("KEEP").parentElement!);
     expect(screen.getByTitle("KEEP")).toBeInTheDocument();
     fireEvent.click(screen.getByText("elsewhere"));
-    await vi.waitFor(() => expect(screen.queryByTitle("KEEP")).toBeNull());
+    await waitFor(() => expect(screen.queryByTitle("KEEP")).toBeNull());
   });
 
   it("grows with its widest button, up to 360 px", () => {
@@ -163,9 +163,12 @@ describe("VideoFrame", () => {
     [undefined, "about:blank"],
     ["javascript:alert(1)", "about:blank"],
     ["http://video.example.org/embed/1", "about:blank"],
-  ])("source %s loads %s", (source, src) => {
+  ])("source %s loads %s", async (source, src) => {
     const { container } = render(<VideoFrame source={source} />);
-    expect(container.querySelector("iframe")).toHaveAttribute("src", src);
+    const frame = container.querySelector("iframe")!;
+    expect(frame).toHaveAttribute("src", src);
+    // The empty frame shows once it has loaded (jsdom loads no other page).
+    if (src === "about:blank") await waitFor(() => expect(frame).not.toHaveClass("opacity-0"));
   });
 
   it("stays hidden until loaded, then shows for good and reports each load", () => {

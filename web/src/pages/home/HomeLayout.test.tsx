@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { RouterProvider, createMemoryHistory, createRootRoute, createRoute, createRouter, Outlet } from "@tanstack/react-router";
 import { HomeLayout } from "./HomeLayout";
@@ -14,6 +14,16 @@ function renderAt(path: string) {
   const router = createRouter({ routeTree: tree, history: createMemoryHistory({ initialEntries: [path] }) });
   render(<RouterProvider router={router} />);
 }
+
+// The skin dialog's viewer draws with WebGL, which the test DOM lacks.
+vi.mock("skinview3d", () => ({
+  SkinViewer: class {
+    loadSkin() {
+      return Promise.resolve();
+    }
+    dispose() {}
+  },
+}));
 
 // The router restores the scroll position, which the test DOM lacks.
 window.scrollTo = (() => {}) as typeof window.scrollTo;
@@ -77,6 +87,8 @@ describe("HomeLayout", () => {
 
   it("opens the skin dialog from the account menu over everything, and a click beside it closes it", async () => {
     await startPage();
+    // The dialog fetches the player's skin from the website; no test reaches it.
+    const fetched = vi.spyOn(globalThis, "fetch").mockResolvedValue(new Response(null, { status: 404 }));
     signIn("Alex");
     renderAt("/home");
     await screen.findByText("server page");
@@ -84,6 +96,7 @@ describe("HomeLayout", () => {
     fireEvent.click(await screen.findByRole("button", { name: "Changer de skin" }));
     const layer = await screen.findByTestId("skin-layer");
     expect(layer.className).toMatch(/fixed inset-0 z-50/);
+    await waitFor(() => expect(fetched).toHaveBeenCalled());
 
     fireEvent.click(layer.firstElementChild!);
     expect(screen.getByTestId("skin-layer")).toBeInTheDocument();

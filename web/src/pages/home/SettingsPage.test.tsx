@@ -8,6 +8,12 @@ import { configDocument } from "../../../tests/fixtures";
 
 const slider = () => screen.getByTitle("Quantité de mémoire") as HTMLInputElement;
 
+/** The page once it has the machine's memory. */
+async function showSettled() {
+  render(<SettingsPage />);
+  await screen.findByTitle("Quantité de mémoire");
+}
+
 describe("memory", () => {
   it("runs from 1 to 30 units for 17,045,651,456 bytes", () => {
     expect(wholeGiB(17_045_651_456)).toBe(15);
@@ -75,7 +81,7 @@ describe("SettingsPage", () => {
 
   it("shows the Java folder read-only and the about texts", async () => {
     await startPage();
-    render(<SettingsPage />);
+    await showSettled();
     const java = screen.getByRole("textbox", { name: "Emplacement de Java." }) as HTMLInputElement;
     expect(java.value).toBe("/home/user/.data/.brinmoor/runtimes");
     expect(java.readOnly).toBe(true);
@@ -131,7 +137,7 @@ describe("SettingsPage", () => {
     const config = configDocument();
     config.website = website;
     await startPage({ config });
-    render(<SettingsPage />);
+    await showSettled();
     for (const text of ["Contactez-nous", "Signaler un problème"]) {
       const link = screen.getByText(text);
       expect(link.getAttribute("href")).toBe(href);

@@ -3,7 +3,9 @@ import { DragRegion } from "../../components/chrome/DragRegion";
 import { TitleBar } from "../../components/chrome/TitleBar";
 import { useIsMacOS } from "../../stores/platform";
 
+// The animated container is the card's only child, so the page's items are spaced inside it.
 const pageChange = {
+  className: "flex flex-col gap-2",
   initial: { x: 128, opacity: 0 },
   animate: { x: 0, opacity: 1 },
   exit: { x: -128, opacity: 0 },
@@ -23,7 +25,7 @@ export function OnboardLayout() {
         <TitleBar className={`absolute z-20 ${mac ? "top-3 left-3" : "top-0 right-0"}`} />
       </div>
       <div className="relative flex h-svh flex-col items-center justify-center overflow-y-auto bg-black/20">
-        <div className="flex min-w-96 flex-col gap-2 overflow-hidden rounded-xl bg-body/80 p-8 backdrop-blur-[40px]">
+        <div className="flex min-w-96 flex-col overflow-hidden rounded-xl bg-body/80 p-8 backdrop-blur-[40px]">
           <AnimatedOutlet {...pageChange} />
         </div>
       </div>
