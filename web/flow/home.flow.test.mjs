@@ -48,8 +48,14 @@ async function openHome(scenario = {}, { config = fixture("config.json"), news =
     stored: { user: { all: [STEVE], current: STEVE }, ...scenario.stored },
   };
   const { page, close } = await openFlowPage({ launcher, website, scenario: full, script: RECORD_LAUNCHES, otherHttps: videoSite });
-  await page.getByRole("button", { name: "Lancer" }).waitFor({ timeout: 10_000 });
-  await page.getByTestId("loading-overlay").waitFor({ state: "detached" });
+  try {
+    await page.getByRole("button", { name: "Lancer" }).waitFor({ timeout: 10_000 });
+    await page.getByTestId("loading-overlay").waitFor({ state: "detached" });
+  } catch (failure) {
+    // Left open, the fixture servers would keep the test process from ending.
+    await close().catch(() => {});
+    throw failure;
+  }
   const stored = () => page.evaluate(() => window.__flow.stored.options);
   const launches = () => page.evaluate(() => window.__launches.map((text) => JSON.parse(text)));
   return { page, stored, launches, close };
