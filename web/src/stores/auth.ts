@@ -50,6 +50,8 @@ let loaded = false;
 const withToken = ({ email, username }: StoredAccount, token: string | null | undefined): Account =>
   token ? { email, access_token: token, username } : { email, username };
 
+const sameAccount = (one: StoredAccount, other: StoredAccount) => one.email === other.email && one.username === other.username;
+
 /** The stored accounts with the tokens of the credential store. */
 async function withTokens(stored: ReadUserData): Promise<Accounts> {
   const tokens = new Map<string, string | null>();
@@ -65,8 +67,6 @@ async function withTokens(stored: ReadUserData): Promise<Accounts> {
   // first account of the list becomes current.
   return { users, user: users.find((account) => sameAccount(account, current)) ?? users[0] };
 }
-
-const sameAccount = (one: StoredAccount, other: StoredAccount) => one.email === other.email && one.username === other.username;
 
 /** The stored current account when the stored list does not hold it. */
 const unlistedCurrent = (stored: ReadUserData | undefined): StoredAccount[] => {

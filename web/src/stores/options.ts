@@ -64,9 +64,9 @@ const optionsOf = (state: LauncherOptions): LauncherOptions => {
 
 const CHOICE_SHAPE = { fileName: "string", enabled: "boolean", profile: "string" } as const;
 
-/** The stored choices that are choices; anything but a list counts as none. */
-export const choicesOf = (stored: unknown): OptionalModChoice[] =>
-  objectsOf(stored).filter((choice) => hasShape<OptionalModChoice>(choice, CHOICE_SHAPE)) as OptionalModChoice[];
+/** The stored choices of a choice's shape; anything but a list counts as none. */
+const choicesOf = (stored: unknown): OptionalModChoice[] =>
+  objectsOf(stored).filter((choice) => hasShape<OptionalModChoice>(choice, CHOICE_SHAPE));
 
 /** Each stored key, or its default when it is missing or null; the stored list's elements checked. */
 function withDefaults(stored: unknown): LauncherOptions {
