@@ -219,3 +219,26 @@ describe("a damaged settings file", () => {
     );
   });
 });
+
+describe("stored settings of another type", () => {
+  const KEYS: [string, string][] = [
+    ["launchBehavior", "/home/settings"],
+    ["maxMemory", "/home/settings"],
+    ["fullScreen", "/home/settings"],
+    ["discordRpc", "/home/settings"],
+    ["selectedServer", "/home"],
+  ];
+  const TABLE = KEYS.flatMap(([key, path]) => BAD_VALUES.map(([valueName, bad]) => ({ key, path, valueName, bad })));
+
+  it.each(TABLE)("$key as $valueName keeps the page and its header", async ({ key, path, bad }) => {
+    const bridge = await startWith(() => {}, undefined);
+    bridge.stored.options = { [key]: bad };
+    await OptionsStore.getState().init();
+    renderHome(path);
+
+    expect(await screen.findByRole("banner")).toBeInTheDocument();
+    expect(screen.queryByText("Something went wrong!")).not.toBeInTheDocument();
+    if (path === "/home") expect(document.querySelectorAll("button[aria-pressed]")).toHaveLength(3);
+    else await screen.findByTestId("memory-amount");
+  });
+});
