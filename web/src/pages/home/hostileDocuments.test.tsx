@@ -30,6 +30,9 @@ const BAD_VALUES: [string, unknown][] = [
   ["a boolean", true],
 ];
 
+// Each case draws the whole home layout; on a busy machine the first one alone can take seconds.
+const WHOLE_PAGE_TIMEOUT = 20_000;
+
 const TITLES = ["Survie", "Créatif", "Aventure"];
 const MOD_NAMES = ["Sodium", "Minimap"];
 const NEWS_COUNT = newsDocument().length;
@@ -158,7 +161,7 @@ async function checkServerPage(bridge: MockBridge, entry: Case, bad: unknown) {
   if (Array.isArray(minecraft?.optionalMods)) expect(minecraft.optionalMods).toEqual(sent);
 }
 
-describe("a hostile configuration or news document", () => {
+describe("a hostile configuration or news document", { timeout: WHOLE_PAGE_TIMEOUT }, () => {
   it.each(TABLE)("$name as $valueName: the page keeps its header, shows the real entries and launches them", async (entry) => {
     const bridge = await startWith(entry.spoil, entry.bad);
     renderHome(entry.settings ? "/home/settings" : "/home");
@@ -187,7 +190,7 @@ describe("a hostile configuration or news document", () => {
   });
 });
 
-describe("a damaged settings file", () => {
+describe("a damaged settings file", { timeout: WHOLE_PAGE_TIMEOUT }, () => {
   const realChoice = { fileName: "minimap.jar.ignored", enabled: true, profile: "survie" };
   const wrongChoices: [string, unknown][] = [
     ...BAD_VALUES,
@@ -220,7 +223,7 @@ describe("a damaged settings file", () => {
   });
 });
 
-describe("stored settings of another type", () => {
+describe("stored settings of another type", { timeout: WHOLE_PAGE_TIMEOUT }, () => {
   const KEYS: [string, string][] = [
     ["launchBehavior", "/home/settings"],
     ["maxMemory", "/home/settings"],
