@@ -36,16 +36,26 @@ const videoSite = (route) =>
     ? route.fulfill({ status: 200, contentType: "text/html", body: "<p>video</p>" })
     : route.fulfill({ status: 404, body: "" });
 
-async function openHome(scenario = {}) {
+async function openHome(scenario = {}, { config = fixture("config.json"), news = fixture("news.json") } = {}) {
   const launcher = await startLauncherServer({
-    "/www/BrinmoorLauncherV2/config.json": { body: fixture("config.json") },
-    "/www/BrinmoorLauncherV2/news.json": { body: fixture("news.json") },
+    "/www/BrinmoorLauncherV2/config.json": { body: config },
+    "/www/BrinmoorLauncherV2/news.json": { body: news },
   });
   const website = await startWebsite({ live: [TOKEN], faces: [STEVE.username] });
-  const full = { stored: { user: { all: [STEVE], current: STEVE } }, tokens: { [STEVE.username]: TOKEN }, ...scenario };
+  const full = {
+    tokens: { [STEVE.username]: TOKEN },
+    ...scenario,
+    stored: { user: { all: [STEVE], current: STEVE }, ...scenario.stored },
+  };
   const { page, close } = await openFlowPage({ launcher, website, scenario: full, script: RECORD_LAUNCHES, otherHttps: videoSite });
-  await page.getByRole("button", { name: "Lancer" }).waitFor({ timeout: 10_000 });
-  await page.getByTestId("loading-overlay").waitFor({ state: "detached" });
+  try {
+    await page.getByRole("button", { name: "Lancer" }).waitFor({ timeout: 10_000 });
+    await page.getByTestId("loading-overlay").waitFor({ state: "detached" });
+  } catch (failure) {
+    // Left open, the fixture servers would keep the test process from ending.
+    await close().catch(() => {});
+    throw failure;
+  }
   const stored = () => page.evaluate(() => window.__flow.stored.options);
   const launches = () => page.evaluate(() => window.__launches.map((text) => JSON.parse(text)));
   return { page, stored, launches, close };
@@ -136,6 +146,53 @@ describe("home pages", () => {
       await page.waitForFunction((image) => image.src.endsWith("/missing.webp"), await broken.elementHandle());
       assert.equal(await page.getByRole("article").nth(1).getByText("javascript:alert(document.cookie)").getAttribute("href"), null);
       await page.screenshot({ path: SHOTS + "home-news.png" });
+    } finally {
+      await close();
+    }
+  });
+
+  it("a hostile server's documents, a damaged settings file and odd events leave the page whole", async () => {
+    const notObjects = [null, 7, "texte", [1], true];
+    const config = fixture("config.json");
+    const survie = config.servers[0];
+    survie.minecraft.optionalMods = [...notObjects, ...survie.minecraft.optionalMods];
+    config.servers = [...notObjects, ...config.servers];
+    const news = [...notObjects, ...fixture("news.json")];
+    const choice = { fileName: "minimap.jar.ignored", enabled: true, profile: "survie" };
+    const stored = { options: { optionalMods: [...notObjects, choice] } };
+    const { page, launches, close } = await openHome({ stored }, { config, news });
+    try {
+      await page.getByRole("banner").waitFor();
+      assert.deepEqual(await page.locator("button[aria-pressed]").allTextContents(), ["Survie", "Créatif", "Aventure"]);
+      assert.equal(await page.getByRole("article").count(), 6);
+
+      await page.getByRole("button", { name: "Mods optionnels" }).click();
+      const dialog = page.getByRole("dialog", { name: "Mods Optionnels" });
+      await dialog.waitFor();
+      assert.deepEqual(await dialog.getByRole("listitem").allTextContents(), ["Sodium", "Minimap"]);
+      assert.deepEqual(await dialog.getByRole("switch").evaluateAll((toggles) => toggles.map((toggle) => toggle.getAttribute("aria-checked"))), ["true", "true"]);
+      await page.mouse.click(10, 400);
+      await dialog.waitFor({ state: "detached" });
+
+      await page.evaluate(() => {
+        window.__flow.emit("crash", { title: { text: "Game crashed" }, message: ["exit"] });
+        window.__flow.emit("crash", null);
+        window.__flow.emit("progress", "Asset");
+      });
+      await page.waitForTimeout(200);
+      assert.equal(await page.getByRole("dialog").count(), 0);
+      await page.getByRole("banner").waitFor();
+      await page.screenshot({ path: SHOTS + "home-hostile-documents.png" });
+
+      await page.getByRole("button", { name: "Lancer" }).click();
+      await page.getByTestId("loading-overlay").waitFor({ state: "detached" });
+      const [{ cfg }] = await launches();
+      const mods = [
+        { fileName: "sodium.jar", name: "Sodium", default: true, enabled: true },
+        { fileName: "minimap.jar.ignored", name: "Minimap.ignored", default: false, enabled: true },
+      ];
+      assert.deepEqual(cfg.optionalMods, mods);
+      assert.deepEqual(cfg.minecraft.optionalMods, mods);
     } finally {
       await close();
     }

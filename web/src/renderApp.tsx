@@ -2,9 +2,7 @@ import { createRoot } from "react-dom/client";
 import { RouterProvider } from "@tanstack/react-router";
 import { router } from "./router";
 import { GlobalStyle } from "./components/GlobalStyle";
-import { NotificationToasts } from "./components/layers/NotificationToasts";
-import { LoadingOverlay } from "./components/layers/LoadingOverlay";
-import { ModalDialog } from "./components/layers/ModalDialog";
+import { PageLayers } from "./components/layers/PageLayers";
 import { PlatformStore } from "./stores/platform";
 import { installDragRegions } from "./platform/dragRegion";
 import { toConsole } from "./lib/toConsole";
@@ -25,9 +23,7 @@ export function renderApp(): void {
     <>
       <GlobalStyle />
       <RouterProvider router={router} />
-      <NotificationToasts />
-      <LoadingOverlay />
-      <ModalDialog />
+      <PageLayers />
     </>,
   );
 }

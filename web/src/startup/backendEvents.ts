@@ -2,6 +2,7 @@
 import { listen, type Unlisten } from "../bridge";
 import { LoadingStore } from "../stores/loading";
 import { showModal } from "../stores/modal";
+import { hasShape } from "../lib/outsideValues";
 
 export interface ProgressPayload {
   current: number;
@@ -24,7 +25,13 @@ export const PROGRESS_TEXTS: Record<string, string> = {
 
 const OTHER_FILES_TEXT = "Téléchargement des fichiers...";
 
-export function onProgress({ current, total, fileType }: ProgressPayload): void {
+const PROGRESS_SHAPE = { current: "number", total: "number", path: "string", fileType: "string" } as const;
+const CRASH_SHAPE = { title: "string", message: "string" } as const;
+
+/** Shows a "progress" payload in the loading overlay; one of another shape is passed over. */
+export function onProgress(payload: unknown): void {
+  if (!hasShape<ProgressPayload>(payload, PROGRESS_SHAPE)) return;
+  const { current, total, fileType } = payload;
   LoadingStore.setState({
     currentProgress: current,
     maxProgress: total,
@@ -32,15 +39,17 @@ export function onProgress({ current, total, fileType }: ProgressPayload): void 
   });
 }
 
-export function onCrash({ title, message }: CrashPayload): void {
-  showModal({ title, message });
+/** Opens the crash dialog for a "crash" payload; one of another shape is passed over. */
+export function onCrash(payload: unknown): void {
+  if (!hasShape<CrashPayload>(payload, CRASH_SHAPE)) return;
+  showModal({ title: payload.title, message: payload.message });
 }
 
 /** Subscribes to "progress", then "crash"; resolves with their unsubscribe functions. */
 export async function subscribeBackendEvents(): Promise<Unlisten[]> {
-  const progress = await listen<ProgressPayload>("progress", (event) => onProgress(event.payload));
+  const progress = await listen("progress", (event) => onProgress(event.payload));
   try {
-    const crash = await listen<CrashPayload>("crash", (event) => onCrash(event.payload));
+    const crash = await listen("crash", (event) => onCrash(event.payload));
     return [progress, crash];
   } catch (failure) {
     progress();

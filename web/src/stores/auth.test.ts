@@ -179,6 +179,55 @@ describe("init", () => {
   });
 });
 
+describe("init with a damaged settings file", () => {
+  const D = { email: "dave", username: "Dave" };
+
+  it.each([
+    {
+      name: "a current account the list does not hold gives way to the first listed one",
+      all: [A, B],
+      current: D,
+      users: ["Alice", "Bob"],
+      user: "Alice",
+    },
+    {
+      name: "a current account with a listed user name but another email is not the listed one",
+      all: [B, A],
+      current: { email: "other", username: "Alice" },
+      users: ["Bob", "Alice"],
+      user: "Bob",
+    },
+    {
+      name: "a current account beside an empty list leaves none current",
+      all: [],
+      current: D,
+      users: [],
+      user: undefined,
+    },
+    {
+      name: "entries that are not accounts are passed over",
+      all: [null, 7, "Alice", [A], true, { email: 5, username: "Eve" }, { email: "eve" }, A, B],
+      current: A,
+      users: ["Alice", "Bob"],
+      user: "Alice",
+    },
+  ])("$name", async ({ all, current, users, user }) => {
+    for (const account of [A, B, current]) signedIn(account, true);
+    bridge.stored.user = { all, current };
+
+    await auth().init();
+
+    expect(names(auth().users)).toEqual(users);
+    expect(auth().user?.username).toBe(user);
+    expect(auth().user === undefined || auth().users.includes(auth().user!)).toBe(true);
+    const stored = auth().users.map(({ email, username }) => ({ email, username }));
+    expect(bridge.stored.user).toEqual(user ? { all: stored, current: stored[0] } : { all: stored });
+    // The entry of a dropped account goes, unless a listed account has its user name.
+    expect([...site.credentials.keys()].sort()).toEqual(["Alice", "Bob"]);
+    expect(notified()).toEqual([]);
+  });
+});
+
 describe("login", () => {
   beforeEach(() => started([]));
 

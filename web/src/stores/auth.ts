@@ -50,6 +50,8 @@ let loaded = false;
 const withToken = ({ email, username }: StoredAccount, token: string | null | undefined): Account =>
   token ? { email, access_token: token, username } : { email, username };
 
+const sameAccount = (one: StoredAccount, other: StoredAccount) => one.email === other.email && one.username === other.username;
+
 /** The stored accounts with the tokens of the credential store. */
 async function withTokens(stored: ReadUserData): Promise<Accounts> {
   const tokens = new Map<string, string | null>();
@@ -61,9 +63,16 @@ async function withTokens(stored: ReadUserData): Promise<Accounts> {
   for (const account of stored.all) users.push(withToken(account, await tokenOf(account.username)));
   const current = stored.current;
   if (!current) return { users };
-  const listed = users.find((account) => account.email === current.email && account.username === current.username);
-  return { users, user: listed ?? withToken(current, await tokenOf(current.username)) };
+  // A current account the list does not hold is dropped, as a removed current account is: the
+  // first account of the list becomes current.
+  return { users, user: users.find((account) => sameAccount(account, current)) ?? users[0] };
 }
+
+/** The stored current account when the stored list does not hold it. */
+const unlistedCurrent = (stored: ReadUserData | undefined): StoredAccount[] => {
+  const current = stored?.current;
+  return current && !stored.all.some((account) => sameAccount(account, current)) ? [current] : [];
+};
 
 /** Moves tokens kept in the file by older versions into the credential store, then drops them from the file. */
 async function moveStoredTokens(stored: ReadUserData): Promise<ReadUserData> {
@@ -80,7 +89,7 @@ async function moveStoredTokens(stored: ReadUserData): Promise<ReadUserData> {
 }
 
 /** Deletes the credential entries of the accounts that left the list. */
-async function forgetTokens(before: Account[], after: Account[]): Promise<void> {
+async function forgetTokens(before: StoredAccount[], after: StoredAccount[]): Promise<void> {
   const staying = new Set(after.map((account) => account.username));
   const leaving = new Set(before.map((account) => account.username).filter((username) => !staying.has(username)));
   for (const username of leaving) {
@@ -113,7 +122,7 @@ export const AuthStore = create<AuthState>((set, get) => {
         const stored = await readUserData();
         if (!stored) await writeUserData(storedUserData([]));
         let { users, user } = await accountsOf(stored);
-        const before = users;
+        const before: StoredAccount[] = [...users, ...unlistedCurrent(stored)];
         let notice: string | undefined;
         if (user && !(await get().verifyUser(user))) {
           const refused = user;

@@ -49,6 +49,12 @@ describe("OptionsStore", () => {
     ["an unknown behaviour, kept", { launchBehavior: "explode" }, { ...DEFAULT_OPTIONS, launchBehavior: "explode" }],
     ["a value that is no object", "garbage", DEFAULT_OPTIONS],
     ["null", null, DEFAULT_OPTIONS],
+    ["choices that are no list", { optionalMods: "garbage" }, DEFAULT_OPTIONS],
+    [
+      "choices beside entries that are not choices, which are passed over",
+      { optionalMods: [null, 7, "a.jar", [], true, { fileName: "a.jar", enabled: 1, profile: "p" }, { fileName: "a.jar", enabled: false, profile: "p" }] },
+      { ...DEFAULT_OPTIONS, optionalMods: [{ fileName: "a.jar", enabled: false, profile: "p" }] },
+    ],
   ])("fills the missing keys of %s with defaults", async (_, stored, expected) => {
     await start(stored);
     expect(stateOptions()).toEqual(expected);

@@ -4,6 +4,7 @@ import { create } from "zustand";
 import * as app from "../platform/app";
 import * as path from "../platform/path";
 import { readStored, writeStored } from "./storage";
+import { hasShape, isRecord, objectsOf } from "../lib/outsideValues";
 
 export interface OptionalModChoice {
   fileName: string;
@@ -61,11 +62,18 @@ const optionsOf = (state: LauncherOptions): LauncherOptions => {
   return options as unknown as LauncherOptions;
 };
 
-/** Each stored key, or its default when it is missing or null. */
+const CHOICE_SHAPE = { fileName: "string", enabled: "boolean", profile: "string" } as const;
+
+/** The stored choices of a choice's shape; anything but a list counts as none. */
+const choicesOf = (stored: unknown): OptionalModChoice[] =>
+  objectsOf(stored).filter((choice) => hasShape<OptionalModChoice>(choice, CHOICE_SHAPE));
+
+/** Each stored key, or its default when it is missing or null; the stored list's elements checked. */
 function withDefaults(stored: unknown): LauncherOptions {
-  const source = typeof stored === "object" && stored !== null ? (stored as Record<string, unknown>) : {};
+  const source = isRecord(stored) ? stored : {};
   const options = {} as Record<string, unknown>;
   for (const key of OPTION_KEYS) options[key] = source[key] ?? DEFAULT_OPTIONS[key];
+  options.optionalMods = choicesOf(options.optionalMods);
   return options as unknown as LauncherOptions;
 }
 

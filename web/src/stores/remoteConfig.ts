@@ -1,6 +1,7 @@
 import { create } from "zustand";
 import { fetch } from "../platform/http";
 import { CONFIG_URL } from "../lib/launcherUrls";
+import { isRecord, objectsOf } from "../lib/outsideValues";
 import type { AboutInfo, RemoteConfig, ServerEntry } from "./remoteConfigTypes";
 
 export type * from "./remoteConfigTypes";
@@ -13,16 +14,13 @@ interface RemoteConfigState {
   init(): Promise<void>;
 }
 
-const isPlainObject = (value: unknown): value is Record<string, unknown> =>
-  typeof value === "object" && value !== null && !Array.isArray(value);
-
 export const RemoteConfigStore = create<RemoteConfigState>((set, get) => ({
   config: {},
   init: async () => {
     const answer = await fetch(CONFIG_URL, { method: "GET" });
     if (!answer.ok) throw new Error(CONFIG_FETCH_FAILED);
     const document: unknown = await answer.json();
-    if (!isPlainObject(document)) return;
+    if (!isRecord(document)) return;
     const config: RemoteConfig = Object.create(null);
     for (const key of Object.keys(get().config)) config[key] = get().config[key];
     for (const key of Object.keys(document)) config[key] = document[key];
@@ -30,8 +28,8 @@ export const RemoteConfigStore = create<RemoteConfigState>((set, get) => ({
   },
 }));
 
-/** The configuration's servers; anything but an array counts as none. */
-export const serversOf = (config: RemoteConfig): ServerEntry[] => (Array.isArray(config.servers) ? config.servers : []);
+/** The configuration's servers that are objects; anything but an array counts as none. */
+export const serversOf = (config: RemoteConfig): ServerEntry[] => objectsOf<ServerEntry>(config.servers);
 
 /** The configuration's about texts; anything but an object counts as none. */
 export const aboutOf = (config: RemoteConfig): AboutInfo | undefined =>

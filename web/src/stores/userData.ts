@@ -1,5 +1,6 @@
 // The accounts as kept under the key "user" of the settings file: email and user name only.
 import { readStored, writeStored } from "./storage";
+import { isRecord, objectsOf } from "../lib/outsideValues";
 
 export const USER_KEY = "user";
 
@@ -24,8 +25,6 @@ export interface ReadUserData {
   current?: ReadAccount;
 }
 
-const isRecord = (value: unknown): value is Record<string, unknown> => typeof value === "object" && value !== null;
-
 function readAccount(value: unknown): ReadAccount | undefined {
   if (!isRecord(value) || typeof value.email !== "string" || typeof value.username !== "string") return undefined;
   const account: ReadAccount = { email: value.email, username: value.username };
@@ -46,7 +45,7 @@ export function storedUserData(all: StoredAccount[], current?: StoredAccount): U
 export async function readUserData(): Promise<ReadUserData | undefined> {
   const value = await readStored<unknown>(USER_KEY);
   if (value === undefined) return undefined;
-  const all = isRecord(value) && Array.isArray(value.all) ? value.all : [];
+  const all = isRecord(value) ? objectsOf(value.all) : [];
   const current = isRecord(value) ? readAccount(value.current) : undefined;
   return { all: all.map(readAccount).filter((account) => account !== undefined), ...(current ? { current } : {}) };
 }

@@ -6,7 +6,9 @@ import { NotificationToasts } from "./NotificationToasts";
 import { LoadingStore, clearLoading, setLoading } from "../../stores/loading";
 import { ModalStore, showModal } from "../../stores/modal";
 import { NotificationStore, notify } from "../../stores/notification";
-import { onCrash, onProgress } from "../../startup/backendEvents";
+import { PageLayers } from "./PageLayers";
+import { onCrash, onProgress, subscribeBackendEvents } from "../../startup/backendEvents";
+import { installMockBridge } from "../../../tests/mockBridge";
 
 const bar = () => screen.queryByRole("progressbar");
 
@@ -98,6 +100,102 @@ describe("progress and crash events", () => {
     expect(screen.getAllByRole("button").map((button) => button.textContent)).toEqual(["Done"]);
     fireEvent.click(screen.getByTestId("modal-backdrop"));
     expect(screen.queryByRole("dialog")).toBeNull();
+  });
+});
+
+describe("event payloads of another shape", () => {
+  const notRecords: [string, unknown][] = [
+    ["null", null],
+    ["a number", 7],
+    ["a text", "crash"],
+    ["an array", [1, "a"]],
+    ["a boolean", true],
+  ];
+
+  beforeEach(() => {
+    clearLoading();
+    ModalStore.getState().clear();
+  });
+
+  async function pageWithLayers() {
+    const bridge = installMockBridge();
+    await subscribeBackendEvents();
+    render(
+      <>
+        <p>the page</p>
+        <PageLayers />
+      </>,
+    );
+    return bridge;
+  }
+
+  it.each([
+    ...notRecords,
+    ["a current that is a text", { current: "5", total: 10, path: "/x", fileType: "Asset" }],
+    ["a total that is null", { current: 5, total: null, path: "/x", fileType: "Asset" }],
+    ["a fileType that is an object", { current: 5, total: 10, path: "/x", fileType: { a: 1 } }],
+    ["no path", { current: 5, total: 10, fileType: "Asset" }],
+  ])("a progress payload that is %s is passed over", async (_, payload) => {
+    const bridge = await pageWithLayers();
+    act(() => setLoading("Veuillez patienter", "Lancement du jeu..."));
+    const before = LoadingStore.getState();
+    act(() => bridge.emit("progress", payload));
+    expect(LoadingStore.getState()).toBe(before);
+    expect(screen.getByTestId("loading-overlay")).toHaveTextContent("Lancement du jeu...");
+    expect(bar()).toBeNull();
+  });
+
+  it.each([
+    ...notRecords,
+    ["a title that is an object", { title: { text: "Game crashed" }, message: "exit code 1" }],
+    ["a message that is a list", { title: "Game crashed", message: ["exit", { code: 1 }] }],
+    ["no message", { title: "Game crashed" }],
+  ])("a crash payload that is %s is passed over and the page stays", async (_, payload) => {
+    const bridge = await pageWithLayers();
+    act(() => bridge.emit("crash", payload));
+    expect(screen.getByText("the page")).toBeInTheDocument();
+    expect(screen.queryByRole("dialog")).toBeNull();
+
+    act(() => bridge.emit("crash", { title: "Game crashed", message: "exit code 1" }));
+    expect(screen.getByRole("dialog")).toHaveTextContent("Game crashed");
+  });
+});
+
+describe("the layers' boundaries", () => {
+  const unrenderable = { text: "not a text" } as unknown as string;
+
+  it.each([
+    ["the dialog", () => ModalStore.setState({ status: true, title: unrenderable, message: "m" }), () => ModalStore.getState().status],
+    ["the loading overlay", () => LoadingStore.setState({ status: true, text: unrenderable }), () => LoadingStore.getState().status],
+    [
+      "the toasts",
+      () => NotificationStore.setState({ notis: [{ id: "1", text: unrenderable }] }),
+      () => NotificationStore.getState().notis.length > 0,
+    ],
+  ])("a drawing fault of %s keeps the page, clears the layer and lets it draw again", (_, spoil, shown) => {
+    clearLoading();
+    ModalStore.getState().clear();
+    NotificationStore.setState({ notis: [] });
+    const logged = vi.spyOn(console, "error").mockImplementation(() => {});
+    render(
+      <>
+        <p>the page</p>
+        <PageLayers />
+      </>,
+    );
+
+    act(spoil);
+
+    expect(logged).toHaveBeenCalled();
+    expect(screen.getByText("the page")).toBeInTheDocument();
+    expect(shown()).toBe(false);
+    act(() => {
+      setLoading("Veuillez patienter", "Lancement du jeu...");
+      notify("Could not fetch news.");
+      showModal({ title: "Erreur", message: "boom" });
+    });
+    expect(screen.getByRole("dialog")).toHaveTextContent("boom");
+    expect(screen.getByText("Could not fetch news.")).toBeInTheDocument();
   });
 });
 

@@ -1,7 +1,8 @@
 import { forwardRef, useEffect, useRef, useState, type ReactNode } from "react";
 import { AnimatePresence, motion } from "framer-motion";
-import { NewsStore } from "../../stores/news";
+import { NewsStore, type NewsItem } from "../../stores/news";
 import { toConsole } from "../../lib/toConsole";
+import { objectsOf } from "../../lib/outsideValues";
 import { Spinner } from "../shared/Spinner";
 import { NewsCard } from "./NewsCard";
 import { ChevronLeft, ChevronRight, CircularArrow } from "../shared/icons";
@@ -44,7 +45,7 @@ const GroupButton = forwardRef<HTMLButtonElement, { label: string; onClick(): vo
 /** The launcher server's news as a paged row of cards. */
 export function NewsCarousel() {
   const newses = NewsStore((state) => state.newses);
-  const items = Array.isArray(newses) ? newses : [];
+  const items = objectsOf<NewsItem>(newses);
   const n = items.length;
   const [page, setPage] = useState(0);
   const [dots, setDots] = useState(0);

@@ -2,14 +2,13 @@
 import type { RemoteOptionalMod, ServerEntry } from "../../stores/remoteConfigTypes";
 import { OptionsStore, type OptionalModChoice } from "../../stores/options";
 import { toConsole } from "../../lib/toConsole";
-
-const listOf = <T>(value: unknown): T[] => (Array.isArray(value) ? (value as T[]) : []);
+import { objectsOf } from "../../lib/outsideValues";
 
 /** The server's optional mods, each with `enabled`: the stored choice for it, else its default. */
 export function resolveOptionalMods(server: ServerEntry | undefined, choices: OptionalModChoice[]): RemoteOptionalMod[] {
   if (!server) return [];
-  const stored = listOf<OptionalModChoice>(choices);
-  return listOf<RemoteOptionalMod>(server.minecraft?.optionalMods).map((mod) => {
+  const stored = objectsOf<OptionalModChoice>(choices);
+  return objectsOf<RemoteOptionalMod>(server.minecraft?.optionalMods).map((mod) => {
     const choice = stored.find((candidate) => candidate.fileName === mod.fileName && candidate.profile === server.profile);
     return { ...mod, enabled: choice ? choice.enabled : mod.default };
   });
@@ -27,7 +26,7 @@ export function choicesAfterToggle(
     enabled: candidate.fileName === mod.fileName ? !candidate.enabled : (candidate.enabled as boolean),
     profile: server.profile,
   }));
-  return [...own, ...listOf<OptionalModChoice>(choices).filter((choice) => choice.profile !== server.profile)];
+  return [...own, ...objectsOf<OptionalModChoice>(choices).filter((choice) => choice.profile !== server.profile)];
 }
 
 /** Switches one optional mod of `server` and stores the server's choices (not awaited). */
