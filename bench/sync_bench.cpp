@@ -3,7 +3,8 @@
 //   (a) the warm synchronisation against hashing the same files on all cores, in the same run,
 //       with the warm synchronisation of a one-file profile beside it;
 //   (b) with --launch=1, the warm launch through launch_probe (the real dispatcher) of that
-//       profile against the same launch of a one-file profile.
+//       profile against the same launch of a one-file profile, with the all-core hash of the
+//       profile's files in the same rounds beside the difference.
 //
 //   sync_bench [--mods=240] [--mod-kib=4096] [--configs=400] [--config-max-bytes=4096]
 //              [--rounds=5] [--launch=1]
@@ -273,6 +274,7 @@ int main(int argc, char** argv) {
     }
     std::vector<double> large_launches;
     std::vector<double> small_launches;
+    std::vector<double> launch_hashes;  // the floor of the difference on this machine now
     for (long round = 0; round < settings.rounds; ++round) {
       large.server.clear_requests();
       const double large_launch = timed_launch(large, endpoints, large_request);
@@ -281,9 +283,11 @@ int main(int argc, char** argv) {
         return 1;
       }
       const double small_launch = timed_launch(small, endpoints, small_request);
-      if (large_launch < 0 || small_launch < 0) return 1;
+      const double hashed = hash_on_all_cores(paths);
+      if (large_launch < 0 || small_launch < 0 || hashed < 0) return 1;
       large_launches.push_back(large_launch);
       small_launches.push_back(small_launch);
+      launch_hashes.push_back(hashed);
     }
     std::printf("(b) warm launch through launch_probe, game installed (median of %ld, alternating)\n",
                 settings.rounds);
@@ -291,6 +295,7 @@ int main(int argc, char** argv) {
                 static_cast<double>(bytes) / kMiB);
     std::printf("  one-file       %.3f s\n", median(small_launches));
     std::printf("  difference     %.3f s (goal: 0.2 at most)\n", median(large_launches) - median(small_launches));
+    std::printf("  all-core hash  %.3f s (the profile's files, in the same rounds)\n", median(launch_hashes));
   }
   std::printf("load average     %s (at the end)\n", load_average().c_str());
   return 0;
