@@ -1,7 +1,8 @@
 // Synchronises a generated profile of realistic size, everything present with the listed
 // digests, against a loopback launcher server, and reports medians of alternating runs:
 //   (a) the warm synchronisation against hashing the same files on all cores, in the same run,
-//       with the warm synchronisation of a one-file profile beside it;
+//       with the warm synchronisation of a one-file profile and the files hashed on one thread
+//       beside it;
 //   (b) with --launch=1, the warm launch through launch_probe (the real dispatcher) of that
 //       profile against the same launch of a one-file profile, with the all-core hash of the
 //       profile's files in the same rounds beside the difference.
@@ -102,9 +103,9 @@ Files generate_profile(const Settings& settings) {
   return files;
 }
 
-// Hashes every file on all cores, the largest first; the time, or a negative one on a failure.
-double hash_on_all_cores(const std::vector<fs::path>& files) {
-  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+// Hashes every file on `threads` threads, the largest first; the time, or a negative one on a
+// failure.
+double hash_on(unsigned threads, const std::vector<fs::path>& files) {
   std::atomic<std::size_t> next{0};
   std::atomic<std::size_t> failed{0};
   const auto start = Clock::now();
@@ -120,6 +121,10 @@ double hash_on_all_cores(const std::vector<fs::path>& files) {
   }
   const double seconds = seconds_since(start);
   return failed ? -1 : seconds;
+}
+
+double hash_on_all_cores(const std::vector<fs::path>& files) {
+  return hash_on(std::max(1u, std::thread::hardware_concurrency()), files);
 }
 
 // A launcher server of its own for one profile (the listing's address is the same for all).
@@ -244,20 +249,24 @@ int main(int argc, char** argv) {
   std::vector<double> syncs;
   std::vector<double> hashes;
   std::vector<double> one_file;
+  std::vector<double> one_thread_hashes;
   for (long round = 0; round < settings.rounds; ++round) {
     const double synced = timed_sync(large, client, true);
     const double hashed = hash_on_all_cores(paths);
     const double baseline = timed_sync(small, client, true);
-    if (synced < 0 || hashed < 0 || baseline < 0) return 1;
+    const double one_thread = hash_on(1, paths);
+    if (synced < 0 || hashed < 0 || baseline < 0 || one_thread < 0) return 1;
     syncs.push_back(synced);
     hashes.push_back(hashed);
     one_file.push_back(baseline);
+    one_thread_hashes.push_back(one_thread);
   }
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   std::printf("(a) warm synchronisation, everything present (median of %ld, alternating)\n", settings.rounds);
   std::printf("  sync           %.3f s (listing, walk, check of %zu files, clean-up)\n", median(syncs), paths.size());
   std::printf("  one-file sync  %.3f s (the same for a profile of one small file)\n", median(one_file));
   std::printf("  all-core hash  %.3f s (the same files, %u threads, largest first)\n", median(hashes), cores);
+  std::printf("  one-thread     %.3f s (the same files hashed one after another)\n", median(one_thread_hashes));
   std::printf("  sync/hash      %.3f (goal: 2 at most)\n", median(syncs) / median(hashes));
 
   // (b) Warm launches of both profiles through launch_probe, alternating.
