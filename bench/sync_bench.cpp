@@ -10,8 +10,6 @@
 //   sync_bench [--mods=240] [--mod-kib=4096] [--configs=400] [--config-max-bytes=4096]
 //              [--rounds=5] [--launch=1]
 
-#include "bench_options.hpp"
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -25,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_options.hpp"
 #include "helpers/sync_profile_files.hpp"
 #include "support/launch_fixture.hpp"
 #include "util/child_process.hpp"
@@ -59,7 +58,8 @@ bool parse(int argc, char** argv, Settings& settings) {
     }
   }
   return settings.mods >= 0 && settings.mod_kib > 0 && settings.configs >= 0 &&
-         settings.config_max_bytes > 0 && settings.rounds > 0 && settings.mods + settings.configs > 0;
+         settings.config_max_bytes > 0 && settings.rounds > 0 &&
+         settings.mods + settings.configs > 0;
 }
 
 double seconds_since(Clock::time_point start) {
@@ -86,7 +86,8 @@ Files generate_profile(const Settings& settings) {
     std::string body(size, '\0');
     for (std::size_t i = 0; i < size; i += 8) {
       const std::uint64_t word = random();
-      for (std::size_t k = 0; k < 8 && i + k < size; ++k) body[i + k] = static_cast<char>(word >> (8 * k));
+      for (std::size_t k = 0; k < 8 && i + k < size; ++k)
+        body[i + k] = static_cast<char>(word >> (8 * k));
     }
     return body;
   };
@@ -97,8 +98,8 @@ Files generate_profile(const Settings& settings) {
   }
   std::uniform_int_distribution<long> config_size(1, settings.config_max_bytes);
   for (long n = 0; n < settings.configs; ++n) {
-    files["config/generated/part-" + std::to_string(n % 20) + "/options-" + std::to_string(n) + ".toml"] =
-        content(static_cast<std::size_t>(config_size(random)));
+    files["config/generated/part-" + std::to_string(n % 20) + "/options-" + std::to_string(n) +
+          ".toml"] = content(static_cast<std::size_t>(config_size(random)));
   }
   return files;
 }
@@ -136,18 +137,20 @@ struct Profile {
   fs::path folder() const { return game_dir / "profiles" / "survie"; }
   std::size_t file_requests() const {
     std::size_t count = 0;
-    for (const auto& request : server.requests()) count += request.path.starts_with("/www/BrinmoorLauncherV2/files/game/");
+    for (const auto& request : server.requests())
+      count += request.path.starts_with("/www/BrinmoorLauncherV2/files/game/");
     return count;
   }
 };
 
 // One synchronisation of the profile; its time, or a negative one when it failed or fetched
 // anything while `warm`.
-double timed_sync(Profile& profile, const std::shared_ptr<tarnwick::http::Client>& client, bool warm) {
+double timed_sync(Profile& profile, const std::shared_ptr<tarnwick::http::Client>& client,
+                  bool warm) {
   profile.server.clear_requests();
   const auto start = Clock::now();
-  auto result = vv::sync_profile_files(profile.folder(), "survie", {}, {}, tarnwick::Emitter{}, client,
-                                       profile.launcher.base());
+  auto result = vv::sync_profile_files(profile.folder(), "survie", {}, {}, tarnwick::Emitter{},
+                                       client, profile.launcher.base());
   const double seconds = seconds_since(start);
   if (!result) {
     std::fprintf(stderr, "synchronisation failed: %s\n", result.error().debug().c_str());
@@ -166,7 +169,8 @@ bool process_naming(const std::string& marker) {
     const std::string pid = entry.path().filename().string();
     if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
     std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-    const std::string command_line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string command_line((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
     if (command_line.find(marker) != std::string::npos) return true;
   }
   return false;
@@ -174,13 +178,30 @@ bool process_naming(const std::string& marker) {
 
 // One launch through launch_probe; its time until the probe has answered and exited, or a
 // negative one when it was refused. Waits for the started game to end before it returns.
-double timed_launch(const Profile& profile, const tarnwick::Endpoints& endpoints, const fs::path& request) {
+double timed_launch(const Profile& profile, const tarnwick::Endpoints& endpoints,
+                    const fs::path& request) {
   const std::vector<std::string> arguments = {
-      "-u", "http_proxy", "-u", "HTTP_PROXY", "-u", "all_proxy", "-u", "ALL_PROXY",
-      (fs::path(VOVIVEREVU_TOOLS_DIR) / "launch_probe").string(), "--request", request.string(),
-      "--launcher-url", profile.launcher.base(), "--manifest-url", endpoints.version_manifest_url,
-      "--runtime-index-url", endpoints.java_runtime_list_url, "--assets-base", endpoints.asset_objects_base,
-      "--platform", "linux"};
+      "-u",
+      "http_proxy",
+      "-u",
+      "HTTP_PROXY",
+      "-u",
+      "all_proxy",
+      "-u",
+      "ALL_PROXY",
+      (fs::path(VOVIVEREVU_TOOLS_DIR) / "launch_probe").string(),
+      "--request",
+      request.string(),
+      "--launcher-url",
+      profile.launcher.base(),
+      "--manifest-url",
+      endpoints.version_manifest_url,
+      "--runtime-index-url",
+      endpoints.java_runtime_list_url,
+      "--assets-base",
+      endpoints.asset_objects_base,
+      "--platform",
+      "linux"};
   const auto start = Clock::now();
   auto ran = tarnwick::run_capturing({.program = "/usr/bin/env", .arguments = arguments});
   const double seconds = seconds_since(start);
@@ -189,7 +210,8 @@ double timed_launch(const Profile& profile, const tarnwick::Endpoints& endpoints
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   if (!ran || ran->exit_code != 0) {
-    std::fprintf(stderr, "launch failed: %s\n", ran ? ran->error.c_str() : ran.error().debug().c_str());
+    std::fprintf(stderr, "launch failed: %s\n",
+                 ran ? ran->error.c_str() : ran.error().debug().c_str());
     return -1;
   }
   return seconds;
@@ -230,8 +252,10 @@ int main(int argc, char** argv) {
     large.launcher.put(std::move(files));
   }
   small.launcher.put("config/options.txt", "fov:90");
-  std::printf("profile          %zu files, %.1f MiB (%ld mods of %ld KiB, %ld configuration files)\n",
-              paths.size(), static_cast<double>(bytes) / kMiB, settings.mods, settings.mod_kib, settings.configs);
+  std::printf(
+      "profile          %zu files, %.1f MiB (%ld mods of %ld KiB, %ld configuration files)\n",
+      paths.size(), static_cast<double>(bytes) / kMiB, settings.mods, settings.mod_kib,
+      settings.configs);
 
   tarnwick::http::ClientOptions client_options;
   client_options.proxy = "";
@@ -241,7 +265,8 @@ int main(int argc, char** argv) {
   std::printf("cold sync        %.3f s (into an empty folder, once)\n", cold);
   std::vector<std::pair<fs::path, std::uintmax_t>> sized;
   for (const auto& path : paths) sized.emplace_back(path, fs::file_size(path));
-  std::stable_sort(sized.begin(), sized.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::stable_sort(sized.begin(), sized.end(),
+                   [](const auto& a, const auto& b) { return a.second > b.second; });
   paths.clear();
   for (const auto& [path, size] : sized) paths.push_back(path);
 
@@ -262,11 +287,16 @@ int main(int argc, char** argv) {
     one_thread_hashes.push_back(one_thread);
   }
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  std::printf("(a) warm synchronisation, everything present (median of %ld, alternating)\n", settings.rounds);
-  std::printf("  sync           %.3f s (listing, walk, check of %zu files, clean-up)\n", median(syncs), paths.size());
-  std::printf("  one-file sync  %.3f s (the same for a profile of one small file)\n", median(one_file));
-  std::printf("  all-core hash  %.3f s (the same files, %u threads, largest first)\n", median(hashes), cores);
-  std::printf("  one-thread     %.3f s (the same files hashed one after another)\n", median(one_thread_hashes));
+  std::printf("(a) warm synchronisation, everything present (median of %ld, alternating)\n",
+              settings.rounds);
+  std::printf("  sync           %.3f s (listing, walk, check of %zu files, clean-up)\n",
+              median(syncs), paths.size());
+  std::printf("  one-file sync  %.3f s (the same for a profile of one small file)\n",
+              median(one_file));
+  std::printf("  all-core hash  %.3f s (the same files, %u threads, largest first)\n",
+              median(hashes), cores);
+  std::printf("  one-thread     %.3f s (the same files hashed one after another)\n",
+              median(one_thread_hashes));
   std::printf("  sync/hash      %.3f (goal: 2 at most)\n", median(syncs) / median(hashes));
 
   // (b) Warm launches of both profiles through launch_probe, alternating.
@@ -278,7 +308,8 @@ int main(int argc, char** argv) {
     const fs::path large_request = write_request(large, dir.path() / "large.json");
     const fs::path small_request = write_request(small, dir.path() / "small.json");
     // The first launch of each installs the game.
-    if (timed_launch(large, endpoints, large_request) < 0 || timed_launch(small, endpoints, small_request) < 0) {
+    if (timed_launch(large, endpoints, large_request) < 0 ||
+        timed_launch(small, endpoints, small_request) < 0) {
       return 1;
     }
     std::vector<double> large_launches;
@@ -298,13 +329,16 @@ int main(int argc, char** argv) {
       small_launches.push_back(small_launch);
       launch_hashes.push_back(hashed);
     }
-    std::printf("(b) warm launch through launch_probe, game installed (median of %ld, alternating)\n",
-                settings.rounds);
-    std::printf("  large profile  %.3f s (%zu files, %.1f MiB)\n", median(large_launches), paths.size(),
-                static_cast<double>(bytes) / kMiB);
+    std::printf(
+        "(b) warm launch through launch_probe, game installed (median of %ld, alternating)\n",
+        settings.rounds);
+    std::printf("  large profile  %.3f s (%zu files, %.1f MiB)\n", median(large_launches),
+                paths.size(), static_cast<double>(bytes) / kMiB);
     std::printf("  one-file       %.3f s\n", median(small_launches));
-    std::printf("  difference     %.3f s (goal: 0.2 at most)\n", median(large_launches) - median(small_launches));
-    std::printf("  all-core hash  %.3f s (the profile's files, in the same rounds)\n", median(launch_hashes));
+    std::printf("  difference     %.3f s (goal: 0.2 at most)\n",
+                median(large_launches) - median(small_launches));
+    std::printf("  all-core hash  %.3f s (the profile's files, in the same rounds)\n",
+                median(launch_hashes));
   }
   std::printf("load average     %s (at the end)\n", load_average().c_str());
   return 0;

@@ -14,7 +14,8 @@ bool PresentFiles::add(const std::filesystem::path& path) {
   if (slots_.contains(path.native())) return true;
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) return false;
-  const std::uintmax_t size = S_ISREG(status.st_mode) ? static_cast<std::uintmax_t>(status.st_size) : 0;
+  const std::uintmax_t size =
+      S_ISREG(status.st_mode) ? static_cast<std::uintmax_t>(status.st_size) : 0;
   slots_.emplace(path.native(), found_.size());
   found_.push_back({path, size, {}});
   return true;
