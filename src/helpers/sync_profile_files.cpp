@@ -6,10 +6,10 @@
 #include "helpers/launcher_urls.hpp"
 #include "helpers/list_files_recursive.hpp"
 #include "helpers/plain_name.hpp"
+#include "helpers/present_files.hpp"
 #include "helpers/remote_file.hpp"
 #include "http/fetch.hpp"
 #include "util/file_presence.hpp"
-#include "util/file_sha1.hpp"
 #include "util/utf8.hpp"
 
 namespace vv {
@@ -39,12 +39,6 @@ std::optional<std::vector<std::string>> contained_components(const std::string& 
   return components;
 }
 
-// The SHA-1 of a file, or the empty text when it cannot be taken.
-std::string digest_or_empty(const fs::path& path) {
-  auto digest = tarnwick::file_sha1_hex(path);
-  return digest ? *digest : std::string();
-}
-
 const OptionalMod* first_optional_mod_named(const std::vector<OptionalMod>& mods,
                                             const std::string& name) {
   for (const OptionalMod& mod : mods) {
@@ -53,41 +47,67 @@ const OptionalMod* first_optional_mod_named(const std::vector<OptionalMod>& mods
   return nullptr;
 }
 
+// One listing entry that stays inside the profile folder, with where it goes.
+struct ListedFile {
+  const RemoteFile* entry;
+  std::string path;  // as listed, "/" between its components
+  fs::path target;
+  std::optional<fs::path> twin;
+  bool target_present = false;
+  bool twin_present = false;
+};
+
 // Whether the listed file needs fetching: it and its twin are both missing (unless it is a
 // switched-off optional mod), or neither has the listed digest.
-bool needs_download(const RemoteFile& entry, const fs::path& target,
-                    const std::optional<fs::path>& twin,
+bool needs_download(const ListedFile& file, const PresentFiles& present,
                     const std::vector<OptionalMod>& optional_mods) {
-  const bool target_present = tarnwick::is_present(target);
-  const bool twin_present = twin && tarnwick::is_present(*twin);
-  if (target_present || twin_present) {
-    const std::string target_digest = digest_or_empty(target);
-    const std::string twin_digest = twin_present ? digest_or_empty(*twin) : std::string();
-    return target_digest != entry.hash && twin_digest != entry.hash;
+  if (file.target_present || file.twin_present) {
+    // An absent twin or a file that cannot be hashed counts as the empty text.
+    static const std::string kNone;
+    const std::string& twin_digest = file.twin_present ? present.digest(*file.twin) : kNone;
+    return present.digest(file.target) != file.entry->hash && twin_digest != file.entry->hash;
   }
-  const OptionalMod* mod = first_optional_mod_named(optional_mods, entry.name);
+  const OptionalMod* mod = first_optional_mod_named(optional_mods, file.entry->name);
   return !mod || mod->enabled;
 }
 
+// The listed files that stay inside the profile folder, in listing order, with the presence of
+// their targets and twins noted in `present`.
+std::vector<ListedFile> listed_files(const fs::path& profile_dir,
+                                     const std::vector<RemoteFile>& listing,
+                                     PresentFiles& present) {
+  std::vector<ListedFile> files;
+  for (const RemoteFile& entry : listing) {
+    std::string path = with_slashes(entry.path);
+    const auto components = contained_components(path);
+    if (!components || entry.name.find('\0') != std::string::npos) continue;
+    ListedFile file{&entry, std::move(path), profile_dir, std::nullopt};
+    for (const auto& component : *components) file.target /= component;
+    if (!components->empty() && components->front() == "mods" && is_plain_file_name(entry.name)) {
+      file.twin = profile_dir / "mods" / (entry.name + ".ignored");
+    }
+    file.target_present = present.add(file.target);
+    file.twin_present = file.twin && present.add(*file.twin);
+    files.push_back(std::move(file));
+  }
+  return files;
+}
+
+// The downloads of the listed files that are missing or differ, in listing order. The present
+// files are hashed all at once before any decision.
 std::vector<tarnwick::http::DownloadJob> plan_downloads(
     const fs::path& profile_dir, std::string_view profile_id,
     const std::vector<RemoteFile>& listing, const std::vector<OptionalMod>& optional_mods,
     std::string_view launcher_base) {
+  PresentFiles present;
+  std::vector<ListedFile> files = listed_files(profile_dir, listing, present);
+  present.hash_all();
   std::vector<tarnwick::http::DownloadJob> jobs;
-  for (const RemoteFile& entry : listing) {
-    const std::string path = with_slashes(entry.path);
-    const auto components = contained_components(path);
-    if (!components || entry.name.find('\0') != std::string::npos) continue;
-    fs::path target = profile_dir;
-    for (const auto& component : *components) target /= component;
-    std::optional<fs::path> twin;
-    if (!components->empty() && components->front() == "mods" && is_plain_file_name(entry.name)) {
-      twin = profile_dir / "mods" / (entry.name + ".ignored");
-    }
-    if (!needs_download(entry, target, twin, optional_mods)) continue;
+  for (ListedFile& file : files) {
+    if (!needs_download(file, present, optional_mods)) continue;
     tarnwick::http::DownloadJob job;
-    job.url = profile_file_url(launcher_base, profile_id, path);
-    job.path = std::move(target);
+    job.url = profile_file_url(launcher_base, profile_id, file.path);
+    job.path = std::move(file.target);
     job.kind = tarnwick::http::DownloadKind::custom();
     jobs.push_back(std::move(job));
   }

@@ -18,7 +18,8 @@ namespace vv {
 // reads the listing (<launcher_base>/BrinmoorLauncherV2/files/?directory=<profile>; a status
 // outside 200-299 fails with the engine's `Download` error, a body that is not a listing with
 // `Http`), creates the profile folder, walks it, decides for each listed file (digest against
-// the listed SHA-1, its ".ignored" twin under mods, switched-off optional mods are not fetched),
+// the listed SHA-1, its ".ignored" twin under mods, switched-off optional mods are not fetched;
+// the present targets and twins are hashed first, together on all cores, the largest first),
 // downloads what is missing or differs in one batch through the engine's downloader (progress
 // on `emitter`, requests through `client`), then removes every file found by the walk that is
 // neither listed, nor under an exclude prefix, nor an ".ignored" file under mods. Listed paths

@@ -193,6 +193,41 @@ TEST(SyncProfileFilesScenarios, Table) {
                   {"n.txt", "E"}},
        .after = Files{},
        .fetched = {}},
+      {.name = "a target and its twin both present: either one with the listed digest will do",
+       .before = Files{{"mods/a.jar", "A"},
+                       {"mods/a.jar.ignored", "old"},
+                       {"mods/b.jar", "old"},
+                       {"mods/b.jar.ignored", "B"},
+                       {"mods/c.jar", "old"},
+                       {"mods/c.jar.ignored", "old too"}},
+       .listing = {{"mods/a.jar", "a.jar", sha("A")},
+                   {"mods/b.jar", "b.jar", sha("B")},
+                   {"mods/c.jar", "c.jar", sha("C")}},
+       .served = {{"mods/a.jar", "A"}, {"mods/b.jar", "B"}, {"mods/c.jar", "C"}},
+       .after = Files{{"mods/a.jar", "A"},
+                      {"mods/a.jar.ignored", "old"},
+                      {"mods/b.jar", "old"},
+                      {"mods/b.jar.ignored", "B"},
+                      {"mods/c.jar", "C"},
+                      {"mods/c.jar.ignored", "old too"}},
+       .fetched = {"mods/c.jar"}},
+      {.name = "a file named by several entries is judged for each of them",
+       .before = Files{{"a.txt", "A"}, {"mods/d.jar.ignored", "D"}},
+       .listing = {{"a.txt", "a.txt", sha("A")},
+                   {"a.txt", "a.txt", sha("B")},
+                   {"mods/d.jar.ignored", "d.jar.ignored", sha("D")},
+                   {"mods/d.jar", "d.jar", sha("D")},
+                   {"mods/e.jar", "d.jar", sha("other")}},
+       .served = {{"a.txt", "B"}, {"mods/e.jar", "E"}},
+       .after = Files{{"a.txt", "B"}, {"mods/d.jar.ignored", "D"}, {"mods/e.jar", "E"}},
+       .fetched = {"a.txt", "mods/e.jar"}},
+      {.name = "a twin that cannot be hashed counts as the empty text",
+       .before = Files{{"mods/f.jar.ignored/inner", "I"}, {"mods/g.jar.ignored/inner", "I"}},
+       .listing = {{"mods/f.jar", "f.jar", sha("F")}, {"mods/g.jar", "g.jar", ""}},
+       .served = {{"mods/f.jar", "F"}, {"mods/g.jar", "G"}},
+       .after = Files{{"mods/f.jar", "F"}},
+       .fetched = {"mods/f.jar"},
+       .folders_after = {"mods/f.jar.ignored", "mods/g.jar.ignored"}},
       {.name = "a listing with an error status leaves the disk untouched",
        .before = Files{{"junk.txt", "J"}, {"mods/a.jar", "A"}},
        .listing = {},
@@ -370,6 +405,20 @@ TEST_F(SyncProfileFiles, ReportsEachFetchedFileAsCustomProgress) {
   }
   EXPECT_EQ(paths, (std::set<std::string>{(profile / "a.txt").string(),
                                           (profile / "b" / "c.txt").string()}));
+}
+
+TEST_F(SyncProfileFiles, JobsFollowTheListingWhateverTheSizes) {
+  TempDir dir;
+  const fs::path profile = dir.path() / "p";
+  write_files(profile, {{"small.txt", "old"}, {"big.txt", std::string(1 << 20, 'x')}});
+  launcher.server.serve(std::string(kListingPath),
+                        Reply::json(listing_body({{"small.txt", "small.txt", sha("new")},
+                                                  {"big.txt", "big.txt", sha("new")}})));
+  launcher.failing = {"big.txt"};  // 500; small.txt is not served: 404
+  auto result = sync_with(launcher, client, profile);
+  ASSERT_FALSE(result);
+  // The batch ends with the error of its first job.
+  EXPECT_EQ(result.error().display(), "Download failed with status code: 404 Not Found");
 }
 
 TEST_F(SyncProfileFiles, LinkToAFolderIsNotWalked) {

@@ -47,6 +47,15 @@ class LauncherServer {
     }
     serve_listing();
   }
+  // Several files of the profile at once, listed and served.
+  void put(std::map<std::string, std::string> files) {
+    {
+      std::lock_guard lock(mutex_);
+      files_.merge(files);
+      for (auto& [path, content] : files) files_[path] = std::move(content);
+    }
+    serve_listing();
+  }
   // The listing answers only after `delay` (a launch that stays in its synchronisation).
   void delay_listing(std::chrono::milliseconds delay) {
     delay_ = delay;

@@ -1,0 +1,345 @@
+// Synchronises a generated profile of realistic size, everything present with the listed
+// digests, against a loopback launcher server, and reports medians of alternating runs:
+//   (a) the warm synchronisation against hashing the same files on all cores, in the same run,
+//       with the warm synchronisation of a one-file profile and the files hashed on one thread
+//       beside it;
+//   (b) with --launch=1, the warm launch through launch_probe (the real dispatcher) of that
+//       profile against the same launch of a one-file profile, with the all-core hash of the
+//       profile's files in the same rounds beside the difference.
+//
+//   sync_bench [--mods=240] [--mod-kib=4096] [--configs=400] [--config-max-bytes=4096]
+//              [--rounds=5] [--launch=1]
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "bench_options.hpp"
+#include "helpers/sync_profile_files.hpp"
+#include "support/launch_fixture.hpp"
+#include "util/child_process.hpp"
+#include "util/file_sha1.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using Files = std::map<std::string, std::string>;
+constexpr double kMiB = 1 << 20;
+
+struct Settings {
+  long mods = 240;
+  long mod_kib = 4096;
+  long configs = 400;
+  long config_max_bytes = 4096;
+  long rounds = 5;
+  long launch = 1;
+};
+
+bool parse(int argc, char** argv, Settings& settings) {
+  for (int i = 1; i < argc; ++i) {
+    if (!bench::read_number_option(argv[i], {{"--mods=", &settings.mods},
+                                             {"--mod-kib=", &settings.mod_kib},
+                                             {"--configs=", &settings.configs},
+                                             {"--config-max-bytes=", &settings.config_max_bytes},
+                                             {"--rounds=", &settings.rounds},
+                                             {"--launch=", &settings.launch}})) {
+      std::fprintf(stderr, "unknown argument %s\n", argv[i]);
+      return false;
+    }
+  }
+  return settings.mods >= 0 && settings.mod_kib > 0 && settings.configs >= 0 &&
+         settings.config_max_bytes > 0 && settings.rounds > 0 &&
+         settings.mods + settings.configs > 0;
+}
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::string load_average() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+// Mods of random content and small configuration files, by path below the profile folder.
+Files generate_profile(const Settings& settings) {
+  std::mt19937_64 random(27);
+  const auto content = [&](std::size_t size) {
+    std::string body(size, '\0');
+    for (std::size_t i = 0; i < size; i += 8) {
+      const std::uint64_t word = random();
+      for (std::size_t k = 0; k < 8 && i + k < size; ++k)
+        body[i + k] = static_cast<char>(word >> (8 * k));
+    }
+    return body;
+  };
+  Files files;
+  for (long n = 0; n < settings.mods; ++n) {
+    files["mods/generated-mod-" + std::to_string(n) + ".jar"] =
+        content(static_cast<std::size_t>(settings.mod_kib) * 1024);
+  }
+  std::uniform_int_distribution<long> config_size(1, settings.config_max_bytes);
+  for (long n = 0; n < settings.configs; ++n) {
+    files["config/generated/part-" + std::to_string(n % 20) + "/options-" + std::to_string(n) +
+          ".toml"] = content(static_cast<std::size_t>(config_size(random)));
+  }
+  return files;
+}
+
+// Hashes every file on `threads` threads, the largest first; the time, or a negative one on a
+// failure.
+double hash_on(unsigned threads, const std::vector<fs::path>& files) {
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> failed{0};
+  const auto start = Clock::now();
+  {
+    std::vector<std::jthread> workers;
+    for (unsigned t = 0; t < threads; ++t) {
+      workers.emplace_back([&] {
+        for (std::size_t i = next++; i < files.size(); i = next++) {
+          if (!tarnwick::file_sha1_hex(files[i])) ++failed;
+        }
+      });
+    }
+  }
+  const double seconds = seconds_since(start);
+  return failed ? -1 : seconds;
+}
+
+double hash_on_all_cores(const std::vector<fs::path>& files) {
+  return hash_on(std::max(1u, std::thread::hardware_concurrency()), files);
+}
+
+// A launcher server of its own for one profile (the listing's address is the same for all).
+struct Profile {
+  tarnwick::testing::TestServer server;
+  vv::testing::LauncherServer launcher{server, "survie"};
+  fs::path game_dir;
+
+  fs::path folder() const { return game_dir / "profiles" / "survie"; }
+  std::size_t file_requests() const {
+    std::size_t count = 0;
+    for (const auto& request : server.requests())
+      count += request.path.starts_with("/www/BrinmoorLauncherV2/files/game/");
+    return count;
+  }
+};
+
+// One synchronisation of the profile; its time, or a negative one when it failed or fetched
+// anything while `warm`.
+double timed_sync(Profile& profile, const std::shared_ptr<tarnwick::http::Client>& client,
+                  bool warm) {
+  profile.server.clear_requests();
+  const auto start = Clock::now();
+  auto result = vv::sync_profile_files(profile.folder(), "survie", {}, {}, tarnwick::Emitter{},
+                                       client, profile.launcher.base());
+  const double seconds = seconds_since(start);
+  if (!result) {
+    std::fprintf(stderr, "synchronisation failed: %s\n", result.error().debug().c_str());
+    return -1;
+  }
+  if (warm && profile.file_requests() != 0) {
+    std::fprintf(stderr, "the warm synchronisation fetched %zu files\n", profile.file_requests());
+    return -1;
+  }
+  return seconds;
+}
+
+// Whether a process other than this one names `marker` in its command line.
+bool process_naming(const std::string& marker) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+    const std::string command_line((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+    if (command_line.find(marker) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// One launch through launch_probe; its time until the probe has answered and exited, or a
+// negative one when it was refused. Waits for the started game to end before it returns.
+double timed_launch(const Profile& profile, const tarnwick::Endpoints& endpoints,
+                    const fs::path& request) {
+  const std::vector<std::string> arguments = {
+      "-u",
+      "http_proxy",
+      "-u",
+      "HTTP_PROXY",
+      "-u",
+      "all_proxy",
+      "-u",
+      "ALL_PROXY",
+      (fs::path(VOVIVEREVU_TOOLS_DIR) / "launch_probe").string(),
+      "--request",
+      request.string(),
+      "--launcher-url",
+      profile.launcher.base(),
+      "--manifest-url",
+      endpoints.version_manifest_url,
+      "--runtime-index-url",
+      endpoints.java_runtime_list_url,
+      "--assets-base",
+      endpoints.asset_objects_base,
+      "--platform",
+      "linux"};
+  const auto start = Clock::now();
+  auto ran = tarnwick::run_capturing({.program = "/usr/bin/env", .arguments = arguments});
+  const double seconds = seconds_since(start);
+  const auto game_gone_by = Clock::now() + std::chrono::seconds(30);
+  while (process_naming(profile.game_dir.string()) && Clock::now() < game_gone_by) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!ran || ran->exit_code != 0) {
+    std::fprintf(stderr, "launch failed: %s\n",
+                 ran ? ran->error.c_str() : ran.error().debug().c_str());
+    return -1;
+  }
+  return seconds;
+}
+
+fs::path write_request(const Profile& profile, const fs::path& file) {
+  vv::Json cfg = vv::testing::launch_request(profile.game_dir);
+  cfg["after"] = "keep";
+  std::ofstream(file) << vv::Json::object({{"cfg", cfg}}).dump();
+  return file;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Settings settings;
+  if (!parse(argc, argv, settings)) {
+    std::fprintf(stderr,
+                 "usage: sync_bench [--mods=N] [--mod-kib=K] [--configs=N] [--config-max-bytes=B]\n"
+                 "                  [--rounds=R] [--launch=0|1]\n");
+    return 2;
+  }
+  std::printf("load average     %s (at the start)\n", load_average().c_str());
+
+  tarnwick::testing::TempDir dir;
+  Profile large;
+  Profile small;
+  large.game_dir = dir.path() / "large";
+  small.game_dir = dir.path() / "small";
+  std::vector<fs::path> paths;
+  std::uint64_t bytes = 0;
+  {
+    Files files = generate_profile(settings);
+    for (const auto& [path, content] : files) {
+      paths.push_back(large.folder() / path);
+      bytes += content.size();
+    }
+    large.launcher.put(std::move(files));
+  }
+  small.launcher.put("config/options.txt", "fov:90");
+  std::printf(
+      "profile          %zu files, %.1f MiB (%ld mods of %ld KiB, %ld configuration files)\n",
+      paths.size(), static_cast<double>(bytes) / kMiB, settings.mods, settings.mod_kib,
+      settings.configs);
+
+  tarnwick::http::ClientOptions client_options;
+  client_options.proxy = "";
+  const auto client = tarnwick::http::Client::create(client_options);
+  const double cold = timed_sync(large, client, false);
+  if (cold < 0 || timed_sync(small, client, false) < 0) return 1;
+  std::printf("cold sync        %.3f s (into an empty folder, once)\n", cold);
+  std::vector<std::pair<fs::path, std::uintmax_t>> sized;
+  for (const auto& path : paths) sized.emplace_back(path, fs::file_size(path));
+  std::stable_sort(sized.begin(), sized.end(),
+                   [](const auto& a, const auto& b) { return a.second > b.second; });
+  paths.clear();
+  for (const auto& [path, size] : sized) paths.push_back(path);
+
+  // (a) Warm synchronisations and hashing the same files on all cores, alternating.
+  std::vector<double> syncs;
+  std::vector<double> hashes;
+  std::vector<double> one_file;
+  std::vector<double> one_thread_hashes;
+  for (long round = 0; round < settings.rounds; ++round) {
+    const double synced = timed_sync(large, client, true);
+    const double hashed = hash_on_all_cores(paths);
+    const double baseline = timed_sync(small, client, true);
+    const double one_thread = hash_on(1, paths);
+    if (synced < 0 || hashed < 0 || baseline < 0 || one_thread < 0) return 1;
+    syncs.push_back(synced);
+    hashes.push_back(hashed);
+    one_file.push_back(baseline);
+    one_thread_hashes.push_back(one_thread);
+  }
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  std::printf("(a) warm synchronisation, everything present (median of %ld, alternating)\n",
+              settings.rounds);
+  std::printf("  sync           %.3f s (listing, walk, check of %zu files, clean-up)\n",
+              median(syncs), paths.size());
+  std::printf("  one-file sync  %.3f s (the same for a profile of one small file)\n",
+              median(one_file));
+  std::printf("  all-core hash  %.3f s (the same files, %u threads, largest first)\n",
+              median(hashes), cores);
+  std::printf("  one-thread     %.3f s (the same files hashed one after another)\n",
+              median(one_thread_hashes));
+  std::printf("  sync/hash      %.3f (goal: 2 at most)\n", median(syncs) / median(hashes));
+
+  // (b) Warm launches of both profiles through launch_probe, alternating.
+  if (settings.launch != 0) {
+    tarnwick::testing::TestServer mirror_server;
+    vv::testing::GameMirror game(mirror_server, dir.path());
+    game.put_game({"-Dprobe.mode=silent"});
+    const auto endpoints = game.endpoints();
+    const fs::path large_request = write_request(large, dir.path() / "large.json");
+    const fs::path small_request = write_request(small, dir.path() / "small.json");
+    // The first launch of each installs the game.
+    if (timed_launch(large, endpoints, large_request) < 0 ||
+        timed_launch(small, endpoints, small_request) < 0) {
+      return 1;
+    }
+    std::vector<double> large_launches;
+    std::vector<double> small_launches;
+    std::vector<double> launch_hashes;  // the floor of the difference on this machine now
+    for (long round = 0; round < settings.rounds; ++round) {
+      large.server.clear_requests();
+      const double large_launch = timed_launch(large, endpoints, large_request);
+      if (large.file_requests() != 0) {
+        std::fprintf(stderr, "the warm launch fetched %zu profile files\n", large.file_requests());
+        return 1;
+      }
+      const double small_launch = timed_launch(small, endpoints, small_request);
+      const double hashed = hash_on_all_cores(paths);
+      if (large_launch < 0 || small_launch < 0 || hashed < 0) return 1;
+      large_launches.push_back(large_launch);
+      small_launches.push_back(small_launch);
+      launch_hashes.push_back(hashed);
+    }
+    std::printf(
+        "(b) warm launch through launch_probe, game installed (median of %ld, alternating)\n",
+        settings.rounds);
+    std::printf("  large profile  %.3f s (%zu files, %.1f MiB)\n", median(large_launches),
+                paths.size(), static_cast<double>(bytes) / kMiB);
+    std::printf("  one-file       %.3f s\n", median(small_launches));
+    std::printf("  difference     %.3f s (goal: 0.2 at most)\n",
+                median(large_launches) - median(small_launches));
+    std::printf("  all-core hash  %.3f s (the profile's files, in the same rounds)\n",
+                median(launch_hashes));
+  }
+  std::printf("load average     %s (at the end)\n", load_average().c_str());
+  return 0;
+}
