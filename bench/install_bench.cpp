@@ -14,7 +14,7 @@
 //   install_bench [--assets=3500] [--libraries=100] [--runtime-files=60] [--large-mib=128]
 //                 [--min-kib=1] [--max-kib=64] [--latency-ms=0] [--rounds=5] [--fault-rounds=3]
 //                 [--curl-parallel=32] [--faults-percent=1] [--pause-ms=5000] [--piece-wait-ms=10000]
-//                 [--server-process]
+//                 [--server-process] [--no-curl]
 
 #include "bench_options.hpp"
 #include "fault_plan.hpp"
@@ -71,6 +71,7 @@ struct Settings {
   long pause_ms = 5000;
   long piece_wait_ms = 10000;
   bool server_process = false;
+  bool curl = true;
   long serve_port = 0;  // set in the child that serves the mirror
 };
 
@@ -79,6 +80,8 @@ bool parse(int argc, char** argv, Settings& settings) {
     const std::string_view arg = argv[i];
     if (arg == "--server-process") {
       settings.server_process = true;
+    } else if (arg == "--no-curl") {
+      settings.curl = false;
     } else if (!bench::read_number_option(arg, {{"--assets=", &settings.assets},
                                          {"--serve-port=", &settings.serve_port},
                                          {"--libraries=", &settings.libraries},
@@ -421,7 +424,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: install_bench [--assets=N] [--libraries=N] [--runtime-files=N] [--large-mib=M] [--min-kib=K]\n"
                  "                     [--max-kib=K] [--latency-ms=L] [--rounds=R] [--fault-rounds=R] [--curl-parallel=N]\n"
-                 "                     [--faults-percent=P] [--pause-ms=MS] [--piece-wait-ms=MS] [--server-process]\n");
+                 "                     [--faults-percent=P] [--pause-ms=MS] [--piece-wait-ms=MS] [--server-process] [--no-curl]\n");
     return 2;
   }
 
@@ -462,7 +465,7 @@ int main(int argc, char** argv) {
   options.pause = std::chrono::milliseconds(settings.pause_ms);
   options.piece_wait = std::chrono::milliseconds(settings.piece_wait_ms);
   server->set_latency(std::chrono::milliseconds(settings.latency_ms));
-  const bool with_curl = curl_has_parallel();
+  const bool with_curl = settings.curl && curl_has_parallel();
 
   std::printf("mirror           %ld files, %.1f MiB (%ld assets, %ld libraries, %ld runtime files, client jar)\n",
               generated.count, static_cast<double>(generated.bytes) / kMiB, settings.assets, settings.libraries,

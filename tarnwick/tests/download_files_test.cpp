@@ -177,17 +177,21 @@ TEST_F(DownloadFilesTest, EarliestFailingJobInListOrderWins) {
 TEST_F(DownloadFilesTest, FinalFailureStopsRunningJobsAndStartsNoMore) {
   // Job 1 fails while jobs 2 to 10 hang mid-body. With retries, its pauses free its place for
   // the jobs after 10; from its final failure on no job starts.
+  // Each case has paths of its own: a stopped request of one case may reach the server late.
   const struct {
     const char* name;
     std::uint32_t attempts;
-  } cases[] = {{"one attempt", 1}, {"three attempts", 3}};
+    std::string prefix;
+  } cases[] = {{"one attempt", 1, "/once"}, {"three attempts", 3, "/thrice"}};
   options.piece_wait = 30s;
   options.pause = 150ms;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    server.clear_requests();
     fs::remove_all(dir.path() / "files");
     options.attempts = c.attempts;
+    const auto path = [&](int n) { return c.prefix + DownloadFilesTest::path(n); };
+    std::vector<DownloadJob> jobs;
+    for (int n = 1; n <= 40; ++n) jobs.push_back(DownloadJob{server.url(path(n)), target(n), DownloadKind::library(), {}});
     server.serve(path(1), Reply::error(404).delayed(100ms));
     for (int n = 2; n <= 10; ++n) server.serve(path(n), Reply::ok(std::string(1000, 'x')).silent_after(300));
     for (int n = 11; n <= 40; ++n) server.serve(path(n), Reply::ok("later").delayed(60ms));
@@ -195,7 +199,7 @@ TEST_F(DownloadFilesTest, FinalFailureStopsRunningJobsAndStartsNoMore) {
     EventLog<EmitterEvent::MultipleDownloadProgress> progress(emitter);
 
     const auto begun = Clock::now();
-    auto result = download_files(numbered_jobs(40), &emitter, client, options);
+    auto result = download_files(jobs, &emitter, client, options);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().text(), "404 Not Found");
     EXPECT_LT(Clock::now() - begun, 10s) << "the stalled jobs were not stopped";
@@ -228,15 +232,16 @@ TEST_F(DownloadFilesTest, FinalFailureStopsRunningJobsAndStartsNoMore) {
 
 TEST_F(DownloadFilesTest, PausingJobsHoldNoPlaceAndRetryAheadOfNewJobs) {
   // Jobs 1 to 10 fail their first attempt at once. During their pause the places run the jobs
-  // after them, in waves of 10; once the pause is over, the retries take the places freed next,
-  // before the jobs not yet started.
-  constexpr auto wave = 200ms;
-  options.pause = 300ms;
+  // after them; the pause is over long before those end, and the places they free go to the
+  // retries first, then to the jobs not yet started.
+  constexpr auto wave = 400ms;
+  constexpr auto skew = 50ms;  // between a request leaving the client and the server seeing it
+  options.pause = 100ms;
   for (int n = 1; n <= 10; ++n) server.serve_sequence(path(n), {Reply::error(500), Reply::ok("retried")});
-  for (int n = 11; n <= 50; ++n) server.serve(path(n), Reply::ok("new").delayed(wave));
+  for (int n = 11; n <= 40; ++n) server.serve(path(n), Reply::ok("new").delayed(wave));
   Emitter emitter;
   EventLog<EmitterEvent::MultipleDownloadProgress> progress(emitter);
-  auto result = download_files(numbered_jobs(50), &emitter, client, options);
+  auto result = download_files(numbered_jobs(40), &emitter, client, options);
   ASSERT_TRUE(result) << result.error().debug();
 
   Clock::time_point first_retry = Clock::time_point::max();
@@ -249,14 +254,11 @@ TEST_F(DownloadFilesTest, PausingJobsHoldNoPlaceAndRetryAheadOfNewJobs) {
     last_retry = std::max(last_retry, attempts[1].started);
     EXPECT_EQ(read_file(target(n)), "retried");
   }
-  for (int n = 11; n <= 30; ++n) EXPECT_LT(started(n), first_retry) << n << " waited for the pause";
-  for (int n = 31; n <= 50; ++n) {
-    EXPECT_TRUE(started(n) < first_retry || started(n) >= last_retry) << n << " started before a due retry";
-  }
-  for (int n = 41; n <= 50; ++n) EXPECT_GE(started(n), last_retry) << n;
+  for (int n = 11; n <= 20; ++n) EXPECT_LT(started(n), first_retry) << n << " waited for the pause";
+  for (int n = 21; n <= 40; ++n) EXPECT_GE(started(n) + skew, last_retry) << n << " started before a due retry";
   emitter = Emitter();
   const auto events = progress.all();
-  ASSERT_EQ(events.size(), 50u);
+  ASSERT_EQ(events.size(), 40u);
   for (std::size_t i = 0; i < events.size(); ++i) EXPECT_EQ(events[i].current, i + 1);
 }
 

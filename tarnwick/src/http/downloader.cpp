@@ -131,35 +131,40 @@ class TargetLocks {
  public:
   using Download = std::tuple<std::string, fs::path, std::string>;  // URL, target, SHA-1
 
-  // Waits until no other job writes `target`; false when stopped first.
-  bool acquire(const fs::path& target, std::stop_token stop) {
+  enum class Taken { Target, AlreadyFinished, Stopped };
+
+  // Waits until no other job writes the download's target and takes it, unless the same download
+  // has finished already or `stop` comes first.
+  Taken acquire(const Download& download, std::stop_token stop) {
+    const fs::path& target = std::get<1>(download);
     std::unique_lock lock(mutex_);
-    if (!released_.wait(lock, stop, [&] { return !busy_.contains(target); })) return false;
+    if (busy_.contains(target)) {
+      ++waiting_;
+      const bool free = released_.wait(lock, stop, [&] { return !busy_.contains(target); });
+      --waiting_;
+      if (!free) return Taken::Stopped;
+    }
+    if (finished_.contains(download)) return Taken::AlreadyFinished;
     busy_.insert(target);
-    return true;
+    return Taken::Target;
   }
 
-  void release(const fs::path& target) {
+  // Gives the target back; `succeeded`: the download has finished.
+  void release(Download download, bool succeeded) {
+    bool wake;
     {
       std::lock_guard lock(mutex_);
-      busy_.erase(target);
+      busy_.erase(std::get<1>(download));
+      if (succeeded) finished_.insert(std::move(download));
+      wake = waiting_ > 0;
     }
-    released_.notify_all();
-  }
-
-  bool finished(const Download& download) {
-    std::lock_guard lock(mutex_);
-    return finished_.contains(download);
-  }
-
-  void mark_finished(Download download) {
-    std::lock_guard lock(mutex_);
-    finished_.insert(std::move(download));
+    if (wake) released_.notify_all();
   }
 
  private:
   std::mutex mutex_;
   std::condition_variable_any released_;
+  std::size_t waiting_ = 0;
   std::set<fs::path> busy_;
   std::set<Download> finished_;
 };
@@ -310,17 +315,19 @@ class Batch {
 
   // One attempt at the job, unless an identical download has already finished.
   Result<> fetch(const DownloadJob& job, std::stop_token stop) {
-    const fs::path target = job.path.lexically_normal();
-    if (!targets_.acquire(target, stop)) {
-      return fail_with(TarnwickError::download("download abandoned"));
+    TargetLocks::Download download{job.url, job.path.lexically_normal(), job.sha1};
+    switch (targets_.acquire(download, stop)) {
+      case TargetLocks::Taken::Stopped: return fail_with(TarnwickError::download("download abandoned"));
+      case TargetLocks::Taken::AlreadyFinished: return {};
+      case TargetLocks::Taken::Target: break;
     }
-    TargetLocks::Download download{job.url, target, job.sha1};
     Result<> result;
-    if (!targets_.finished(download)) {
+    try {
       result = download_file(job.url, job.path, emitter_, client_, job.sha1, options_, stop);
-      if (result) targets_.mark_finished(std::move(download));
+    } catch (const std::exception& e) {
+      result = fail_with(TarnwickError::fail(e.what()));
     }
-    targets_.release(target);
+    targets_.release(std::move(download), result.has_value());
     return result;
   }
 
