@@ -7,6 +7,7 @@
 
 #include "lib/assets/asset_table.hpp"
 #include "lib/default_icon.hpp"
+#include "lib/updater_config.hpp"
 
 namespace vv {
 
@@ -26,11 +27,6 @@ struct WindowConfig {
   bool file_drop = true;  // the shell takes dropped files; the page is not replaced by them
   bool zoom_hotkeys = false;
   bool incognito = false;  // false: the web engine's data persists between runs
-};
-
-struct UpdaterConfig {
-  std::vector<std::string> endpoints;
-  std::string pubkey;  // minisign public key file, Base64
 };
 
 struct PackageInfo {

@@ -13,6 +13,7 @@
 
 #include "lib/plugins/discord/discord_ipc.hpp"
 #include "lib/plugins/discord/discord_plugin.hpp"
+#include "concurrent_calls.hpp"
 #include "plugin_test_app.hpp"
 
 namespace vv {
@@ -20,7 +21,20 @@ namespace {
 
 namespace fs = std::filesystem;
 using plugin_testing::call;
+using plugin_testing::Call;
+using plugin_testing::dispatch_all;
 using plugin_testing::RecordingApp;
+
+// Waits up to `limit` for `done` to hold.
+template <class Condition>
+bool eventually(Condition done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
+}
 
 // A stand-in for the Discord client on discord-ipc-0 in a folder of its own: answers the
 // handshake with READY and records every frame, in arrival order, as received.
@@ -217,6 +231,56 @@ TEST_F(DiscordPresenceTest, RefusesBadInputAndForeignSockets) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(discord.connections(), 0);
   plugin.shutdown();
+}
+
+// The page's toggle does not wait for its previous calls: starts, stops and activity changes
+// arrive together through the bridge.
+TEST_F(DiscordPresenceTest, ConcurrentCallsAreEachAnsweredAndLeaveAtMostOneThread) {
+  FakeDiscord discord(folder_);
+  const Plugin plugin = make_discord_plugin(std::chrono::milliseconds(50));
+  PluginHost host(app_, plugin_testing::open_table({plugin}), {plugin});
+  const std::vector<Call> kinds{{"discord.start", Json{{"clientId", "42"}}},
+                                {"discord.stop"},
+                                {"discord.set_activity", Json{{"activity", R"({"state": "storm"})"}}},
+                                {"discord.clear_activity"},
+                                {"discord.start", Json{{"clientId", "43"}}},
+                                {"discord.stop"},
+                                {"discord.is_running"}};
+  for (int round = 0; round < 5; ++round) {
+    std::vector<Call> calls;
+    for (std::size_t i = 0; i < 80; ++i) calls.push_back(kinds[i % kinds.size()]);
+    const auto outcome = dispatch_all(host, calls);
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      const Answer& answer = outcome.answers[i].front();
+      if (calls[i].command == "discord.is_running") {
+        EXPECT_TRUE(answer && answer->is_boolean()) << i;
+      } else if (calls[i].command == "discord.set_activity" || calls[i].command == "discord.clear_activity") {
+        EXPECT_TRUE(answer == Answer(Json()) || answer == reject("Discord presence is not running")) << i;
+      } else {
+        EXPECT_EQ(answer, Answer(Json())) << calls[i].command << " #" << i;
+      }
+    }
+  }
+
+  // A start after a stop shows its activity.
+  ASSERT_EQ(dispatch_all(host, {{"discord.stop"}}).answers[0][0], Answer(Json()));
+  ASSERT_EQ(dispatch_all(host, {{"discord.start", Json{{"clientId", "44"}}}}).answers[0][0], Answer(Json()));
+  ASSERT_EQ(dispatch_all(host, {{"discord.set_activity", Json{{"activity", R"({"state": "last"})"}}}}).answers[0][0],
+            Answer(Json()));
+  EXPECT_TRUE(eventually([&] {
+    const auto frames = discord.frames();
+    return !frames.empty() && frames.back().opcode == discord::Opcode::Frame &&
+           frames.back().payload.find(R"("state":"last")") != std::string::npos;
+  }, std::chrono::seconds(10)));
+
+  // A stop ends the connection, and no thread is left to open another.
+  ASSERT_EQ(dispatch_all(host, {{"discord.stop"}}).answers[0][0], Answer(Json()));
+  EXPECT_TRUE(eventually([&] { return !discord.connected(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const int connections = discord.connections();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(discord.connections(), connections);
+  EXPECT_FALSE(discord.connected());
 }
 
 }  // namespace

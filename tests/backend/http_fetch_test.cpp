@@ -3,6 +3,7 @@
 #include <future>
 #include <thread>
 
+#include "concurrent_calls.hpp"
 #include "lib/plugins/base64.hpp"
 #include "lib/plugins/http/http_plugin.hpp"
 #include "plugin_test_app.hpp"
@@ -151,6 +152,61 @@ TEST_F(HttpFetchTest, CancelEndsARunningRequest) {
   EXPECT_EQ(call(plugin_, "fetch_cancel", Json{{"rid", *rid}}, app_), Answer(Json()));
   EXPECT_EQ(sent.get(), reject("Request cancelled"));
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+}
+
+// The page's calls on one fetch may arrive together: it is sent once, and its body is handed
+// over once and intact.
+TEST_F(HttpFetchTest, ConcurrentCallsOnOneFetchSendItOnceAndHandTheBodyOverOnce) {
+  std::string data;
+  for (int i = 0; i < 20'000; ++i) data += std::to_string(i) + ",";
+  server_.serve("/data", Reply::ok(data).in_pieces(16 * 1024, std::chrono::milliseconds(0)));
+
+  const auto once = fetch(Json{{"url", server_.url("/data")}});
+  ASSERT_TRUE(once);
+  ASSERT_TRUE(send(*once));
+  EXPECT_EQ(send(*once), reject("the request has already been sent: " + once->dump()));
+  EXPECT_EQ(body(*once), data);
+  EXPECT_EQ(server_.count("/data"), 1u);
+
+  PluginHost host(app_, plugin_testing::open_table({plugin_}), {plugin_});
+  constexpr int kRounds = 30;
+  for (int round = 0; round < kRounds; ++round) {
+    const auto rid = fetch(Json{{"url", server_.url("/data")}});
+    ASSERT_TRUE(rid);
+    const Json args{{"rid", *rid}};
+    const std::string id = rid->dump();
+    const auto outcome = plugin_testing::dispatch_all(
+        host, {{"http.fetch_send", args}, {"http.fetch_read_body", args}, {"http.fetch_send", args},
+               {"http.fetch_read_body", args}});
+    int sent = 0, read = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const Answer& answer = outcome.answers[i].front();
+      if (i % 2 == 0) {
+        if (answer) {
+          ++sent;
+          EXPECT_EQ((*answer)["status"], 200);
+        } else {
+          // After the other send, or after a read that took the body with the request.
+          EXPECT_TRUE(answer == reject("the request has already been sent: " + id) ||
+                      answer == reject("request not found: " + id))
+              << answer.error();
+        }
+      } else if (answer) {
+        ++read;
+        EXPECT_EQ(base64_decode(answer->get<std::string>()), data) << "round " << round;
+      } else {
+        EXPECT_TRUE(answer == reject("the request has not been sent: " + id) ||
+                    answer == reject("request not found: " + id))
+            << answer.error();
+      }
+    }
+    EXPECT_EQ(sent, 1) << "round " << round;
+    EXPECT_LE(read, 1) << "round " << round;
+    if (read == 0) {
+      EXPECT_EQ(body(*rid), data) << "round " << round;
+    }
+  }
+  EXPECT_EQ(server_.count("/data"), 1u + kRounds);
 }
 
 }  // namespace

@@ -101,7 +101,8 @@ TEST(PermissionTable, ContentOfTheTable) {
 TEST(PermissionTable, EveryCommandHasItsHandlerAndNoHandlerLacksAnEntry) {
   const PermissionTable table = table_with(false);
   std::set<std::string> handled;
-  for (const Plugin& plugin : make_platform_plugins(table, [] {}))
+  const UpdaterConfig updater;
+  for (const Plugin& plugin : make_platform_plugins(table, updater, [] {}))
     for (const PluginCommand& command : plugin.commands) handled.insert(plugin.name + "." + command.name);
   std::set<std::string> listed;
   for (const auto& [command, grants] : table.allowed) listed.insert(command);

@@ -39,6 +39,13 @@ Answer settle(Outcome& outcome) {
   return answer;
 }
 
+// The updater's settings as the application context holds them.
+const UpdaterConfig& updater_settings() {
+  static const UpdaterConfig settings{.endpoints = {"https://launcher.example/www/BrinmoorLauncherV2/config.json"},
+                                      .pubkey = ""};
+  return settings;
+}
+
 PermissionTable small_table() {
   const Grant main{.windows = {"main"}, .webviews = {}, .local = true, .remote = {}, .scope = std::nullopt};
   PermissionTable table;
@@ -114,7 +121,7 @@ TEST(PluginHost, HandsTheGrantedScopeAndThePluginsGlobalScope) {
 
 TEST(PluginHost, CompiledTableServesThePlatformPlugins) {
   RecordingApp app;
-  PluginHost host(app);
+  PluginHost host(app, updater_settings());
   struct Case {
     std::string command;
     Json args;
@@ -142,7 +149,7 @@ TEST(PluginHost, CompiledTableServesThePlatformPlugins) {
 
 TEST(PluginHost, WindowCommandsReachTheCallingWindow) {
   RecordingApp app;
-  PluginHost host(app);
+  PluginHost host(app, updater_settings());
   for (const auto& [command, args] : std::vector<std::pair<std::string, Json>>{
            {"window.minimize", {}}, {"window.toggle_maximize", {}}, {"window.internal_toggle_maximize", {}},
            {"window.set_fullscreen", Json{{"value", true}}}, {"window.start_dragging", {}}, {"window.close", {}}}) {

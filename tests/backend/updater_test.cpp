@@ -2,12 +2,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "concurrent_calls.hpp"
 #include "lib/plugins/base64.hpp"
+#include "lib/plugins/host.hpp"
 #include "lib/plugins/updater/semantic_version.hpp"
 #include "lib/plugins/updater/updater_plugin.hpp"
 #include "plugin_test_app.hpp"
@@ -52,6 +55,8 @@ class UpdaterTest : public ::testing::Test {
     program_ = program_dir_ / "voviverevu";
     write_text(program_, kOldProgram);
     fs::permissions(program_, fs::perms(0755));
+    settings_ = UpdaterConfig{.endpoints = {server_.url("/www/BrinmoorLauncherV2/config.json")},
+                              .pubkey = base64_encode(read_text(folder_ / "trusted.pub"))};
   }
 
   // The signature file's text for `bytes`, made with key `key` ("trusted" or "other").
@@ -65,16 +70,15 @@ class UpdaterTest : public ::testing::Test {
     return read_text(file.string() + ".minisig");
   }
 
-  UpdaterConfig config(bool loopback = true) const {
-    return UpdaterConfig{.endpoint = server_.url("/www/BrinmoorLauncherV2/config.json"),
-                         .public_key = base64_encode(read_text(folder_ / "trusted.pub")),
-                         .program = program_,
-                         .current_version = "1.0.0",
-                         .platform = "linux-x86_64",
-                         .allow_http_loopback = loopback,
-                         .proxy = "",
-                         .user_agent = "voviverevu/1.0.0"};
+  UpdateTarget target(bool loopback = true) const {
+    return UpdateTarget{.program = program_,
+                        .current_version = "1.0.0",
+                        .platform = "linux-x86_64",
+                        .allow_http_loopback = loopback,
+                        .proxy = "",
+                        .user_agent = "voviverevu/1.0.0"};
   }
+  Plugin updater(bool loopback = true) const { return make_updater_plugin(settings_, target(loopback)); }
 
   void publish(const std::string& version, const std::string& signature, const std::string& package,
                std::string url = "") {
@@ -96,6 +100,7 @@ class UpdaterTest : public ::testing::Test {
   fs::path program_dir_;
   fs::path program_;
   TestServer server_;
+  UpdaterConfig settings_;
   RecordingApp app_;
 };
 
@@ -105,8 +110,8 @@ TEST_F(UpdaterTest, AValidUpdateReplacesTheProgram) {
   for (const bool legacy : {false, true}) {
     SetUp();
     publish("2.0.0", sign(kNewProgram, "trusted", legacy), kNewProgram);
-    const Plugin updater = make_updater_plugin(config());
-    const Answer offered = call(updater, "check", Json::object(), app_);
+    const Plugin plugin = updater();
+    const Answer offered = call(plugin, "check", Json::object(), app_);
     ASSERT_TRUE(offered) << offered.error();
     ASSERT_TRUE(offered->is_object());
     EXPECT_EQ((*offered)["version"], "2.0.0");
@@ -114,7 +119,7 @@ TEST_F(UpdaterTest, AValidUpdateReplacesTheProgram) {
     EXPECT_EQ((*offered)["date"], "2024-02-18T16:28:57Z");
     EXPECT_EQ((*offered)["body"], "line one\nline two");
 
-    const Answer installed = call(updater, "download_and_install", Json{{"rid", (*offered)["rid"]}}, app_);
+    const Answer installed = call(plugin, "download_and_install", Json{{"rid", (*offered)["rid"]}}, app_);
     ASSERT_TRUE(installed) << installed.error();
     EXPECT_EQ(read_text(program_), kNewProgram) << (legacy ? "legacy" : "prehashed");
     EXPECT_EQ(fs::status(program_).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
@@ -172,10 +177,10 @@ TEST_F(UpdaterTest, RefusedUpdatesLeaveTheProgramAsItWas) {
   for (const Case& test : cases) {
     SetUp();
     test.publish(*this);
-    const Plugin updater = make_updater_plugin(config(test.loopback));
-    const Answer offered = call(updater, "check", Json::object(), app_);
+    const Plugin plugin = updater(test.loopback);
+    const Answer offered = call(plugin, "check", Json::object(), app_);
     ASSERT_TRUE(offered && offered->is_object()) << test.name;
-    const Answer installed = call(updater, "download_and_install", Json{{"rid", (*offered)["rid"]}}, app_);
+    const Answer installed = call(plugin, "download_and_install", Json{{"rid", (*offered)["rid"]}}, app_);
     ASSERT_FALSE(installed) << test.name;
     EXPECT_TRUE(installed.error().get<std::string>().starts_with(test.error_start)) << test.name << ": " << installed.error();
     EXPECT_EQ(read_text(program_), kOldProgram) << test.name;
@@ -188,14 +193,14 @@ TEST_F(UpdaterTest, OnlyAStrictlyNewerVersionIsOffered) {
            {"1.0.0", false}, {"0.9.9", false}, {"1.0.0-beta.1", false}, {"1.0.0+build.7", false},
            {"1.0.1", true}, {"1.1.0-alpha", true}, {"10.0.0", true}}) {
     publish(version, signature, kNewProgram);
-    const Answer answer = call(make_updater_plugin(config()), "check", Json::object(), app_);
+    const Answer answer = call(updater(), "check", Json::object(), app_);
     ASSERT_TRUE(answer) << version << ": " << answer.error();
     EXPECT_EQ(answer->is_object(), offered) << version;
   }
   publish("one point two", signature, kNewProgram);
-  EXPECT_FALSE(call(make_updater_plugin(config()), "check", Json::object(), app_));
+  EXPECT_FALSE(call(updater(), "check", Json::object(), app_));
   server_.serve("/www/BrinmoorLauncherV2/config.json", Reply::error(500));
-  EXPECT_FALSE(call(make_updater_plugin(config()), "check", Json::object(), app_));
+  EXPECT_FALSE(call(updater(), "check", Json::object(), app_));
   EXPECT_EQ(read_text(program_), kOldProgram);
 }
 
@@ -203,10 +208,76 @@ TEST_F(UpdaterTest, AProgramFolderThatIsNotWritableGetsNoUpdate) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
   publish("2.0.0", sign(kNewProgram, "trusted", false), kNewProgram);
   fs::permissions(program_dir_, fs::perms(0555));
-  const Answer answer = call(make_updater_plugin(config()), "check", Json::object(), app_);
+  const Answer answer = call(updater(), "check", Json::object(), app_);
   fs::permissions(program_dir_, fs::perms(0755));
   EXPECT_EQ(answer, Answer(Json()));
   EXPECT_EQ(server_.requests().size(), 0u);
+}
+
+// The page may call download, install and download_and_install on one update at once. The
+// server hands out the signed package and a tampered one of the same size in turn, so a package
+// replaced between its check and its writing would show as the tampered bytes in the program.
+TEST_F(UpdaterTest, ConcurrentCallsOnOneUpdateInstallOnlyCheckedBytes) {
+  std::string good(3'000'000, '\0');
+  for (std::size_t i = 0; i < good.size(); ++i) good[i] = static_cast<char>('a' + i % 26);
+  good.replace(0, 10, "#!/bin/sh\n");
+  std::string evil = good;
+  evil.replace(evil.size() / 2, 4, "EVIL");
+  publish("2.0.0", sign(good, "trusted", false), good);
+  std::atomic<int> served{0};
+  server_.handle("/www/releases/voviverevu-2.0.0", [&](const tarnwick::testing::Request&) {
+    return Reply::ok(served++ % 2 == 0 ? good : evil).in_pieces(64 * 1024, std::chrono::milliseconds(0));
+  });
+
+  const Plugin plugin = updater();
+  PluginHost host(app_, plugin_testing::open_table({plugin}), {plugin});
+  const std::vector<std::string> commands{"updater.download", "updater.install", "updater.download_and_install"};
+  for (int round = 0; round < 4; ++round) {
+    const auto offered = plugin_testing::dispatch_all(host, {{"updater.check"}}).answers[0][0];
+    ASSERT_TRUE(offered && offered->is_object()) << (offered ? offered->dump() : offered.error().dump());
+    std::vector<plugin_testing::Call> calls;
+    for (std::size_t i = 0; i < 9; ++i) calls.push_back({commands[i % commands.size()], Json{{"rid", (*offered)["rid"]}}});
+    const auto outcome = plugin_testing::dispatch_all(host, calls, std::chrono::seconds(120));
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      const Answer& answer = outcome.answers[i].front();
+      EXPECT_TRUE(answer == Answer(Json()) || answer == reject("the update has not been downloaded") ||
+                  answer == reject("the update was refused: the signature does not match the package"))
+          << calls[i].command << ": " << (answer ? answer->dump() : answer.error().dump());
+    }
+    const std::string program = read_text(program_);
+    EXPECT_TRUE(program == good || program == kOldProgram) << "round " << round << ": " << program.size() << " bytes";
+    write_text(program_, kOldProgram);
+  }
+}
+
+// The compiled plugins read the document of the context's endpoint, under the key of the
+// processor the program is built for.
+TEST_F(UpdaterTest, ThePlatformPluginsUseTheContextsSettingsAndTheBuildsPlatform) {
+#if defined(__x86_64__)
+  const std::string key = "linux-x86_64";
+#elif defined(__aarch64__)
+  const std::string key = "linux-aarch64";
+#else
+  const std::string key(update_platform());
+#endif
+  EXPECT_EQ(update_platform(), key);
+  const auto document = [&](const std::string& platform) {
+    return Json{{"version", "9.0.0"}, {"notes", "n"}, {"pub_date", "d"},
+                {"platforms", {{platform, {{"signature", base64_encode("s")}, {"url", server_.url("/p")}}}}}};
+  };
+  PluginHost host(app_, settings_);
+  for (const auto& [platform, offered] : std::vector<std::pair<std::string, bool>>{
+           {key, true}, {key == "linux-x86_64" ? "linux-aarch64" : "linux-x86_64", false}}) {
+    server_.serve("/www/BrinmoorLauncherV2/config.json", Reply::json(document(platform).dump()));
+    const Answer answer = plugin_testing::dispatch_all(host, {{"updater.check"}}).answers[0][0];
+    if (offered) {
+      ASSERT_TRUE(answer) << answer.error();
+      EXPECT_EQ((*answer)["version"], "9.0.0");
+    } else {
+      EXPECT_EQ(answer, reject("the update document has no platform `" + key + "`"));
+    }
+  }
+  EXPECT_EQ(server_.count("/www/BrinmoorLauncherV2/config.json"), 2u);
 }
 
 TEST(SemanticVersion, Precedence) {

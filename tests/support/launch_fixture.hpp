@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -24,14 +25,15 @@ namespace vv::testing {
 using tarnwick::testing::Reply;
 using tarnwick::testing::TestServer;
 
-// The launcher server below "/www": the listing of one profile and its files.
+// The launcher server below "/www": the listing of one profile and its files. The files outlive
+// it with the server's handler, which may still answer a late request after the test.
 class LauncherServer {
  public:
   LauncherServer(TestServer& server, std::string profile) : server_(server), profile_(std::move(profile)) {
-    server_.handle_prefix(files_prefix(), [this](const tarnwick::testing::Request& request) {
-      std::lock_guard lock(mutex_);
-      auto found = files_.find(request.path.substr(files_prefix().size()));
-      return found == files_.end() ? Reply::error(404) : Reply::ok(found->second);
+    server_.handle_prefix(files_prefix(), [files = files_, prefix = files_prefix()](const tarnwick::testing::Request& request) {
+      std::lock_guard lock(files->mutex);
+      auto found = files->by_path.find(request.path.substr(prefix.size()));
+      return found == files->by_path.end() ? Reply::error(404) : Reply::ok(found->second);
     });
     serve_listing();
   }
@@ -42,8 +44,8 @@ class LauncherServer {
   // A file of the profile, listed and served.
   void put(const std::string& path, std::string content) {
     {
-      std::lock_guard lock(mutex_);
-      files_[path] = std::move(content);
+      std::lock_guard lock(files_->mutex);
+      files_->by_path[path] = std::move(content);
     }
     serve_listing();
   }
@@ -68,8 +70,8 @@ class LauncherServer {
   void serve_listing() {
     Json listing = Json::array();
     {
-      std::lock_guard lock(mutex_);
-      for (const auto& [path, content] : files_) {
+      std::lock_guard lock(files_->mutex);
+      for (const auto& [path, content] : files_->by_path) {
         listing.push_back({{"path", path},
                            {"name", std::filesystem::path(path).filename().string()},
                            {"hash", tarnwick::sha1_hex(content)}});
@@ -78,10 +80,14 @@ class LauncherServer {
     server_.serve(listing_path(), Reply::json(listing.dump()).delayed(delay_));
   }
 
+  struct Files {
+    std::mutex mutex;
+    std::map<std::string, std::string> by_path;
+  };
+
   TestServer& server_;
   std::string profile_;
-  std::mutex mutex_;
-  std::map<std::string, std::string> files_;
+  std::shared_ptr<Files> files_ = std::make_shared<Files>();
   std::chrono::milliseconds delay_{0};
 };
 

@@ -28,6 +28,7 @@
 
 #include "lib/json.hpp"
 #include "lib/plugins/base64.hpp"
+#include "lib/plugins/updater/update_platform.hpp"
 #include "support/installer_jar.hpp"
 #include "support/java_fixture.hpp"
 #include "support/test_loader_service.hpp"
@@ -333,7 +334,7 @@ int main(int argc, char** argv) {
       {"notes", "local services"},
       {"pub_date", "2026-01-01T00:00:00Z"},
       {"platforms",
-       {{"linux-x86_64",
+       {{std::string(vv::update_platform()),
          {{"signature", vv::base64_encode(file_bytes(options->update_signature))}, {"url", server.url("/updates/voviverevu")}}}}},
   };
   server.serve(launcher + "/config.json", Reply::json(config.dump()));

@@ -26,6 +26,8 @@ export interface MockBridge {
   emit(event: string, payload: unknown): void;
   listening(event: string): number;
   commands(): string[];
+  /** Bodies of sent requests that the back end still keeps (not read yet). */
+  keptBodies(): number;
 }
 
 export interface SentRequest {
@@ -58,6 +60,7 @@ export function installMockBridge(overrides: Record<string, Handler> = {}): Mock
     },
     listening: (event) => listeners.get(event)?.size ?? 0,
     commands: () => bridge.calls.map((call) => call.command),
+    keptBodies: () => answers.size,
   };
 
   bridge.handlers = {
@@ -119,7 +122,12 @@ export function installMockBridge(overrides: Record<string, Handler> = {}): Mock
         rid: bodyId,
       };
     },
-    "http.fetch_read_body": ({ rid }) => encode(bodyBytes(answers.get(rid as number)?.body ?? "")),
+    "http.fetch_read_body": ({ rid }) => {
+      const answer = answers.get(rid as number);
+      if (!answer) throw `request not found: ${rid}`;
+      answers.delete(rid as number);
+      return encode(bodyBytes(answer.body ?? ""));
+    },
     ...overrides,
   };
 

@@ -30,11 +30,11 @@ struct PluginHost::Registry {
   }
 };
 
-PluginHost::PluginHost(App& app) : app_(app), table_(compiled_permission_table()),
-                                   registry_(std::make_shared<Registry>()) {
+PluginHost::PluginHost(App& app, const UpdaterConfig& updater)
+    : app_(app), table_(compiled_permission_table()), registry_(std::make_shared<Registry>()) {
   (void)program_path();  // the program's file as it is before any update
   std::weak_ptr<Registry> registry = registry_;
-  registry_->add(make_platform_plugins(table_, [registry] {
+  registry_->add(make_platform_plugins(table_, updater, [registry] {
     if (const auto alive = registry.lock()) alive->shutdown();
   }));
 }

@@ -9,6 +9,7 @@
 #include "lib/plugins/plugin.hpp"
 #include "lib/shell/app.hpp"
 #include "lib/shell/invocation.hpp"
+#include "lib/updater_config.hpp"
 
 namespace vv {
 
@@ -16,8 +17,9 @@ namespace vv {
 // refusals are plain JSON strings. Each admitted command runs on a worker thread of its own.
 class PluginHost {
  public:
-  // The platform plugins under the compiled permission table.
-  explicit PluginHost(App& app);
+  // The platform plugins under the compiled permission table; the updater's settings are the
+  // application context's, which outlives the host.
+  PluginHost(App& app, const UpdaterConfig& updater);
   // `plugins` under `table` (tests).
   PluginHost(App& app, PermissionTable table, std::vector<Plugin> plugins);
   // Writes what the plugins still hold (pending store changes) and stops their threads.

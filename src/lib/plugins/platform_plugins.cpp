@@ -12,7 +12,8 @@
 
 namespace vv {
 
-std::vector<Plugin> make_platform_plugins(const PermissionTable& table, std::function<void()> before_restart) {
+std::vector<Plugin> make_platform_plugins(const PermissionTable& table, const UpdaterConfig& updater,
+                                          std::function<void()> before_restart) {
   const Settings& settings = compiled_settings();
   std::vector<Plugin> plugins;
   const auto picked = std::make_shared<PickedFiles>();
@@ -20,12 +21,10 @@ std::vector<Plugin> make_platform_plugins(const PermissionTable& table, std::fun
   plugins.push_back(make_dialog_plugin(picked));
   plugins.push_back(make_sysinfo_plugin());
   plugins.push_back(make_process_plugin(std::move(before_restart)));
-  plugins.push_back(make_updater_plugin(UpdaterConfig{
-      .endpoint = settings.launcher_url + "/BrinmoorLauncherV2/config.json",
-      .public_key = settings.updater_public_key,
+  plugins.push_back(make_updater_plugin(updater, UpdateTarget{
       .program = program_path().value_or(std::filesystem::path()),
       .current_version = std::string(kVersion),
-      .platform = "linux-x86_64",
+      .platform = std::string(update_platform()),
       .allow_http_loopback = settings.allow_http_loopback,
       .proxy = std::nullopt,
       .user_agent = std::string(kUserAgent),

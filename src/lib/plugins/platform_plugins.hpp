@@ -4,11 +4,14 @@
 
 #include "lib/plugins/plugin.hpp"
 #include "lib/permissions/permission_table.hpp"
+#include "lib/updater_config.hpp"
 
 namespace vv {
 
-// The platform plugins in their registration order, each with its command table.
-std::vector<Plugin> make_platform_plugins(const PermissionTable& table, std::function<void()> before_restart);
+// The platform plugins in their registration order, each with its command table; the updater
+// works with `updater` (the application context's settings, which outlive the plugins).
+std::vector<Plugin> make_platform_plugins(const PermissionTable& table, const UpdaterConfig& updater,
+                                          std::function<void()> before_restart);
 
 Plugin make_app_plugin();
 Plugin make_log_plugin();

@@ -66,6 +66,16 @@ describe("fetch through the back end", () => {
     expect((await answer.blob()).type).toBe("application/json");
     expect(bridge.commands().filter((command) => command === "http.fetch_read_body")).toHaveLength(1);
   });
+
+  // The news and configuration stores look only at an error answer's status, the skin upload at
+  // every answer's status.
+  it.each([200, 404, 500])("leaves no body in the back end for a %i answer whose body is not read", async (status) => {
+    const bridge = installMockBridge();
+    bridge.http[URL_] = { status, body: "x".repeat(1000) };
+    const answer = await fetch(URL_, { method: "POST", body: "{}" });
+    expect(answer.status).toBe(status);
+    expect(bridge.keptBodies()).toBe(0);
+  });
 });
 
 describe("base64", () => {

@@ -18,25 +18,25 @@ interface SentAnswer {
   rid: number;
 }
 
-/** The answer of a request; the body is read from the back end on first use. */
+/** The answer of a request, with its whole body (decoded on first use). */
 export class HttpResponse {
   readonly ok: boolean;
   readonly headers: Headers;
-  private body?: Promise<Uint8Array<ArrayBuffer>>;
+  private body?: Uint8Array<ArrayBuffer>;
 
   constructor(
     readonly status: number,
     readonly statusText: string,
     readonly url: string,
     headers: [string, string][],
-    private readonly bodyRid: number,
+    private readonly encodedBody: string,
   ) {
     this.ok = status >= 200 && status <= 299;
     this.headers = new Headers(headers);
   }
 
-  bytes(): Promise<Uint8Array<ArrayBuffer>> {
-    this.body ??= invoke<string>("http.fetch_read_body", { rid: this.bodyRid }).then(base64ToBytes);
+  async bytes(): Promise<Uint8Array<ArrayBuffer>> {
+    this.body ??= base64ToBytes(this.encodedBody);
     return this.body;
   }
 
@@ -114,5 +114,8 @@ export async function fetch(url: string, request: HttpRequest = {}): Promise<Htt
     body,
   });
   const answer = await invoke<SentAnswer>("http.fetch_send", { rid });
-  return new HttpResponse(answer.status, answer.statusText, answer.url, answer.headers, answer.rid);
+  // The back end keeps the body until it is read: it is taken now, so that none stays there when
+  // the caller looks only at the status.
+  const answerBody = await invoke<string>("http.fetch_read_body", { rid: answer.rid });
+  return new HttpResponse(answer.status, answer.statusText, answer.url, answer.headers, answerBody);
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
+#include <cstdint>
 #include <expected>
+#include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -15,6 +15,9 @@ namespace vv::discord {
 // The Rich Presence connection on a thread of its own. While it runs it connects to the local
 // Discord client (trying again every `reconnect_delay` while there is none), shakes hands with
 // the application id and sends the last activity, again after each reconnection.
+//
+// Calls may come from any thread at the same time: start, stop and the activity changes run one
+// at a time, so at most one thread runs, and a stop ends it before it returns.
 class Presence {
  public:
   explicit Presence(std::chrono::milliseconds reconnect_delay = std::chrono::seconds(5));
@@ -32,21 +35,16 @@ class Presence {
   std::expected<void, std::string> clear_activity();
 
  private:
-  void run(std::string client_id);
-  bool connect_and_handshake(const std::string& client_id);
-  void disconnect();
+  struct Session;
+  void stop_locked();
+  void run(Session& session);
+  bool connect_and_handshake(Session& session);
 
   const std::chrono::milliseconds reconnect_delay_;
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  std::thread thread_;
-  bool running_ = false;
-  bool stopping_ = false;
-  std::optional<Json> activity_;  // set: an activity (null: cleared) to show
-  bool activity_sent_ = true;
-  std::mutex fd_mutex_;  // guards fd_ against stop() while the thread opens or closes it
-  int fd_ = -1;          // read and written by the thread
-  std::uint64_t nonce_ = 0;
+  mutable std::mutex control_;        // one start, stop or activity change at a time
+  std::shared_ptr<Session> session_;  // the running thread's state; under control_
+  std::thread thread_;                // under control_
+  std::uint64_t nonce_ = 0;           // used by the one running thread
 };
 
 }  // namespace vv::discord

@@ -10,13 +10,19 @@
 namespace vv {
 namespace {
 
+// A prepared request, then its answer's body until the page reads it. `stage`, `request` and
+// `body` change only under the mutex of `Fetches`.
 struct PendingFetch {
+  enum class Stage { Prepared, Sending, Answered };
   FetchRequest request;
   AddressScope scope;
   std::atomic<bool> cancelled{false};
-  std::optional<std::string> body;  // once sent
+  Stage stage = Stage::Prepared;
+  std::string body;  // once answered
 };
 
+// The page's fetches by resource id. Each is sent once and its body handed over once, whatever
+// calls arrive on it at the same time.
 class Fetches {
  public:
   std::uint64_t add(std::shared_ptr<PendingFetch> fetch) {
@@ -25,10 +31,35 @@ class Fetches {
     fetches_.emplace(id, std::move(fetch));
     return id;
   }
-  std::shared_ptr<PendingFetch> find(std::uint64_t id) {
+  // The fetch to send, now marked as sent; refused when it is unknown or already sent.
+  std::expected<std::shared_ptr<PendingFetch>, std::string> begin_send(std::uint64_t id) {
     std::lock_guard lock(mutex_);
     const auto it = fetches_.find(id);
-    return it == fetches_.end() ? nullptr : it->second;
+    if (it == fetches_.end()) return std::unexpected(not_found(id));
+    if (it->second->stage != PendingFetch::Stage::Prepared)
+      return std::unexpected("the request has already been sent: " + std::to_string(id));
+    it->second->stage = PendingFetch::Stage::Sending;
+    return it->second;
+  }
+  // Keeps the body of a sent fetch for the page, unless the fetch has been cancelled meanwhile.
+  void answered(std::uint64_t id, const std::shared_ptr<PendingFetch>& fetch, std::string body) {
+    std::lock_guard lock(mutex_);
+    const auto it = fetches_.find(id);
+    if (it == fetches_.end() || it->second != fetch) return;
+    fetch->stage = PendingFetch::Stage::Answered;
+    fetch->body = std::move(body);
+    fetch->request = FetchRequest{};  // it is never sent again
+  }
+  // Hands the body over and forgets the fetch.
+  std::expected<std::string, std::string> take_body(std::uint64_t id) {
+    std::lock_guard lock(mutex_);
+    const auto it = fetches_.find(id);
+    if (it == fetches_.end()) return std::unexpected(not_found(id));
+    if (it->second->stage != PendingFetch::Stage::Answered)
+      return std::unexpected("the request has not been sent: " + std::to_string(id));
+    std::string body = std::move(it->second->body);
+    fetches_.erase(it);
+    return body;
   }
   std::shared_ptr<PendingFetch> take(std::uint64_t id) {
     std::lock_guard lock(mutex_);
@@ -40,6 +71,8 @@ class Fetches {
   }
 
  private:
+  static std::string not_found(std::uint64_t id) { return "request not found: " + std::to_string(id); }
+
   std::mutex mutex_;
   std::uint64_t next_id_ = 1;
   std::map<std::uint64_t, std::shared_ptr<PendingFetch>> fetches_;
@@ -105,14 +138,14 @@ Plugin make_http_plugin(FetchOptions options) {
       {
           {"fetch", [fetches](const Json& args, CommandContext& context) { return prepare(*fetches, args, context); }},
           {"fetch_send", with_fetch([fetches, options](std::uint64_t id) -> Answer {
-             const auto fetch = fetches->find(id);
-             if (!fetch) return reject("request not found: " + std::to_string(id));
-             auto response = perform_fetch(fetch->request, fetch->scope, options, fetch->cancelled);
+             const auto fetch = fetches->begin_send(id);
+             if (!fetch) return reject(fetch.error());
+             auto response = perform_fetch((*fetch)->request, (*fetch)->scope, options, (*fetch)->cancelled);
              if (!response) {
                fetches->take(id);
                return reject(response.error());
              }
-             fetch->body = std::move(response->body);
+             fetches->answered(id, *fetch, std::move(response->body));
              return resolve(Json{{"status", response->status},
                                  {"statusText", response->status_text},
                                  {"url", response->url},
@@ -120,11 +153,8 @@ Plugin make_http_plugin(FetchOptions options) {
                                  {"rid", id}});
            })},
           {"fetch_read_body", with_fetch([fetches](std::uint64_t id) -> Answer {
-             const auto fetch = fetches->find(id);
-             if (!fetch) return reject("request not found: " + std::to_string(id));
-             if (!fetch->body) return reject("the request has not been sent: " + std::to_string(id));
-             fetches->take(id);
-             return resolve(base64_encode(*fetch->body));
+             auto body = fetches->take_body(id);
+             return body ? resolve(base64_encode(*body)) : reject(body.error());
            })},
           {"fetch_cancel", with_fetch([fetches](std::uint64_t id) -> Answer {
              if (const auto fetch = fetches->take(id)) fetch->cancelled = true;

@@ -15,10 +15,10 @@
 namespace vv {
 namespace {
 
-std::shared_ptr<tarnwick::http::Client> client_for(const UpdaterConfig& config) {
+std::shared_ptr<tarnwick::http::Client> client_for(const UpdateTarget& target) {
   tarnwick::http::ClientOptions options;
-  options.user_agent = config.user_agent;
-  options.proxy = config.proxy;
+  options.user_agent = target.user_agent;
+  options.proxy = target.proxy;
   return tarnwick::http::Client::create(options);
 }
 
@@ -36,31 +36,46 @@ std::expected<std::string, std::string> text_member(const Json& object, const ch
   return it->get<std::string>();
 }
 
-bool package_address_allowed(const std::string& url, const UpdaterConfig& config) {
+bool package_address_allowed(const std::string& url, const UpdateTarget& target) {
   const auto address = parse_address(url);
   if (!address || !address->has_authority) return false;
   if (address->scheme == "https") return true;
-  return config.allow_http_loopback && address->scheme == "http" && address->host == "127.0.0.1";
+  return target.allow_http_loopback && address->scheme == "http" && address->host == "127.0.0.1";
+}
+
+// The update document at `endpoint`.
+std::expected<Json, std::string> fetch_update_document(const std::string& endpoint, const UpdateTarget& target) {
+  auto client = client_for(target);
+  auto response = client->get(endpoint);
+  if (!response) return std::unexpected("Could not fetch the update document: " + response.error().display());
+  const long status = response->head().status;
+  if (status < 200 || status > 299)
+    return std::unexpected("Could not fetch the update document: status " + std::to_string(status));
+  auto body = response->read_all();
+  if (!body) return std::unexpected("Could not fetch the update document: " + body.error().display());
+  Json document = Json::parse(*body, nullptr, false);
+  if (document.is_discarded()) return std::unexpected(std::string("the update document is not JSON"));
+  return document;
 }
 
 }  // namespace
 
 std::expected<std::optional<UpdateOffer>, std::string> read_update_document(const Json& document,
-                                                                            const UpdaterConfig& config) {
+                                                                            const UpdateTarget& target) {
   if (!document.is_object()) return std::unexpected(std::string("the update document is not a JSON object"));
   auto version_text = text_member(document, "version", true);
   if (!version_text) return std::unexpected(version_text.error());
   const auto version = SemanticVersion::parse(*version_text);
   if (!version) return std::unexpected("the update document's version is not a semantic version: " + *version_text);
-  const auto current = SemanticVersion::parse(config.current_version);
-  if (!current) return std::unexpected("the program's version is not a semantic version: " + config.current_version);
+  const auto current = SemanticVersion::parse(target.current_version);
+  if (!current) return std::unexpected("the program's version is not a semantic version: " + target.current_version);
   if (!(*version > *current)) return std::optional<UpdateOffer>();
 
   const auto platforms = document.find("platforms");
-  if (platforms == document.end() || !platforms->is_object() || !platforms->contains(config.platform))
-    return std::unexpected("the update document has no platform `" + config.platform + "`");
-  const Json& platform = (*platforms)[config.platform];
-  if (!platform.is_object()) return std::unexpected("the update document's platform `" + config.platform + "` is not an object");
+  if (platforms == document.end() || !platforms->is_object() || !platforms->contains(target.platform))
+    return std::unexpected("the update document has no platform `" + target.platform + "`");
+  const Json& platform = (*platforms)[target.platform];
+  if (!platform.is_object()) return std::unexpected("the update document's platform `" + target.platform + "` is not an object");
   auto url = text_member(platform, "url", true);
   if (!url) return std::unexpected(url.error());
   auto signature = text_member(platform, "signature", true);
@@ -74,30 +89,27 @@ std::expected<std::optional<UpdateOffer>, std::string> read_update_document(cons
   return std::optional(UpdateOffer{*version_text, *notes, *date, *url, *signature_file});
 }
 
-std::expected<std::optional<UpdateOffer>, std::string> check_for_update(const UpdaterConfig& config) {
-  if (!folder_writable(config.program)) {
-    log::info(log::kMain, "The launcher's folder " + config.program.parent_path().string() +
+std::expected<std::optional<UpdateOffer>, std::string> check_for_update(const UpdaterConfig& settings,
+                                                                        const UpdateTarget& target) {
+  if (!folder_writable(target.program)) {
+    log::info(log::kMain, "The launcher's folder " + target.program.parent_path().string() +
                               " is not writable; no update is offered");
     return std::optional<UpdateOffer>();
   }
-  auto client = client_for(config);
-  auto response = client->get(config.endpoint);
-  if (!response) return std::unexpected("Could not fetch the update document: " + response.error().display());
-  const long status = response->head().status;
-  if (status < 200 || status > 299)
-    return std::unexpected("Could not fetch the update document: status " + std::to_string(status));
-  auto body = response->read_all();
-  if (!body) return std::unexpected("Could not fetch the update document: " + body.error().display());
-  const Json document = Json::parse(*body, nullptr, false);
-  if (document.is_discarded()) return std::unexpected(std::string("the update document is not JSON"));
-  return read_update_document(document, config);
+  std::string failure = "the updater has no endpoint";
+  for (const std::string& endpoint : settings.endpoints) {
+    auto document = fetch_update_document(endpoint, target);
+    if (document) return read_update_document(*document, target);
+    failure = std::move(document.error());
+  }
+  return std::unexpected(failure);
 }
 
-std::expected<std::string, std::string> download_update(const UpdateOffer& offer, const UpdaterConfig& config,
+std::expected<std::string, std::string> download_update(const UpdateOffer& offer, const UpdateTarget& target,
                                                         const DownloadProgress& progress) {
-  if (!package_address_allowed(offer.url, config))
+  if (!package_address_allowed(offer.url, target))
     return std::unexpected("the update's address is not allowed: " + offer.url);
-  auto client = client_for(config);
+  auto client = client_for(target);
   auto response = client->get(offer.url);
   if (!response) return std::unexpected("Could not download the update: " + response.error().display());
   const long status = response->head().status;
@@ -116,16 +128,16 @@ std::expected<std::string, std::string> download_update(const UpdateOffer& offer
   return package;
 }
 
-std::expected<void, std::string> install_update(const std::string& package, const UpdateOffer& offer,
-                                                const UpdaterConfig& config) {
-  const auto key_file = base64_decode(config.public_key);
+std::expected<void, std::string> install_update(std::string_view package, const UpdateOffer& offer,
+                                                const UpdaterConfig& settings, const UpdateTarget& target) {
+  const auto key_file = base64_decode(settings.pubkey);
   if (!key_file) return std::unexpected(std::string("the updater's public key is not Base64"));
   const auto key = parse_minisign_public_key(*key_file);
   if (!key) return std::unexpected(key.error());
   if (auto verified = verify_minisign(package, offer.signature, *key); !verified)
     return std::unexpected("the update was refused: " + verified.error());
 
-  auto file = tarnwick::TempSiblingFile::create(config.program);
+  auto file = tarnwick::TempSiblingFile::create(target.program);
   if (!file) return std::unexpected("the update could not be written: " + file.error().display());
   if (auto written = file->write(package); !written)
     return std::unexpected("the update could not be written: " + written.error().display());
@@ -136,7 +148,7 @@ std::expected<void, std::string> install_update(const std::string& package, cons
   if (auto committed = file->commit(tarnwick::TempSiblingFile::Sync::Data); !committed)
     return std::unexpected("the update could not be installed: " + committed.error().display());
   // The rename itself reaches the disk with the folder.
-  if (const int folder = ::open(config.program.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (const int folder = ::open(target.program.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       folder >= 0) {
     ::fsync(folder);
     ::close(folder);

@@ -6,17 +6,19 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "lib/json.hpp"
+#include "lib/plugins/updater/update_platform.hpp"
+#include "lib/updater_config.hpp"
 
 namespace vv {
 
-struct UpdaterConfig {
-  std::string endpoint;               // the update document's address
-  std::string public_key;             // Base64 of the minisign public key file
+// What the updater works on besides its settings (the context's `UpdaterConfig`).
+struct UpdateTarget {
   std::filesystem::path program;      // the file an update replaces
   std::string current_version;
-  std::string platform = "linux-x86_64";
+  std::string platform = std::string(update_platform());
   bool allow_http_loopback = false;   // package addresses on http://127.0.0.1 (test builds)
   std::optional<std::string> proxy;   // unset: the environment's
   std::string user_agent;
@@ -31,14 +33,16 @@ struct UpdateOffer {
   std::string signature;  // the minisign signature file's text
 };
 
-// Reads the update document's keys `version`, `notes`, `pub_date` and `platforms`; an offer only
-// when its version is strictly above `current_version`.
+// Reads the update document's keys `version`, `notes`, `pub_date` and `platforms` (the member
+// named by `target.platform`); an offer only when its version is strictly above
+// `current_version`.
 std::expected<std::optional<UpdateOffer>, std::string> read_update_document(const Json& document,
-                                                                            const UpdaterConfig& config);
+                                                                            const UpdateTarget& target);
 
-// Fetches the update document and reads it. No offer (and a record in the log) when the
-// program's folder is not writable.
-std::expected<std::optional<UpdateOffer>, std::string> check_for_update(const UpdaterConfig& config);
+// Fetches the update document from the first endpoint that answers with one, and reads it. No
+// offer (and a record in the log) when the program's folder is not writable.
+std::expected<std::optional<UpdateOffer>, std::string> check_for_update(const UpdaterConfig& settings,
+                                                                        const UpdateTarget& target);
 
 struct DownloadProgress {
   std::function<void(std::optional<std::uint64_t> content_length)> started;
@@ -48,13 +52,13 @@ struct DownloadProgress {
 
 // Fetches the package; refused before any connection unless its address is https (or
 // http://127.0.0.1 where the configuration allows it).
-std::expected<std::string, std::string> download_update(const UpdateOffer& offer, const UpdaterConfig& config,
+std::expected<std::string, std::string> download_update(const UpdateOffer& offer, const UpdateTarget& target,
                                                         const DownloadProgress& progress);
 
-// Checks the package's signature against the configured key, then writes it beside the program,
-// makes it executable, syncs it and renames it over the program. Nothing is written unless the
-// signature holds.
-std::expected<void, std::string> install_update(const std::string& package, const UpdateOffer& offer,
-                                                const UpdaterConfig& config);
+// Checks the package's signature against the configured key, then writes the same bytes beside
+// the program, makes them executable, syncs them and renames them over the program. Nothing is
+// written unless the signature holds; `package` must not change meanwhile.
+std::expected<void, std::string> install_update(std::string_view package, const UpdateOffer& offer,
+                                                const UpdaterConfig& settings, const UpdateTarget& target);
 
 }  // namespace vv

@@ -1,6 +1,7 @@
 #include "lib/plugins/updater/updater_plugin.hpp"
 
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "lib/plugins/command_args.hpp"
@@ -10,9 +11,14 @@ namespace {
 
 constexpr std::string_view kDownloadEvent = "updater-download";
 
+// An offered update and its package. `operation` is held for the whole of a download or an
+// install, so that the package checked by the signature is the package written.
 struct OfferedUpdate {
-  UpdateOffer offer;
-  std::optional<std::string> package;  // once downloaded
+  explicit OfferedUpdate(UpdateOffer found) : offer(std::move(found)) {}
+
+  const UpdateOffer offer;
+  std::mutex operation;
+  std::optional<std::string> package;  // once downloaded; under `operation`
 };
 
 class Updates {
@@ -20,7 +26,7 @@ class Updates {
   std::uint64_t add(UpdateOffer offer) {
     std::lock_guard lock(mutex_);
     const std::uint64_t id = next_id_++;
-    updates_.emplace(id, std::make_shared<OfferedUpdate>(OfferedUpdate{std::move(offer), std::nullopt}));
+    updates_.emplace(id, std::make_shared<OfferedUpdate>(std::move(offer)));
     return id;
   }
   std::shared_ptr<OfferedUpdate> find(std::uint64_t id) {
@@ -50,16 +56,19 @@ DownloadProgress events_to(App& app) {
 
 }  // namespace
 
-Plugin make_updater_plugin(UpdaterConfig config) {
+Plugin make_updater_plugin(const UpdaterConfig& settings, UpdateTarget target) {
   auto updates = std::make_shared<Updates>();
-  const auto shared = std::make_shared<const UpdaterConfig>(std::move(config));
+  const auto shared = std::make_shared<const UpdateTarget>(std::move(target));
+  const UpdaterConfig* config = &settings;
 
+  // Runs `action` on the update named by `rid`, alone among the calls on that update.
   const auto with_update = [updates](auto action) -> CommandHandler {
     return [updates, action](const Json& args, CommandContext& context) -> Answer {
       auto id = required_arg<std::uint64_t>(args, "rid");
       if (!id) return reject(id.error());
       const auto update = updates->find(*id);
       if (!update) return reject("update not found: " + std::to_string(*id));
+      std::lock_guard lock(update->operation);
       return action(*update, context);
     };
   };
@@ -69,9 +78,9 @@ Plugin make_updater_plugin(UpdaterConfig config) {
     update.package = std::move(*package);
     return {};
   };
-  const auto install = [shared](OfferedUpdate& update) -> Answer {
+  const auto install = [shared, config](OfferedUpdate& update) -> Answer {
     if (!update.package) return reject(std::string("the update has not been downloaded"));
-    auto installed = install_update(*update.package, update.offer, *shared);
+    auto installed = install_update(*update.package, update.offer, *config, *shared);
     return installed ? resolve() : reject(installed.error());
   };
 
@@ -79,8 +88,8 @@ Plugin make_updater_plugin(UpdaterConfig config) {
       "updater",
       {
           {"check",
-           [updates, shared](const Json&, CommandContext&) -> Answer {
-             auto offer = check_for_update(*shared);
+           [updates, shared, config](const Json&, CommandContext&) -> Answer {
+             auto offer = check_for_update(*config, *shared);
              if (!offer) return reject(offer.error());
              if (!*offer) return resolve();
              const UpdateOffer& found = **offer;

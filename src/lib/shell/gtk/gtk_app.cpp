@@ -80,7 +80,7 @@ std::string json_text(const Json& value) {
 GtkApp::GtkApp(AppContext context, ShellOptions options)
     : context_(std::move(context)),
       options_(options),
-      plugins_(std::make_unique<PluginHost>(*this)) {}
+      plugins_(std::make_unique<PluginHost>(*this, context_.updater)) {}
 
 GtkApp::~GtkApp() = default;
 
