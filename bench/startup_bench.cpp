@@ -12,7 +12,8 @@
 // - memory: proportional set size of the program and its web engine processes
 //   (/proc/<pid>/smaps_rollup). PSS splits shared pages between the processes that map them, so
 //   one WebKit program runs at a time here; WebKit programs of other sessions on the machine
-//   still share the libraries' pages with it.
+//   still share the libraries' pages with it, so the programs' own pages (private clean and
+//   dirty) are printed too.
 // Runs inside a desktop session (scripts/with-desktop) with fixture_services started by itself.
 //
 //   startup_bench [--runs=5] [--rest-ms=3000] [--hidden-ms=10000]   (--hidden-ms=0: no launch)
@@ -64,12 +65,16 @@ constexpr const char* kSignInShown =
     "document.querySelector('#login-username') && !document.querySelector('[data-testid=loading-overlay]')";
 constexpr const char* kBareShown = "document.body && document.body.dataset.bridge === 'pong'";
 
-// Memory of one program: its parts by process name, in KiB.
-using Memory = std::map<std::string, long>;
+// Memory of one program, in KiB: the proportional set size of its parts by process name, and
+// its pages of its own (private clean and dirty), which other programs' sharing does not move.
+struct Memory {
+  std::map<std::string, long> parts;
+  long unshared = 0;
+};
 
 long total(const Memory& memory) {
   long sum = 0;
-  for (const auto& [name, kib] : memory) sum += kib;
+  for (const auto& [name, kib] : memory.parts) sum += kib;
   return sum;
 }
 
@@ -116,19 +121,32 @@ int program_pid(const fs::path& binary, const fs::path& data_home) {
   return -1;
 }
 
-long pss_kib(int pid) {
+struct Rollup {
+  long pss = 0;
+  long unshared = 0;
+};
+
+Rollup rollup_kib(int pid) {
+  Rollup sizes;
   std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
   for (std::string line; std::getline(rollup, line);) {
-    if (line.starts_with("Pss:")) return std::stol(line.substr(4));
+    const auto value = [&] { return std::stol(line.substr(line.find(':') + 1)); };
+    if (line.starts_with("Pss:")) sizes.pss = value();
+    if (line.starts_with("Private_Clean:") || line.starts_with("Private_Dirty:")) sizes.unshared += value();
   }
-  return 0;
+  return sizes;
 }
 
 // The program `root` and the web engine's processes under it (a game it started is not counted).
 Memory memory_of(int root) {
   Memory memory;
   if (root <= 0) return memory;
-  memory["program"] = pss_kib(root);
+  const auto add = [&](const std::string& name, int pid) {
+    const Rollup sizes = rollup_kib(pid);
+    memory.parts[name] += sizes.pss;
+    memory.unshared += sizes.unshared;
+  };
+  add("program", root);
   std::vector<int> tree{root};
   for (bool grew = true; grew;) {
     grew = false;
@@ -142,7 +160,7 @@ Memory memory_of(int root) {
   }
   for (int pid : tree) {
     const std::string name = process_name(pid);
-    if (pid != root && name.starts_with("WebKit")) memory[name] += pss_kib(pid);
+    if (pid != root && name.starts_with("WebKit")) add(name, pid);
   }
   return memory;
 }
@@ -281,7 +299,11 @@ std::expected<LauncherRun, std::string> launcher_run(const fs::path& home, const
   stop = true;
   watcher.join();
   if (!started) return std::unexpected(started.error());
-  if (!ready) return std::unexpected("the start-up sequence did not end on the server page");
+  if (!ready) {
+    auto shown = started->session->execute("return location.pathname + ': ' + document.body.innerText;");
+    return std::unexpected("the start-up sequence did not end on the server page: " +
+                           (shown ? shown->dump() : shown.error()));
+  }
   if (mounted_ms == 0) return std::unexpected("no record \"Mounting root component\"");
   run.mounted_ms = mounted_ms;
   run.ready_ms = milliseconds(*ready - at);
@@ -326,11 +348,16 @@ double median(std::vector<T> values) {
   return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2.0;
 }
 
+// The median of the programs' whole PSS, of one part's, or (part "unshared") of their own pages.
 double median_mb(const std::vector<Memory>& memories, const std::string& part = {}) {
   std::vector<double> values;
   for (const Memory& memory : memories) {
-    const auto found = memory.find(part);
-    values.push_back((part.empty() ? total(memory) : found == memory.end() ? 0 : found->second) / 1024.0);
+    const auto found = memory.parts.find(part);
+    const long kib = part.empty()                ? total(memory)
+                     : part == "unshared"        ? memory.unshared
+                     : found == memory.parts.end() ? 0
+                                                 : found->second;
+    values.push_back(kib / 1024.0);
   }
   return median(values);
 }
@@ -339,10 +366,10 @@ void print_parts(const char* title, const std::vector<Memory>& memories) {
   std::printf("%s:", title);
   std::map<std::string, bool> names;
   for (const Memory& memory : memories) {
-    for (const auto& [name, kib] : memory) names[name] = true;
+    for (const auto& [name, kib] : memory.parts) names[name] = true;
   }
   for (const auto& [name, unused] : names) std::printf("  %s %.1f MB", name.c_str(), median_mb(memories, name));
-  std::printf("\n");
+  std::printf("; own pages %.1f MB\n", median_mb(memories, "unshared"));
 }
 
 }  // namespace
@@ -381,16 +408,20 @@ int main(int argc, char** argv) {
 
   std::vector<BareRun> bare;
   std::vector<LauncherRun> launcher;
+  // A failed run ends the runs; the figures of the runs before it are still printed.
+  int status = 0;
   for (long i = 0; i < settings.runs; ++i) {
     auto bare_one = bare_run(bare_home.path(), settings);
     if (!bare_one) {
       std::fprintf(stderr, "run %ld, bare window: %s\n", i + 1, bare_one.error().c_str());
-      return 1;
+      status = 1;
+      break;
     }
     auto launcher_one = launcher_run(launcher_home.path(), settings);
     if (!launcher_one) {
       std::fprintf(stderr, "run %ld, launcher: %s\n", i + 1, launcher_one.error().c_str());
-      return 1;
+      status = 1;
+      break;
     }
     std::printf("run %ld: bare window shown %.0f ms, %.1f MB | launcher mounted %.0f ms, start-up done %.0f ms, "
                 "%.1f MB at rest",
@@ -403,6 +434,7 @@ int main(int argc, char** argv) {
     launcher.push_back(std::move(*launcher_one));
   }
 
+  if (launcher.empty()) return status;
   std::vector<double> shown, mounted, ready;
   std::vector<Memory> bare_memory, rest_memory, hidden_memory;
   for (const BareRun& run : bare) {
@@ -417,7 +449,7 @@ int main(int argc, char** argv) {
   }
   const double bare_ms = median(shown);
   const double bare_mb = median_mb(bare_memory);
-  std::printf("\nmedians of %ld alternating runs     launcher    bare window (shows its page)\n", settings.runs);
+  std::printf("\nmedians of %zu alternating runs     launcher    bare window (shows its page)\n", launcher.size());
   const auto line = [](const char* what, double value, double reference, const char* unit) {
     std::printf("%-40s %8.1f %s %8.1f %s   %.2fx\n", what, value, unit, reference, unit, value / reference);
   };
@@ -425,9 +457,12 @@ int main(int argc, char** argv) {
   line("start to the end of the start-up sequence", median(ready), bare_ms, "ms");
   line("memory at rest on the server page", median_mb(rest_memory), bare_mb, "MB");
   if (settings.hidden_ms > 0) line("memory hidden while the game runs", median_mb(hidden_memory), bare_mb, "MB");
+  const double bare_own = median_mb(bare_memory, "unshared");
+  line("  own pages at rest (not shared)", median_mb(rest_memory, "unshared"), bare_own, "MB");
+  if (settings.hidden_ms > 0) line("  own pages hidden (not shared)", median_mb(hidden_memory, "unshared"), bare_own, "MB");
   std::printf("\n");
   print_parts("bare window at rest", bare_memory);
   print_parts("launcher at rest   ", rest_memory);
   if (settings.hidden_ms > 0) print_parts("launcher hidden    ", hidden_memory);
-  return 0;
+  return status;
 }
