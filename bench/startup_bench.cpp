@@ -313,7 +313,10 @@ std::expected<LauncherRun, std::string> launcher_run(const fs::path& home, const
   const int pid = program_pid(vv::test::launcher_binary(), home / "data");
   run.memory = memory_of(pid);
   if (settings.hidden_ms > 0) {
-    if (!launch_and_hide(session)) return std::unexpected("the launch did not hide the window");
+    if (!launch_and_hide(session)) {
+      end_games(home / "data");
+      return std::unexpected("the launch did not hide the window");
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(settings.hidden_ms));
     run.hidden = memory_of(pid);
   }
