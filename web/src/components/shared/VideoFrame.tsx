@@ -1,15 +1,20 @@
 import { memo, useEffect, useRef, useState } from "react";
 import { embeddableFrameSource } from "../../lib/externalAddress";
+import { useDocumentVisible } from "../../lib/useDocumentVisible";
 
 interface VideoFrameProps {
   source?: string;
   onFinish?: () => void;
 }
 
-/** An embedded video page that fades in once loaded. Only https pages of other sites load. */
+/**
+ * An embedded video page that fades in once loaded. Only https pages of other sites load, and
+ * only while the page is shown: a hidden window plays no video.
+ */
 export const VideoFrame = memo(function VideoFrame({ source, onFinish }: VideoFrameProps) {
   const [loaded, setLoaded] = useState(false);
-  const src = embeddableFrameSource(source) ?? "about:blank";
+  const visible = useDocumentVisible();
+  const src = (visible && embeddableFrameSource(source)) || "about:blank";
   const frame = useRef<HTMLIFrameElement>(null);
   const finish = () => {
     setLoaded(true);

@@ -186,6 +186,22 @@ describe("VideoFrame", () => {
     expect(onFinish).toHaveBeenCalledTimes(2);
     expect(frame).not.toHaveClass("opacity-0");
   });
+
+  it("drops its page while the document is hidden and loads it again when shown", () => {
+    const state = vi.spyOn(document, "visibilityState", "get").mockReturnValue("visible");
+    const { container } = render(<VideoFrame source="https://v.example.org/a" />);
+    const frame = container.querySelector("iframe")!;
+    fireEvent.load(frame);
+    const changeTo = (value: DocumentVisibilityState) => {
+      state.mockReturnValue(value);
+      act(() => void document.dispatchEvent(new Event("visibilitychange")));
+    };
+    changeTo("hidden");
+    expect(frame).toHaveAttribute("src", "about:blank");
+    changeTo("visible");
+    expect(frame).toHaveAttribute("src", "https://v.example.org/a");
+    expect(frame).not.toHaveClass("opacity-0");
+  });
 });
 
 describe("Spinner", () => {
