@@ -52,9 +52,9 @@ class LauncherServer {
   // Several files of the profile at once, listed and served.
   void put(std::map<std::string, std::string> files) {
     {
-      std::lock_guard lock(mutex_);
-      files_.merge(files);
-      for (auto& [path, content] : files) files_[path] = std::move(content);
+      std::lock_guard lock(files_->mutex);
+      files_->by_path.merge(files);
+      for (auto& [path, content] : files) files_->by_path[path] = std::move(content);
     }
     serve_listing();
   }
