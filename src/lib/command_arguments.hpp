@@ -15,14 +15,17 @@ std::string invalid_argument_text(std::string_view command, std::string_view key
                                   std::string_view reason);
 
 // The value of `key` in the invocation's argument object read as a `T`; an argument payload that
-// is not an object has no keys. The error is the refusal text.
+// is not an object has no keys. The error is the refusal text: the invalid-arguments text around
+// the missing-key text or the reader's text.
 template <class T>
 std::expected<T, std::string> read_argument(const Invocation& invocation, std::string_view key) {
-  if (!invocation.args.is_object())
-    return std::unexpected(missing_argument_text(invocation.command, key));
+  const auto missing = [&] {
+    return std::unexpected(
+        invalid_argument_text(invocation.command, key, missing_argument_text(invocation.command, key)));
+  };
+  if (!invocation.args.is_object()) return missing();
   const auto found = invocation.args.find(key);
-  if (found == invocation.args.end())
-    return std::unexpected(missing_argument_text(invocation.command, key));
+  if (found == invocation.args.end()) return missing();
   auto value = ValueRule<T>::read(*found);
   if (!value) return std::unexpected(invalid_argument_text(invocation.command, key, value.error()));
   return std::move(*value);

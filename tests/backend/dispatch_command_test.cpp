@@ -71,13 +71,13 @@ TEST_F(DispatchCommand, ArgumentRefusalsArePlainStringsWithoutARecord) {
     Json args;
     std::string refusal;
   };
+  const std::string kNoCfg = "invalid args `cfg` for command `launch`: command launch missing required key cfg";
   const std::vector<Case> cases = {
-      {"launch", Json::object(), "command launch missing required key cfg"},
-      {"launch", Json::object({{"config", Json::object()}}),
-       "command launch missing required key cfg"},
-      {"launch", Json::array({Json::object({{"cfg", Json::object()}})}),
-       "command launch missing required key cfg"},
-      {"launch", Json("cfg"), "command launch missing required key cfg"},
+      {"launch", Json::object(), kNoCfg},
+      {"launch", Json::object({{"config", Json::object()}}), kNoCfg},
+      {"launch", Json::array({Json::object({{"cfg", Json::object()}})}), kNoCfg},
+      {"launch", Json("cfg"), kNoCfg},
+      {"launch", Json(nullptr), kNoCfg},
       {"launch", Json::object({{"cfg", Json::object()}}),
        "invalid args `cfg` for command `launch`: missing field `title`"},
       {"launch", Json::object({{"cfg", "{}"}}),
@@ -91,16 +91,20 @@ TEST_F(DispatchCommand, ArgumentRefusalsArePlainStringsWithoutARecord) {
                         return cfg;
                       }()}}),
        "invalid args `cfg` for command `launch`: invalid value: integer `-1`, expected u32"},
-      {"credential_get", Json::object(), "command credential_get missing required key username"},
+      {"credential_get", Json::object(),
+       "invalid args `username` for command `credential_get`: command credential_get missing "
+       "required key username"},
       {"credential_get", Json::object({{"username", 5}}),
        "invalid args `username` for command `credential_get`: invalid type: integer `5`, expected "
        "a string"},
       {"credential_set", Json::object({{"username", "steve"}}),
-       "command credential_set missing required key token"},
+       "invalid args `token` for command `credential_set`: command credential_set missing required "
+       "key token"},
       {"credential_set", Json::object({{"username", "steve"}, {"token", nullptr}}),
        "invalid args `token` for command `credential_set`: invalid type: null, expected a string"},
       {"credential_delete", Json(nullptr),
-       "command credential_delete missing required key username"},
+       "invalid args `username` for command `credential_delete`: command credential_delete missing "
+       "required key username"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command + " " + c.args.dump());

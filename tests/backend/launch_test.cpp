@@ -12,6 +12,7 @@
 #include "lib/log.hpp"
 #include "lib/tray_tasks.hpp"
 #include "support/download_fixture.hpp"
+#include "support/lasting.hpp"
 #include "support/launch_fixture.hpp"
 #include "support/recording_app.hpp"
 #include "support/recording_log.hpp"
@@ -95,8 +96,8 @@ class LaunchTest : public ::testing::Test {
   std::shared_ptr<tarnwick::http::Client> client = tarnwick::testing::loopback_client();
   commands::LaunchEnvironment environment;
   // Supervision tasks may outlive the test: the application and the slot are never freed.
-  testing::RecordingApp* app = new testing::RecordingApp;
-  commands::GameSlot* slot = new commands::GameSlot;
+  testing::RecordingApp* app = testing::lasting<testing::RecordingApp>();
+  commands::GameSlot* slot = testing::lasting<commands::GameSlot>();
   std::shared_ptr<testing::RecordingWindow> window = app->recording_window("main");
 };
 
@@ -241,7 +242,7 @@ TEST_F(LaunchTest, ACrashedGameGivesOneCrashEvent) {
   };
   int data_dirs = 0;
   for (const auto& c : cases) {
-    app = new testing::RecordingApp;
+    app = testing::lasting<testing::RecordingApp>();
     app->set_http_client(client);
     window = app->recording_window("main");
     RecordingLog::get().clear();

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "lib/permissions/permission_table.hpp"
 #include "lib/plugins/base64.hpp"
@@ -49,6 +52,73 @@ TEST(PickedFiles, OnlyPathsTheDialogReturnedCanBeRead) {
   fs::remove(folder / "skin.png");
   fs::create_symlink(folder / "other.png", folder / "skin.png");
   EXPECT_EQ(read(folder / "skin.png"), reject("forbidden path: " + (folder / "skin.png").string()));
+  fs::remove_all(folder);
+}
+
+// Whatever the user picked, reading it answers with a text of the plugin's own, at once.
+TEST(PickedFiles, OnlyRegularFilesAreRead) {
+  const fs::path folder = fs::temp_directory_path() / ("vv-picked-kinds-" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder / "skins");
+  ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+  fs::create_directory_symlink(folder / "skins", folder / "link-to-skins");
+  auto picked = std::make_shared<PickedFiles>();
+  const Plugin files = make_fs_plugin(picked);
+  RecordingApp app;
+  const struct {
+    fs::path path;
+    std::string refusal;
+  } cases[] = {
+      {folder / "skins", "cannot read a folder as a file: " + (folder / "skins").string()},
+      {folder / "link-to-skins", "cannot read a folder as a file: " + (folder / "link-to-skins").string()},
+      {folder / "pipe", "not a regular file: " + (folder / "pipe").string()},
+  };
+  for (const auto& c : cases) {
+    picked->admit(c.path);
+    EXPECT_EQ(call(files, "read_file", Json{{"path", c.path.string()}}, app), reject(c.refusal)) << c.path;
+  }
+  fs::remove_all(folder);
+}
+
+// The page names a link that another program keeps turning between the picked file and another
+// one: what is read is the picked file or nothing, never the other file.
+TEST(PickedFiles, TheFileReadIsTheFileChecked) {
+  const fs::path folder = fs::temp_directory_path() / ("vv-picked-swap-" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  std::ofstream(folder / "skin.png") << "picked";
+  std::ofstream(folder / "other.png") << "other";
+  fs::create_symlink(folder / "skin.png", folder / "link.png");
+  auto picked = std::make_shared<PickedFiles>();
+  picked->admit(folder / "skin.png");
+  const Plugin files = make_fs_plugin(picked);
+  RecordingApp app;
+
+  std::atomic<bool> done{false};
+  std::thread swapper([&] {
+    // Each turn is one rename, so the link always exists.
+    for (bool to_other = true; !done; to_other = !to_other) {
+      const fs::path next = folder / (to_other ? "next-other" : "next-skin");
+      std::error_code ignored;
+      fs::create_symlink(folder / (to_other ? "other.png" : "skin.png"), next, ignored);
+      fs::rename(next, folder / "link.png", ignored);
+    }
+  });
+  int picked_reads = 0;
+  int other_reads = 0;
+  for (int i = 0; i < 4000; ++i) {
+    const Answer answer = call(files, "read_file", Json{{"path", (folder / "link.png").string()}}, app);
+    if (!answer) {
+      EXPECT_EQ(answer, reject("forbidden path: " + (folder / "link.png").string()));
+      continue;
+    }
+    const std::string bytes = base64_decode(answer->get<std::string>()).value_or("");
+    (bytes == "picked" ? picked_reads : other_reads)++;
+  }
+  done = true;
+  swapper.join();
+  EXPECT_EQ(other_reads, 0);
+  EXPECT_GT(picked_reads, 0);
   fs::remove_all(folder);
 }
 

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <atomic>
 #include <thread>
+#include <vector>
 
 #include "lib/plugins/store/store_file.hpp"
 #include "lib/plugins/store/store_plugin.hpp"
@@ -104,6 +106,90 @@ TEST_F(StorePluginTest, StoreNamesStayInsideTheFolder) {
   call(store, "set", Json{{"rid", *nested}, {"key", "k"}, {"value", 1}}, app_);
   EXPECT_EQ(call(store, "save", Json{{"rid", *nested}}, app_), Answer(Json()));
   EXPECT_EQ(file_json("sub/settings.json"), (Json{{"k", 1}}));
+}
+
+// Links inside the folder are followed only while they stay inside it: nothing is read or
+// written outside, also when a folder on the way becomes a link after the store was opened.
+TEST_F(StorePluginTest, LinksLeadingOutOfTheFolderAreNotFollowed) {
+  const fs::path outside = folder_.string() + "-outside";
+  fs::remove_all(outside);
+  fs::create_directories(outside);
+  std::ofstream(outside / "x.json") << "{\"secret\": 1}";
+  fs::create_directories(folder_ / "inner");
+  fs::create_directory_symlink(outside, folder_ / "out");
+  fs::create_symlink(outside / "x.json", folder_ / "out-file.json");
+  fs::create_directory_symlink(folder_ / "inner", folder_ / "alias");
+  const Plugin store = make_store_plugin(folder_);
+  for (const std::string name : {"out/x.json", "out/new.json", "out/sub/new.json", "out-file.json", "alias/../out/x.json"})
+    EXPECT_EQ(call(store, "load", Json{{"path", name}}, app_), reject("store path not allowed: " + name)) << name;
+
+  // A link that stays inside is the folder it leads to.
+  const auto aliased = call(store, "load", Json{{"path", "alias/settings.json"}, {"autoSave", false}}, app_);
+  ASSERT_TRUE(aliased) << aliased.error();
+  EXPECT_EQ(call(store, "load", Json{{"path", "inner/settings.json"}}, app_), aliased);
+  call(store, "set", Json{{"rid", *aliased}, {"key", "k"}, {"value", 1}}, app_);
+  EXPECT_EQ(call(store, "save", Json{{"rid", *aliased}}, app_), Answer(Json()));
+  EXPECT_EQ(file_json("inner/settings.json"), (Json{{"k", 1}}));
+
+  // The folder of an open store turned into a link leading out: its saves are refused.
+  const auto nested = call(store, "load", Json{{"path", "sub/deeper/settings.json"}, {"autoSave", false}}, app_);
+  ASSERT_TRUE(nested) << nested.error();
+  fs::create_directory_symlink(outside, folder_ / "sub");
+  call(store, "set", Json{{"rid", *nested}, {"key", "k"}, {"value", 2}}, app_);
+  EXPECT_EQ(call(store, "save", Json{{"rid", *nested}}, app_),
+            reject("failed to save the store file " + (folder_ / "sub/deeper/settings.json").string() +
+                   ": its path leads out of the store folder"));
+  store.shutdown();
+  EXPECT_FALSE(fs::exists(outside / "deeper"));
+  EXPECT_FALSE(fs::exists(outside / "new.json"));
+  EXPECT_EQ(file_text(outside / "x.json"), "{\"secret\": 1}");
+  fs::remove_all(outside);
+}
+
+TEST_F(StorePluginTest, AFolderIsNotAStoreFile) {
+  fs::create_directories(folder_ / "storage.json");
+  const Plugin store = make_store_plugin(folder_);
+  const auto loaded = call(store, "load", Json{{"path", "storage.json"}}, app_);
+  EXPECT_EQ(loaded, reject("failed to read the store file " + (folder_ / "storage.json").string()));
+}
+
+// Page calls arrive on threads of their own: many at once on one store, saving by itself and on
+// demand, all answered, and the file ends with what the store holds.
+TEST_F(StorePluginTest, ConcurrentCallsOnOneStore) {
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::string name = "concurrent-" + std::to_string(round) + ".json";
+    const Plugin store = make_store_plugin(folder_);
+    const Json id = *call(store, "load", Json{{"path", name}, {"autoSave", round % 2 == 0}}, app_);
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 16; ++t) {
+      threads.emplace_back([&, t] {
+        for (int i = 0; i < 60; ++i) {
+          const Json key = "key" + std::to_string((t + i) % 7);
+          Answer answer;
+          switch ((t + i) % 8) {
+            case 0: answer = call(store, "delete", Json{{"rid", id}, {"key", key}}, app_); break;
+            case 1: answer = call(store, "save", Json{{"rid", id}}, app_); break;
+            case 2: answer = call(store, "load", Json{{"path", name}}, app_); break;
+            case 3: answer = call(store, "entries", Json{{"rid", id}}, app_); break;
+            case 4: answer = call(store, "get", Json{{"rid", id}, {"key", key}}, app_); break;
+            default:
+              answer = call(store, "set", Json{{"rid", id}, {"key", key}, {"value", {{"t", t}, {"i", i}}}}, app_);
+          }
+          if (!answer) ++failures;
+        }
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(failures, 0);
+    const Answer entries = call(store, "entries", Json{{"rid", id}}, app_);
+    ASSERT_TRUE(entries);
+    ASSERT_TRUE(call(store, "save", Json{{"rid", id}}, app_));
+    Json expected = Json::object();
+    for (const Json& entry : *entries) expected[entry[0].get<std::string>()] = entry[1];
+    EXPECT_EQ(file_json(name), expected);
+  }
 }
 
 TEST_F(StorePluginTest, AnUnreadableFileIsRefusedAndLeftAsItIs) {

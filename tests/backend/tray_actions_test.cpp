@@ -6,6 +6,7 @@
 
 #include "lib/log.hpp"
 #include "lib/tray_actions.hpp"
+#include "support/lasting.hpp"
 #include "support/recording_app.hpp"
 #include "support/recording_log.hpp"
 #include "support/stand_in_game.hpp"
@@ -34,11 +35,11 @@ TEST(HandleTrayMenuEvent, EachItemRecordsItselfAndKillsTheGameQuitAlsoExits) {
   for (const auto& c : cases) {
     RecordingLog::get().clear();
     // The tasks run on by themselves: what they use is never freed.
-    auto* app = new testing::RecordingApp;
+    auto* app = testing::lasting<testing::RecordingApp>();
     Window::State shown;
     shown.visible = true;
     app->recording_window("main")->set_state(shown);
-    auto* slot = new commands::GameSlot;
+    auto* slot = testing::lasting<commands::GameSlot>();
     auto game = testing::start_stand_in_game();
     const pid_t pid = game.pid();
     slot->lock().store(std::move(game));

@@ -18,12 +18,13 @@ void PickedFiles::admit(const std::filesystem::path& path) {
   paths_.insert(std::move(canonical));
 }
 
-bool PickedFiles::admitted(const std::filesystem::path& path) const {
-  if (!path.is_absolute()) return false;
-  const auto canonical = resolved(path);
-  if (canonical.empty()) return false;
+std::optional<std::filesystem::path> PickedFiles::admitted(const std::filesystem::path& path) const {
+  if (!path.is_absolute()) return std::nullopt;
+  auto canonical = resolved(path);
+  if (canonical.empty()) return std::nullopt;
   std::lock_guard lock(mutex_);
-  return paths_.contains(canonical);
+  if (!paths_.contains(canonical)) return std::nullopt;
+  return canonical;
 }
 
 }  // namespace vv

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <set>
 
 namespace vv {
@@ -11,7 +12,8 @@ namespace vv {
 class PickedFiles {
  public:
   void admit(const std::filesystem::path& path);
-  bool admitted(const std::filesystem::path& path) const;
+  // The picked file that `path` names, links resolved; nothing when it names none.
+  std::optional<std::filesystem::path> admitted(const std::filesystem::path& path) const;
 
  private:
   mutable std::mutex mutex_;

@@ -1,12 +1,12 @@
 #include "lib/plugins/store/store_file.hpp"
 
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "lib/log.hpp"
+#include "lib/plugins/store/store_path.hpp"
 #include "lib/tasks.hpp"
 #include "util/atomic_file.hpp"
+#include "util/json_file.hpp"
 
 namespace vv {
 namespace {
@@ -14,25 +14,29 @@ namespace {
 std::expected<Json, std::string> read_content(const std::filesystem::path& path) {
   std::error_code error;
   if (!std::filesystem::exists(path, error)) return Json::object();
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::unexpected("failed to read the store file " + path.string());
-  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) return std::unexpected("failed to read the store file " + path.string());
-  Json content = Json::parse(text, nullptr, false);
+  const auto text = tarnwick::read_text_file(path);  // also fails for a folder
+  if (!text) return std::unexpected("failed to read the store file " + path.string());
+  Json content = Json::parse(*text, nullptr, false);
   if (!content.is_object()) return std::unexpected("the store file " + path.string() + " does not hold a JSON object");
   return content;
 }
 
 }  // namespace
 
-StoreFile::StoreFile(std::filesystem::path path, bool auto_save, std::chrono::milliseconds delay, Json content)
-    : path_(std::move(path)), auto_save_(auto_save), delay_(delay), content_(std::move(content)) {}
+StoreFile::StoreFile(std::filesystem::path path, bool auto_save, std::chrono::milliseconds delay,
+                     std::filesystem::path folder, Json content)
+    : path_(std::move(path)),
+      folder_(std::move(folder)),
+      auto_save_(auto_save),
+      delay_(delay),
+      content_(std::move(content)) {}
 
 std::expected<std::shared_ptr<StoreFile>, std::string> StoreFile::open(std::filesystem::path path, bool auto_save,
-                                                                       std::chrono::milliseconds delay) {
+                                                                       std::chrono::milliseconds delay,
+                                                                       std::filesystem::path folder) {
   auto content = read_content(path);
   if (!content) return std::unexpected(content.error());
-  return std::make_shared<StoreFile>(std::move(path), auto_save, delay, std::move(*content));
+  return std::make_shared<StoreFile>(std::move(path), auto_save, delay, std::move(folder), std::move(*content));
 }
 
 std::optional<Json> StoreFile::get(const std::string& key) const {
@@ -101,6 +105,7 @@ void StoreFile::clear() {
 }
 
 std::expected<void, std::string> StoreFile::reload() {
+  std::lock_guard write_lock(write_mutex_);  // reads what the last save wrote
   auto content = read_content(path_);
   if (!content) return std::unexpected(content.error());
   std::lock_guard lock(mutex_);
@@ -118,10 +123,17 @@ std::expected<void, std::string> StoreFile::save() {
     text = content_.dump();
     revision = revision_;
   }
+  const auto failed = [&](const std::string& reason) {
+    return std::unexpected("failed to save the store file " + path_.string() + ": " + reason);
+  };
+  // A folder on the way may have become a link since the store was opened.
+  const auto leads_out = [&] { return !folder_.empty() && !resolves_inside(folder_, path_); };
+  if (leads_out()) return failed("its path leads out of the store folder");
   if (auto made = tarnwick::create_folders(path_.parent_path()); !made)
-    return std::unexpected("failed to save the store file " + path_.string() + ": " + made.error().display());
+    return failed(made.error().display());
+  if (leads_out()) return failed("its path leads out of the store folder");
   if (auto written = tarnwick::write_file_atomically(path_, text); !written)
-    return std::unexpected("failed to save the store file " + path_.string() + ": " + written.error().display());
+    return failed(written.error().display());
   std::lock_guard lock(mutex_);
   if (revision > saved_revision_) saved_revision_ = revision;
   return {};

@@ -15,14 +15,16 @@ namespace vv {
 // One key-value store file: a JSON object held in memory and written whole. Every write
 // replaces the file atomically (a temporary sibling renamed over it), so the file always holds
 // an earlier or a later complete content, never part of one. With automatic saving, changes are
-// written `delay` after the first of them; `flush` writes pending changes at once.
+// written `delay` after the first of them; `flush` writes pending changes at once. Every call
+// may come from any thread at any time.
 class StoreFile : public std::enable_shared_from_this<StoreFile> {
  public:
   // Reads `path` when it exists (a missing file is an empty store). Fails with a text for a
-  // file that cannot be read or does not hold a JSON object.
+  // file that cannot be read or does not hold a JSON object. With a `folder`, the file is written
+  // only while its location, links resolved, lies inside that folder.
   static std::expected<std::shared_ptr<StoreFile>, std::string> open(
       std::filesystem::path path, bool auto_save,
-      std::chrono::milliseconds delay = std::chrono::milliseconds(100));
+      std::chrono::milliseconds delay = std::chrono::milliseconds(100), std::filesystem::path folder = {});
 
   const std::filesystem::path& path() const { return path_; }
 
@@ -43,12 +45,14 @@ class StoreFile : public std::enable_shared_from_this<StoreFile> {
   // Writes a change that automatic saving has not written yet.
   void flush();
 
-  StoreFile(std::filesystem::path path, bool auto_save, std::chrono::milliseconds delay, Json content);
+  StoreFile(std::filesystem::path path, bool auto_save, std::chrono::milliseconds delay,
+            std::filesystem::path folder, Json content);
 
  private:
   void changed();
 
   const std::filesystem::path path_;
+  const std::filesystem::path folder_;
   const bool auto_save_;
   const std::chrono::milliseconds delay_;
   mutable std::mutex mutex_;
@@ -56,7 +60,7 @@ class StoreFile : public std::enable_shared_from_this<StoreFile> {
   std::uint64_t revision_ = 0;        // counts changes
   std::uint64_t saved_revision_ = 0;  // the change that the file holds
   bool save_scheduled_ = false;
-  std::mutex write_mutex_;  // one write at a time, each of the newest content
+  std::mutex write_mutex_;  // one write or reload at a time, each write of the newest content
 };
 
 }  // namespace vv

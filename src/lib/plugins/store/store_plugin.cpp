@@ -5,21 +5,14 @@
 
 #include "lib/plugins/command_args.hpp"
 #include "lib/plugins/store/store_file.hpp"
+#include "lib/plugins/store/store_path.hpp"
 
 namespace vv {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A store name that names a file inside the folder: relative, and made of plain names only.
-std::expected<fs::path, std::string> confined(const fs::path& folder, const std::string& name) {
-  const fs::path relative(name);
-  bool plain = !name.empty() && relative.is_relative() && name.find('\0') == std::string::npos;
-  for (const fs::path& part : relative)
-    if (part.empty() || part == "." || part == "..") plain = false;
-  if (!plain || !relative.has_filename()) return std::unexpected("store path not allowed: " + name);
-  return folder / relative;
-}
+constexpr std::chrono::milliseconds kSaveDelay(100);
 
 class Stores {
  public:
@@ -27,11 +20,11 @@ class Stores {
 
   // The id of the store for `name`, opening it when it is not open yet.
   std::expected<std::uint64_t, std::string> load(const std::string& name, bool auto_save) {
-    auto path = confined(folder_, name);
+    auto path = store_path(folder_, name);
     if (!path) return std::unexpected(path.error());
     std::lock_guard lock(mutex_);
     if (const auto open = ids_.find(*path); open != ids_.end()) return open->second;
-    auto store = StoreFile::open(*path, auto_save);
+    auto store = StoreFile::open(*path, auto_save, kSaveDelay, folder_);
     if (!store) return std::unexpected(store.error());
     const std::uint64_t id = next_id_++;
     stores_.emplace(id, std::move(*store));
@@ -40,7 +33,7 @@ class Stores {
   }
 
   std::optional<std::uint64_t> id_of(const std::string& name) {
-    auto path = confined(folder_, name);
+    auto path = store_path(folder_, name);
     if (!path) return std::nullopt;
     std::lock_guard lock(mutex_);
     const auto it = ids_.find(*path);

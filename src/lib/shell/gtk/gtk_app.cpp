@@ -210,6 +210,10 @@ int GtkApp::run(const SetupStep& setup) {
 
 void GtkApp::release_web_engine() {
   if (main_ && main_->widget()) gtk_widget_destroy(main_->widget());
+  // Answers still on their way (a WebDriver session's last replies) go out while the context
+  // that sends them lives.
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
   g_object_unref(web_context_);
   web_context_ = nullptr;
   wait_for_web_processes(std::chrono::seconds(3));
