@@ -9,6 +9,7 @@
 //   download_bench [--files=3000] [--min-kib=4] [--max-kib=64] [--latency-ms=20] [--no-sha1]
 //                  [--faults-percent=1] [--pause-ms=5000] [--piece-wait-ms=10000] [--rounds=3]
 
+#include "bench_figures.hpp"
 #include "bench_options.hpp"
 #include "fault_plan.hpp"
 #include <algorithm>
@@ -29,6 +30,9 @@
 #include "util/sha1_hasher.hpp"
 
 namespace {
+
+using bench::median;
+using bench::seconds_since;
 
 using namespace tarnwick;
 
@@ -68,16 +72,6 @@ bool parse(int argc, char** argv, Settings& settings) {
   return settings.files > 0 && settings.min_kib > 0 && settings.max_kib >= settings.min_kib &&
          settings.latency_ms >= 0 && settings.faults_percent >= 0 && settings.faults_percent <= 100 &&
          settings.pause_ms >= 0 && settings.piece_wait_ms > 0 && settings.rounds > 0;
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 //                 [--curl-parallel=32] [--faults-percent=1] [--pause-ms=5000] [--piece-wait-ms=10000]
 //                 [--server-process] [--no-curl]
 
+#include "bench_figures.hpp"
 #include "bench_options.hpp"
 #include "fault_plan.hpp"
 
@@ -50,6 +51,9 @@
 #include "util/parallel_pool.hpp"
 
 namespace {
+
+using bench::median;
+using bench::seconds_since;
 
 using namespace tarnwick;
 namespace fs = std::filesystem;
@@ -106,8 +110,6 @@ bool parse(int argc, char** argv, Settings& settings) {
          settings.faults_percent <= 100 && settings.pause_ms >= 0 && settings.piece_wait_ms > 0;
 }
 
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
 // Processor seconds of this process (the server's included) and of its finished children.
 struct ProcessorTime {
   double self = 0;
@@ -124,12 +126,6 @@ struct ProcessorTime {
   }
   ProcessorTime operator-(const ProcessorTime& other) const { return {self - other.self, children - other.children}; }
 };
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 struct Mirror {
   testing::MirrorVersion version;

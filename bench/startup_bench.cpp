@@ -34,12 +34,15 @@
 #include <thread>
 #include <vector>
 
+#include "bench_figures.hpp"
 #include "bench_options.hpp"
 #include "window/support/fixture_services.hpp"
 #include "window/support/page_driver.hpp"
 #include "window/support/webdriver.hpp"
 
 namespace {
+
+using bench::median;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -341,14 +344,6 @@ std::expected<void, std::string> prepare_launcher(const fs::path& home, const Se
   (void)started->session->close();
   end_games(home / "data");
   return {};
-}
-
-template <class T>
-double median(std::vector<T> values) {
-  std::sort(values.begin(), values.end());
-  if (values.empty()) return 0;
-  const std::size_t half = values.size() / 2;
-  return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2.0;
 }
 
 // The median of the programs' whole PSS, of one part's, or (part "unshared") of their own pages.

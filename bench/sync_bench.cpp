@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_figures.hpp"
 #include "bench_options.hpp"
 #include "helpers/sync_profile_files.hpp"
 #include "support/launch_fixture.hpp"
@@ -30,6 +31,9 @@
 #include "util/file_sha1.hpp"
 
 namespace {
+
+using bench::median;
+using bench::seconds_since;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -60,16 +64,6 @@ bool parse(int argc, char** argv, Settings& settings) {
   return settings.mods >= 0 && settings.mod_kib > 0 && settings.configs >= 0 &&
          settings.config_max_bytes > 0 && settings.rounds > 0 &&
          settings.mods + settings.configs > 0;
-}
-
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 std::string load_average() {
