@@ -75,6 +75,7 @@ TEST_F(DownloadFilesTest, AtMostTenJobsAreInFlight) {
   // Every reply takes at least `hold` after its request arrived, so the requests that arrived
   // within `hold` before one of them were all still in flight when it arrived.
   constexpr auto hold = 300ms;
+  options.piece_wait = 5s;  // a held reply is never taken for a stalled one, however busy the machine
   for (int n = 1; n <= 25; ++n) server.serve(path(n), Reply::ok("held").delayed(hold));
   auto result = download_files(numbered_jobs(25), nullptr, client, options);
   ASSERT_TRUE(result) << result.error().debug();
