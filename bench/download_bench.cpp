@@ -8,6 +8,7 @@
 //   download_bench [--files=3000] [--min-kib=4] [--max-kib=64] [--latency-ms=20] [--no-sha1]
 //                  [--faults-percent=1] [--pause-ms=5000] [--piece-wait-ms=10000]
 
+#include "bench_figures.hpp"
 #include "bench_options.hpp"
 #include "fault_plan.hpp"
 #include <chrono>
@@ -27,6 +28,8 @@
 #include "util/sha1_hasher.hpp"
 
 namespace {
+
+using bench::seconds_since;
 
 using namespace tarnwick;
 
@@ -64,10 +67,6 @@ bool parse(int argc, char** argv, Settings& settings) {
   return settings.files > 0 && settings.min_kib > 0 && settings.max_kib >= settings.min_kib &&
          settings.latency_ms >= 0 && settings.faults_percent >= 0 && settings.faults_percent <= 100 &&
          settings.pause_ms >= 0 && settings.piece_wait_ms > 0;
-}
-
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace
