@@ -3,14 +3,16 @@
 // the same batch again through a server that damages the first response of `--faults-percent`
 // of the files (cut mid-body, corrupted at the same length, answered 500, stalled mid-body past
 // the piece wait, in turn) and reports the extra time against one retry cycle (pause + piece
-// wait): every file is retried once, and the retries overlap the rest of the batch.
+// wait): every file is retried once, and the retries overlap the rest of the batch. Clean and
+// faulty batches alternate for --rounds rounds; the figures are their medians.
 //
 //   download_bench [--files=3000] [--min-kib=4] [--max-kib=64] [--latency-ms=20] [--no-sha1]
-//                  [--faults-percent=1] [--pause-ms=5000] [--piece-wait-ms=10000]
+//                  [--faults-percent=1] [--pause-ms=5000] [--piece-wait-ms=10000] [--rounds=3]
 
 #include "bench_figures.hpp"
 #include "bench_options.hpp"
 #include "fault_plan.hpp"
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +31,7 @@
 
 namespace {
 
+using bench::median;
 using bench::seconds_since;
 
 using namespace tarnwick;
@@ -42,6 +45,7 @@ struct Settings {
   long faults_percent = 1;
   long pause_ms = 5000;
   long piece_wait_ms = 10000;
+  long rounds = 3;
 };
 
 bool parse(int argc, char** argv, Settings& settings) {
@@ -55,7 +59,8 @@ bool parse(int argc, char** argv, Settings& settings) {
                                                  {"--latency-ms=", &settings.latency_ms},
                                                  {"--faults-percent=", &settings.faults_percent},
                                                  {"--pause-ms=", &settings.pause_ms},
-                                                 {"--piece-wait-ms=", &settings.piece_wait_ms}})) {
+                                                 {"--piece-wait-ms=", &settings.piece_wait_ms},
+                                                 {"--rounds=", &settings.rounds}})) {
       std::fprintf(stderr, "unknown argument %s\n", argv[i]);
       return false;
     }
@@ -66,7 +71,7 @@ bool parse(int argc, char** argv, Settings& settings) {
   }
   return settings.files > 0 && settings.min_kib > 0 && settings.max_kib >= settings.min_kib &&
          settings.latency_ms >= 0 && settings.faults_percent >= 0 && settings.faults_percent <= 100 &&
-         settings.pause_ms >= 0 && settings.piece_wait_ms > 0;
+         settings.pause_ms >= 0 && settings.piece_wait_ms > 0 && settings.rounds > 0;
 }
 
 }  // namespace
@@ -76,7 +81,7 @@ int main(int argc, char** argv) {
   if (!parse(argc, argv, settings)) {
     std::fprintf(stderr,
                  "usage: download_bench [--files=N] [--min-kib=K] [--max-kib=K] [--latency-ms=L] [--no-sha1]\n"
-                 "                      [--faults-percent=P] [--pause-ms=MS] [--piece-wait-ms=MS]\n");
+                 "                      [--faults-percent=P] [--pause-ms=MS] [--piece-wait-ms=MS] [--rounds=R]\n");
     return 2;
   }
 
@@ -132,9 +137,31 @@ int main(int argc, char** argv) {
     return seconds;
   };
 
+  // Clean and faulty batches alternate, each into fresh folders.
+  const bench::FaultPlan plan(served.size(), static_cast<double>(settings.faults_percent));
+  std::vector<double> cleans;
+  std::vector<double> faulties;
   std::uint64_t events = 0;
-  const double seconds = run_batch(dir.path() / "clean", events);
-  if (seconds < 0) return 1;
+  std::uint64_t fault_events = 0;
+  std::size_t fault_requests = 0;
+  for (long round = 0; round < settings.rounds; ++round) {
+    events = 0;
+    const double clean = run_batch(dir.path() / ("clean-" + std::to_string(round)), events);
+    if (clean < 0) return 1;
+    cleans.push_back(clean);
+    std::filesystem::remove_all(dir.path() / ("clean-" + std::to_string(round)));
+    if (settings.faults_percent == 0) continue;
+    // The stalled answers go silent for longer than the client waits for a piece.
+    plan.arm(server, served, options.piece_wait + std::chrono::seconds(2));
+    server.clear_requests();
+    fault_events = 0;
+    const double faulty = run_batch(dir.path() / ("faulty-" + std::to_string(round)), fault_events);
+    if (faulty < 0) return 1;
+    faulties.push_back(faulty);
+    fault_requests = server.requests().size();
+    std::filesystem::remove_all(dir.path() / ("faulty-" + std::to_string(round)));
+  }
+  const double seconds = median(cleans);
 
   const double ideal = static_cast<double>(settings.files) * settings.latency_ms / 1000.0 /
                        static_cast<double>(http::kDownloadWindow);
@@ -142,7 +169,8 @@ int main(int argc, char** argv) {
               settings.min_kib, settings.max_kib, static_cast<double>(total_bytes) / (1 << 20),
               settings.sha1 ? "checked" : "not checked");
   std::printf("latency          %ld ms per request\n", settings.latency_ms);
-  std::printf("elapsed          %.3f s\n", seconds);
+  std::printf("elapsed          %.3f s (median of %ld, alternating with the faulty batch)\n", seconds,
+              settings.rounds);
   std::printf("files/s          %.1f\n", static_cast<double>(settings.files) / seconds);
   std::printf("MiB/s            %.1f\n", static_cast<double>(total_bytes) / (1 << 20) / seconds);
   if (ideal > 0) {
@@ -152,18 +180,15 @@ int main(int argc, char** argv) {
   std::printf("batch events     %llu\n", static_cast<unsigned long long>(events));
 
   if (settings.faults_percent == 0) return 0;
-  const bench::FaultPlan plan(served.size(), static_cast<double>(settings.faults_percent));
-  // The stalled answers go silent for longer than the client waits for a piece.
-  plan.arm(server, served, options.piece_wait + std::chrono::seconds(2));
-  server.clear_requests();
-  std::uint64_t fault_events = 0;
-  const double fault_seconds = run_batch(dir.path() / "faulty", fault_events);
-  if (fault_seconds < 0) return 1;
+  const double fault_seconds = median(faulties);
   const double cycle = std::chrono::duration<double>(options.pause + options.piece_wait).count();
   std::printf("with faults (the same batch, %ld %% of first responses damaged)\n", settings.faults_percent);
   plan.print("  ");
-  std::printf("  requests       %zu\n", server.requests().size());
-  std::printf("  elapsed        %.3f s (clean %.3f s)\n", fault_seconds, seconds);
+  std::printf("  requests       %zu\n", fault_requests);
+  std::printf("  elapsed        %.3f s (median of %ld; clean %.3f s)\n", fault_seconds, settings.rounds, seconds);
+  std::printf("  rounds         ");
+  for (std::size_t i = 0; i < faulties.size(); ++i) std::printf("%s%.3f/%.3f", i ? ", " : "", faulties[i], cleans[i]);
+  std::printf(" s (faulty/clean)\n");
   std::printf("  extra          %.3f s\n", fault_seconds - seconds);
   std::printf("  retry cycle    %.3f s (pause %.1f s + piece wait %.1f s)\n", cycle,
               std::chrono::duration<double>(options.pause).count(),

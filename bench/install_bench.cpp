@@ -5,17 +5,24 @@
 //       installed file on all cores, alternating, in the same run;
 //   (c) the cold install through a server that damages the first response of --faults-percent
 //       of the files (cut mid-body, corrupted at the same length, 500, stalled past the piece
-//       wait, in turn), as the extra time over the clean install against one retry cycle.
+//       wait, in turn), alternating with clean installs, as the extra time over the clean install
+//       against one retry cycle.
+// With --server-process the mirror is served by a child process (this program again, with
+// --serve-port), so the server's work does not share this process with the install, as for a
+// player; the figures then add the server's processor time, which the child reports.
 //
 //   install_bench [--assets=3500] [--libraries=100] [--runtime-files=60] [--large-mib=128]
-//                 [--min-kib=1] [--max-kib=64] [--latency-ms=0] [--rounds=5]
+//                 [--min-kib=1] [--max-kib=64] [--latency-ms=0] [--rounds=5] [--fault-rounds=3]
 //                 [--curl-parallel=32] [--faults-percent=1] [--pause-ms=5000] [--piece-wait-ms=10000]
+//                 [--server-process] [--no-curl]
 
 #include "bench_figures.hpp"
 #include "bench_options.hpp"
 #include "fault_plan.hpp"
 
 #include <sys/resource.h>
+#include <sys/types.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -26,6 +33,8 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -60,16 +69,25 @@ struct Settings {
   long max_kib = 64;
   long latency_ms = 0;
   long rounds = 5;
+  long fault_rounds = 3;
   long curl_parallel = 32;
   long faults_percent = 1;
   long pause_ms = 5000;
   long piece_wait_ms = 10000;
+  bool server_process = false;
+  bool curl = true;
+  long serve_port = 0;  // set in the child that serves the mirror
 };
 
 bool parse(int argc, char** argv, Settings& settings) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (!bench::read_number_option(arg, {{"--assets=", &settings.assets},
+    if (arg == "--server-process") {
+      settings.server_process = true;
+    } else if (arg == "--no-curl") {
+      settings.curl = false;
+    } else if (!bench::read_number_option(arg, {{"--assets=", &settings.assets},
+                                         {"--serve-port=", &settings.serve_port},
                                          {"--libraries=", &settings.libraries},
                                          {"--runtime-files=", &settings.runtime_files},
                                          {"--large-mib=", &settings.large_mib},
@@ -77,6 +95,7 @@ bool parse(int argc, char** argv, Settings& settings) {
                                          {"--max-kib=", &settings.max_kib},
                                          {"--latency-ms=", &settings.latency_ms},
                                          {"--rounds=", &settings.rounds},
+                                         {"--fault-rounds=", &settings.fault_rounds},
                                          {"--curl-parallel=", &settings.curl_parallel},
                                          {"--faults-percent=", &settings.faults_percent},
                                          {"--pause-ms=", &settings.pause_ms},
@@ -87,7 +106,7 @@ bool parse(int argc, char** argv, Settings& settings) {
   }
   return settings.assets >= 0 && settings.libraries >= 0 && settings.runtime_files >= 0 && settings.large_mib >= 0 &&
          settings.min_kib > 0 && settings.max_kib >= settings.min_kib && settings.latency_ms >= 0 &&
-         settings.rounds > 0 && settings.curl_parallel > 0 && settings.faults_percent >= 0 &&
+         settings.rounds > 0 && settings.fault_rounds > 0 && settings.curl_parallel > 0 && settings.faults_percent >= 0 &&
          settings.faults_percent <= 100 && settings.pause_ms >= 0 && settings.piece_wait_ms > 0;
 }
 
@@ -230,12 +249,12 @@ double hash_on_all_cores(const std::vector<std::pair<fs::path, std::uint64_t>>& 
 }
 
 GameConfig config_for(const fs::path& game_dir, const std::shared_ptr<http::Client>& client,
-                      const testing::TestMirror& mirror) {
+                      const Endpoints& endpoints) {
   GameConfig config;
   config.game_dir = game_dir;
   config.game_version = "bench";
   config.http_client = client;
-  config.endpoints = mirror.endpoints();
+  config.endpoints = endpoints;
   return config;
 }
 
@@ -251,6 +270,148 @@ double timed_install(const GameConfig& config, const http::DownloadOptions& opti
   return seconds;
 }
 
+
+// The mirror's server as the bench drives it.
+class MirrorServer {
+ public:
+  virtual ~MirrorServer() = default;
+  virtual void set_latency(std::chrono::milliseconds latency) = 0;
+  virtual void clear_requests() = 0;
+  // The paths of the requests since the last clear, in arrival order.
+  virtual std::vector<std::string> request_paths() = 0;
+  // Damages the next answer of the plan's files.
+  virtual void arm(const bench::FaultPlan& plan) = 0;
+  // Processor seconds of the server when it runs in a process of its own, else 0.
+  virtual double processor_seconds() = 0;
+};
+
+// The server inside this process.
+class InProcessServer final : public MirrorServer {
+ public:
+  InProcessServer(testing::TestServer& server, const Mirror& mirror, std::chrono::milliseconds stall)
+      : server_(server), mirror_(mirror), stall_(stall) {}
+  void set_latency(std::chrono::milliseconds latency) override { server_.set_latency(latency); }
+  void clear_requests() override { server_.clear_requests(); }
+  std::vector<std::string> request_paths() override {
+    std::vector<std::string> paths;
+    for (const auto& request : server_.requests()) paths.push_back(request.path);
+    return paths;
+  }
+  void arm(const bench::FaultPlan& plan) override { plan.arm(server_, mirror_.files, stall_); }
+  double processor_seconds() override { return 0; }
+
+ private:
+  testing::TestServer& server_;
+  const Mirror& mirror_;
+  std::chrono::milliseconds stall_;
+};
+
+// Serves the mirror on 127.0.0.1:`settings.serve_port` and answers the commands of
+// `ChildProcessServer` from standard input, one per line, each answered by "ok".
+int serve_mirror(const Settings& settings) {
+  testing::TestServer server(static_cast<int>(settings.serve_port));
+  testing::TestMirror mirror(server);
+  const Mirror generated = build_mirror(server, mirror, settings);
+  const auto stall = std::chrono::milliseconds(settings.piece_wait_ms) + std::chrono::seconds(2);
+  InProcessServer control(server, generated, stall);
+  std::printf("ok\n");
+  std::fflush(stdout);
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (line.starts_with("latency ")) {
+      control.set_latency(std::chrono::milliseconds(std::stol(line.substr(8))));
+    } else if (line == "clear") {
+      control.clear_requests();
+    } else if (line == "requests") {
+      const auto paths = control.request_paths();
+      std::printf("%zu\n", paths.size());
+      for (const auto& path : paths) std::printf("%s\n", path.c_str());
+    } else if (line == "arm") {
+      control.arm(bench::FaultPlan(generated.files.size(), static_cast<double>(settings.faults_percent)));
+    } else if (line == "cpu") {
+      std::printf("%.6f\n", ProcessorTime::now().self);
+    }
+    std::printf("ok\n");
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
+// The server in a child process: this program again, with --serve-port, driven over pipes.
+class ChildProcessServer final : public MirrorServer {
+ public:
+  // Starts the child on `port` with the mirror's settings `arguments`; false when it fails.
+  bool start(int port, const std::vector<std::string>& arguments) {
+    int to_child[2];
+    int from_child[2];
+    if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) return false;
+    std::vector<std::string> strings{"/proc/self/exe", "--serve-port=" + std::to_string(port)};
+    strings.insert(strings.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& text : strings) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+      ::dup2(to_child[0], STDIN_FILENO);
+      ::dup2(from_child[1], STDOUT_FILENO);
+      ::close(to_child[0]);
+      ::close(to_child[1]);
+      ::close(from_child[0]);
+      ::close(from_child[1]);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(to_child[0]);
+    ::close(from_child[1]);
+    to_ = ::fdopen(to_child[1], "w");
+    from_ = ::fdopen(from_child[0], "r");
+    return to_ && from_ && read_line() == "ok";
+  }
+
+  ~ChildProcessServer() override {
+    if (to_) std::fclose(to_);
+    if (from_) std::fclose(from_);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+
+  void set_latency(std::chrono::milliseconds latency) override {
+    command("latency " + std::to_string(latency.count()));
+  }
+  void clear_requests() override { command("clear"); }
+  std::vector<std::string> request_paths() override { return command("requests"); }
+  void arm(const bench::FaultPlan&) override { command("arm"); }  // the child makes the same plan
+  double processor_seconds() override {
+    const auto answer = command("cpu");
+    return answer.empty() ? 0 : std::stod(answer[0]);
+  }
+
+ private:
+  std::string read_line() {
+    char* line = nullptr;
+    std::size_t capacity = 0;
+    const ssize_t length = ::getline(&line, &capacity, from_);
+    std::string text = length > 0 ? std::string(line, static_cast<std::size_t>(length) - 1) : "";
+    std::free(line);
+    return text;
+  }
+
+  // The lines the child answered before its "ok"; for "requests", the paths after the count.
+  std::vector<std::string> command(const std::string& line) {
+    std::fprintf(to_, "%s\n", line.c_str());
+    std::fflush(to_);
+    std::vector<std::string> lines;
+    for (std::string answer = read_line(); answer != "ok" && !answer.empty(); answer = read_line()) {
+      lines.push_back(std::move(answer));
+    }
+    if (line == "requests" && !lines.empty()) lines.erase(lines.begin());
+    return lines;
+  }
+
+  pid_t pid_ = -1;
+  FILE* to_ = nullptr;
+  FILE* from_ = nullptr;
+};
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -258,15 +419,40 @@ int main(int argc, char** argv) {
   if (!parse(argc, argv, settings)) {
     std::fprintf(stderr,
                  "usage: install_bench [--assets=N] [--libraries=N] [--runtime-files=N] [--large-mib=M] [--min-kib=K]\n"
-                 "                     [--max-kib=K] [--latency-ms=L] [--rounds=R] [--curl-parallel=N]\n"
-                 "                     [--faults-percent=P] [--pause-ms=MS] [--piece-wait-ms=MS]\n");
+                 "                     [--max-kib=K] [--latency-ms=L] [--rounds=R] [--fault-rounds=R] [--curl-parallel=N]\n"
+                 "                     [--faults-percent=P] [--pause-ms=MS] [--piece-wait-ms=MS] [--server-process] [--no-curl]\n");
     return 2;
   }
 
-  testing::TestServer server;
+  if (settings.serve_port > 0) return serve_mirror(settings);
+
   testing::TempDir dir;
-  testing::TestMirror mirror(server);
-  const Mirror generated = build_mirror(server, mirror, settings);
+  // The mirror is built here in any case: the install's documents and the files it checks.
+  auto local = std::make_unique<testing::TestServer>();
+  auto mirror = std::make_unique<testing::TestMirror>(*local);
+  const Mirror generated = build_mirror(*local, *mirror, settings);
+  const Endpoints endpoints = mirror->endpoints();
+  const std::string base_url = local->base_url();
+  const auto stall = std::chrono::milliseconds(settings.piece_wait_ms) + std::chrono::seconds(2);
+  std::unique_ptr<MirrorServer> server;
+  if (settings.server_process) {
+    // The child builds the same mirror from the same seed and serves it on the same port.
+    const int port = local->port();
+    mirror.reset();
+    local.reset();
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) {
+      if (std::string_view(argv[i]) != "--server-process") arguments.emplace_back(argv[i]);
+    }
+    auto child = std::make_unique<ChildProcessServer>();
+    if (!child->start(port, arguments)) {
+      std::fprintf(stderr, "the server process did not start\n");
+      return 1;
+    }
+    server = std::move(child);
+  } else {
+    server = std::make_unique<InProcessServer>(*local, generated, stall);
+  }
 
   http::ClientOptions client_options;
   client_options.proxy = "";
@@ -274,8 +460,8 @@ int main(int argc, char** argv) {
   http::DownloadOptions options;
   options.pause = std::chrono::milliseconds(settings.pause_ms);
   options.piece_wait = std::chrono::milliseconds(settings.piece_wait_ms);
-  server.set_latency(std::chrono::milliseconds(settings.latency_ms));
-  const bool with_curl = curl_has_parallel();
+  server->set_latency(std::chrono::milliseconds(settings.latency_ms));
+  const bool with_curl = settings.curl && curl_has_parallel();
 
   std::printf("mirror           %ld files, %.1f MiB (%ld assets, %ld libraries, %ld runtime files, client jar)\n",
               generated.count, static_cast<double>(generated.bytes) / kMiB, settings.assets, settings.libraries,
@@ -293,31 +479,35 @@ int main(int argc, char** argv) {
   for (long round = 0; round < settings.rounds; ++round) {
     const bool last = round + 1 == settings.rounds;
     const fs::path game_dir = last ? warm_dir : dir.path() / ("cold-" + std::to_string(round));
-    server.clear_requests();
+    server->clear_requests();
+    const double server_before_install = server->processor_seconds();
     const ProcessorTime before_install = ProcessorTime::now();
-    const double seconds = timed_install(config_for(game_dir, client, mirror), options, "install");
+    const double seconds = timed_install(config_for(game_dir, client, endpoints), options, "install");
     if (seconds < 0) return 1;
     installs.push_back(seconds);
-    install_cpu.push_back((ProcessorTime::now() - before_install).self);
+    install_cpu.push_back((ProcessorTime::now() - before_install).self + server->processor_seconds() -
+                          server_before_install);
     if (urls.empty()) {
-      for (const auto& request : server.requests()) urls.push_back(server.url(request.path));
+      for (const auto& path : server->request_paths()) urls.push_back(base_url + path);
       requests = urls.size();
     }
     if (!last) fs::remove_all(game_dir);
 
     if (!with_curl) continue;
     const fs::path curl_dir = dir.path() / ("curl-" + std::to_string(round));
+    const double server_before_curl = server->processor_seconds();
     const ProcessorTime before_curl = ProcessorTime::now();
-    const double curl_seconds = curl_fetch(urls, server.base_url(), curl_dir, settings.curl_parallel,
+    const double curl_seconds = curl_fetch(urls, base_url, curl_dir, settings.curl_parallel,
                                            dir.path() / "curl-config");
     if (curl_seconds < 0) return 1;
     curls.push_back(curl_seconds);
     const ProcessorTime curl_used = ProcessorTime::now() - before_curl;
     curl_cpu.push_back(curl_used.children);
-    server_cpu.push_back(curl_used.self);
+    server_cpu.push_back(curl_used.self + server->processor_seconds() - server_before_curl);
     fs::remove_all(curl_dir);
   }
   std::printf("(a) cold install (median of %ld, alternating with curl)\n", settings.rounds);
+  std::printf("  server         %s\n", settings.server_process ? "a process of its own" : "inside this process");
   std::printf("  latency        %ld ms per request\n", settings.latency_ms);
   std::printf("  requests       %zu\n", requests);
   std::printf("  install        %.3f s\n", median(installs));
@@ -338,8 +528,8 @@ int main(int argc, char** argv) {
   }
 
   // (b) Warm checks and hashing every installed file on all cores, alternating.
-  server.set_latency(std::chrono::milliseconds(0));
-  const GameConfig warm = config_for(warm_dir, client, mirror);
+  server->set_latency(std::chrono::milliseconds(0));
+  const GameConfig warm = config_for(warm_dir, client, endpoints);
   std::vector<NativeArchive> natives;
   auto candidates = collect_downloads(generated.index, generated.version.meta, generated.runtime.files,
                                       runtimes_dir(warm) / "java-runtime-gamma", warm, false, natives);
@@ -356,11 +546,11 @@ int main(int argc, char** argv) {
   std::vector<double> passes;
   std::size_t check_requests = 0;
   for (long round = 0; round < settings.rounds; ++round) {
-    server.clear_requests();
+    server->clear_requests();
     const double seconds = timed_install(warm, options, "warm check");
     if (seconds < 0) return 1;
     checks.push_back(seconds);
-    check_requests = server.requests().size();
+    check_requests = server->request_paths().size();
 
     const double hashed = hash_on_all_cores(installed);
     if (hashed < 0) return 1;
@@ -382,21 +572,39 @@ int main(int argc, char** argv) {
   std::printf("  all-core hash  %.3f s (every installed file, %u threads, largest first)\n", median(hashes), cores);
   std::printf("  check/hash     %.3f (goal: 1.1 at most)\n", median(checks) / median(hashes));
 
-  // (c) A cold install with damaged first responses, against the clean one.
+  // (c) Cold installs with damaged first responses, alternating with clean ones.
   if (settings.faults_percent > 0) {
     const bench::FaultPlan plan(generated.files.size(), static_cast<double>(settings.faults_percent));
-    server.set_latency(std::chrono::milliseconds(settings.latency_ms));
-    plan.arm(server, generated.files, options.piece_wait + std::chrono::seconds(2));
-    server.clear_requests();
-    const fs::path game_dir = dir.path() / "faulty";
-    const double seconds = timed_install(config_for(game_dir, client, mirror), options, "install with faults");
-    if (seconds < 0) return 1;
-    const double clean = median(installs);
+    server->set_latency(std::chrono::milliseconds(settings.latency_ms));
+    std::vector<double> cleans;
+    std::vector<double> faulties;
+    std::size_t fault_requests = 0;
+    for (long round = 0; round < settings.fault_rounds; ++round) {
+      const fs::path clean_dir = dir.path() / ("clean-" + std::to_string(round));
+      const double clean = timed_install(config_for(clean_dir, client, endpoints), options, "install");
+      if (clean < 0) return 1;
+      cleans.push_back(clean);
+      fs::remove_all(clean_dir);
+      server->arm(plan);
+      server->clear_requests();
+      const fs::path game_dir = dir.path() / ("faulty-" + std::to_string(round));
+      const double seconds = timed_install(config_for(game_dir, client, endpoints), options, "install with faults");
+      if (seconds < 0) return 1;
+      faulties.push_back(seconds);
+      fault_requests = server->request_paths().size();
+      fs::remove_all(game_dir);
+    }
+    const double clean = median(cleans);
+    const double seconds = median(faulties);
     const double cycle = std::chrono::duration<double>(options.pause + options.piece_wait).count();
     std::printf("(c) cold install with faults (%ld %% of the files' first responses damaged)\n", settings.faults_percent);
     plan.print("  ");
-    std::printf("  requests       %zu\n", server.requests().size());
-    std::printf("  elapsed        %.3f s (clean %.3f s)\n", seconds, clean);
+    std::printf("  requests       %zu\n", fault_requests);
+    std::printf("  elapsed        %.3f s (median of %ld, alternating with clean installs: %.3f s)\n", seconds,
+                settings.fault_rounds, clean);
+    std::printf("  rounds         ");
+    for (std::size_t i = 0; i < faulties.size(); ++i) std::printf("%s%.3f/%.3f", i ? ", " : "", faulties[i], cleans[i]);
+    std::printf(" s (faulty/clean)\n");
     std::printf("  extra          %.3f s\n", seconds - clean);
     std::printf("  retry cycle    %.3f s (pause %.1f s + piece wait %.1f s)\n", cycle,
                 std::chrono::duration<double>(options.pause).count(),

@@ -175,26 +175,92 @@ TEST_F(DownloadFilesTest, EarliestFailingJobInListOrderWins) {
   }
 }
 
-TEST_F(DownloadFilesTest, FailureAbandonsRunningJobsAndStartsNoMore) {
-  server.serve(path(1), Reply::error(404).delayed(100ms));
-  for (int n = 2; n <= 10; ++n) server.serve(path(n), Reply::ok(std::string(1000, 'x')).silent_after(300));
-  for (int n = 11; n <= 15; ++n) server.serve(path(n), Reply::ok("never asked"));
+TEST_F(DownloadFilesTest, FinalFailureStopsRunningJobsAndStartsNoMore) {
+  // Job 1 fails while jobs 2 to 10 hang mid-body. With retries, its pauses free its place for
+  // the jobs after 10; from its final failure on no job starts.
+  // Each case has paths of its own: a stopped request of one case may reach the server late.
+  const struct {
+    const char* name;
+    std::uint32_t attempts;
+    std::string prefix;
+  } cases[] = {{"one attempt", 1, "/once"}, {"three attempts", 3, "/thrice"}};
   options.piece_wait = 30s;
-  options.pause = 50ms;
+  options.pause = 150ms;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir.path() / "files");
+    options.attempts = c.attempts;
+    const auto path = [&](int n) { return c.prefix + DownloadFilesTest::path(n); };
+    std::vector<DownloadJob> jobs;
+    for (int n = 1; n <= 40; ++n) jobs.push_back(DownloadJob{server.url(path(n)), target(n), DownloadKind::library(), {}});
+    server.serve(path(1), Reply::error(404).delayed(100ms));
+    for (int n = 2; n <= 10; ++n) server.serve(path(n), Reply::ok(std::string(1000, 'x')).silent_after(300));
+    for (int n = 11; n <= 40; ++n) server.serve(path(n), Reply::ok("later").delayed(60ms));
+    Emitter emitter;
+    EventLog<EmitterEvent::MultipleDownloadProgress> progress(emitter);
+
+    const auto begun = Clock::now();
+    auto result = download_files(jobs, &emitter, client, options);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().text(), "404 Not Found");
+    EXPECT_LT(Clock::now() - begun, 10s) << "the stalled jobs were not stopped";
+    const auto attempts = server.requests_to(path(1));
+    ASSERT_EQ(attempts.size(), c.attempts);
+    for (int n = 2; n <= 10; ++n) EXPECT_EQ(server.count(path(n)), 1u) << n;
+    // Places are free only during job 1's pauses, which end before its last attempt.
+    std::vector<std::string> later_files;
+    for (int n = 11; n <= 40; ++n) {
+      const auto requests = server.requests_to(path(n));
+      ASSERT_LE(requests.size(), 1u) << n;
+      if (requests.empty()) continue;
+      EXPECT_LT(requests[0].started, attempts.back().started) << n;
+      later_files.push_back("files/" + std::to_string(n));
+    }
+    if (c.attempts == 1) {
+      EXPECT_THAT(later_files, IsEmpty());
+    } else {
+      EXPECT_FALSE(later_files.empty()) << "the pauses held job 1's place";
+      EXPECT_LT(later_files.size(), 30u);
+    }
+    std::sort(later_files.begin(), later_files.end());
+    auto files = regular_files_in(dir.path());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, later_files);
+    emitter = Emitter();
+    EXPECT_EQ(progress.all().size(), later_files.size());
+  }
+}
+
+TEST_F(DownloadFilesTest, PausingJobsHoldNoPlaceAndRetryAheadOfNewJobs) {
+  // Jobs 1 to 10 fail their first attempt at once. During their pause the places run the jobs
+  // after them; the pause is over long before those end, and the places they free go to the
+  // retries first, then to the jobs not yet started.
+  constexpr auto wave = 400ms;
+  constexpr auto skew = 50ms;  // between a request leaving the client and the server seeing it
+  options.pause = 100ms;
+  for (int n = 1; n <= 10; ++n) server.serve_sequence(path(n), {Reply::error(500), Reply::ok("retried")});
+  for (int n = 11; n <= 40; ++n) server.serve(path(n), Reply::ok("new").delayed(wave));
   Emitter emitter;
   EventLog<EmitterEvent::MultipleDownloadProgress> progress(emitter);
+  auto result = download_files(numbered_jobs(40), &emitter, client, options);
+  ASSERT_TRUE(result) << result.error().debug();
 
-  const auto begun = Clock::now();
-  auto result = download_files(numbered_jobs(15), &emitter, client, options);
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().text(), "404 Not Found");
-  EXPECT_LT(Clock::now() - begun, 10s) << "the stalled jobs were not stopped";
-  EXPECT_EQ(server.count(path(1)), 3u);
-  for (int n = 2; n <= 10; ++n) EXPECT_EQ(server.count(path(n)), 1u) << n;
-  for (int n = 11; n <= 15; ++n) EXPECT_EQ(server.count(path(n)), 0u) << n;
-  EXPECT_THAT(regular_files_in(dir.path()), IsEmpty());
+  Clock::time_point first_retry = Clock::time_point::max();
+  Clock::time_point last_retry = Clock::time_point::min();
+  for (int n = 1; n <= 10; ++n) {
+    const auto attempts = server.requests_to(path(n));
+    ASSERT_EQ(attempts.size(), 2u) << n;
+    EXPECT_GE(attempts[1].started - attempts[0].started, options.pause) << n;
+    first_retry = std::min(first_retry, attempts[1].started);
+    last_retry = std::max(last_retry, attempts[1].started);
+    EXPECT_EQ(read_file(target(n)), "retried");
+  }
+  for (int n = 11; n <= 20; ++n) EXPECT_LT(started(n), first_retry) << n << " waited for the pause";
+  for (int n = 21; n <= 40; ++n) EXPECT_GE(started(n) + skew, last_retry) << n << " started before a due retry";
   emitter = Emitter();
-  EXPECT_THAT(progress.all(), IsEmpty());
+  const auto events = progress.all();
+  ASSERT_EQ(events.size(), 40u);
+  for (std::size_t i = 0; i < events.size(); ++i) EXPECT_EQ(events[i].current, i + 1);
 }
 
 TEST_F(DownloadFilesTest, WrongContentIsRetriedThenFails) {

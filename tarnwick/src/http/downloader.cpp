@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <optional>
 #include <map>
@@ -13,7 +14,6 @@
 #include <tuple>
 
 #include "http/status_text.hpp"
-#include "util/retry.hpp"
 #include "util/sha1_hasher.hpp"
 #include "util/atomic_file.hpp"
 #include "util/parallel_pool.hpp"
@@ -36,16 +36,15 @@ bool same_digest(std::string_view expected, std::string_view actual) {
          });
 }
 
-// The temporary file that becomes `target`, its missing folders created first.
+// The temporary file that becomes `target`. Its folder is looked at only when the file cannot be
+// made, and then created with every missing ancestor; a folder at `target` fails the rename.
 Result<TempSiblingFile> open_target(const fs::path& target) {
+  auto file = TempSiblingFile::create(target);
+  if (file) return file;
   const fs::path parent = target.parent_path();
   std::error_code ec;
-  if (!parent.empty() && !fs::is_directory(parent, ec)) {
-    if (auto created = create_folders(parent); !created) return fail_with(created.error());
-  }
-  if (fs::is_directory(target, ec)) {
-    return fail_with(TarnwickError::io(std::make_error_code(std::errc::is_a_directory), target));
-  }
+  if (parent.empty() || fs::is_directory(parent, ec)) return file;
+  if (auto created = create_folders(parent); !created) return fail_with(created.error());
   return TempSiblingFile::create(target);
 }
 
@@ -132,46 +131,54 @@ class TargetLocks {
  public:
   using Download = std::tuple<std::string, fs::path, std::string>;  // URL, target, SHA-1
 
-  // Waits until no other job writes `target`; false when stopped first.
-  bool acquire(const fs::path& target, std::stop_token stop) {
+  enum class Taken { Target, AlreadyFinished, Stopped };
+
+  // Waits until no other job writes the download's target and takes it, unless the same download
+  // has finished already or `stop` comes first.
+  Taken acquire(const Download& download, std::stop_token stop) {
+    const fs::path& target = std::get<1>(download);
     std::unique_lock lock(mutex_);
-    if (!released_.wait(lock, stop, [&] { return !busy_.contains(target); })) return false;
+    if (busy_.contains(target)) {
+      ++waiting_;
+      const bool free = released_.wait(lock, stop, [&] { return !busy_.contains(target); });
+      --waiting_;
+      if (!free) return Taken::Stopped;
+    }
+    if (finished_.contains(download)) return Taken::AlreadyFinished;
     busy_.insert(target);
-    return true;
+    return Taken::Target;
   }
 
-  void release(const fs::path& target) {
+  // Gives the target back; `succeeded`: the download has finished.
+  void release(Download download, bool succeeded) {
+    bool wake;
     {
       std::lock_guard lock(mutex_);
-      busy_.erase(target);
+      busy_.erase(std::get<1>(download));
+      if (succeeded) finished_.insert(std::move(download));
+      wake = waiting_ > 0;
     }
-    released_.notify_all();
-  }
-
-  bool finished(const Download& download) {
-    std::lock_guard lock(mutex_);
-    return finished_.contains(download);
-  }
-
-  void mark_finished(Download download) {
-    std::lock_guard lock(mutex_);
-    finished_.insert(std::move(download));
+    if (wake) released_.notify_all();
   }
 
  private:
   std::mutex mutex_;
   std::condition_variable_any released_;
+  std::size_t waiting_ = 0;
   std::set<fs::path> busy_;
   std::set<Download> finished_;
 };
 
-// One call of `download_files`: a fixed set of workers takes the jobs in list order, each
-// worker one job at a time, while the caller takes the results in list order.
+// One call of `download_files`: a fixed set of workers, one per place, runs attempts. A job
+// that fails an attempt with attempts left gives up its place and waits out the pause in a queue;
+// once due, it takes the next free place ahead of the jobs not yet started. The caller takes the
+// results in list order.
 class Batch {
  public:
   Batch(const std::vector<DownloadJob>& jobs, const Emitter* emitter, std::shared_ptr<Client> client,
         const DownloadOptions& options)
-      : jobs_(jobs), emitter_(emitter), client_(std::move(client)), options_(options), results_(jobs.size()) {}
+      : jobs_(jobs), emitter_(emitter), client_(std::move(client)), options_(options),
+        attempts_(std::max<std::uint32_t>(options.attempts, 1)), results_(jobs.size()) {}
 
   Result<> run() {
     const std::size_t wanted = std::min(kDownloadWindow, jobs_.size());
@@ -186,15 +193,18 @@ class Batch {
     {
       std::unique_lock lock(mutex_);
       for (std::size_t taken = 0; taken < jobs_.size(); ++taken) {
+        awaited_ = taken;
         result_ready_.wait(lock, [&] { return results_[taken].has_value(); });
         if (!*results_[taken]) {
           outcome = std::move(*results_[taken]);
           stopping_ = true;
+          retries_.clear();
           for (Slot& slot : slots_) slot.stop.request_stop();
           break;
         }
       }
     }
+    work_changed_.notify_all();
     workers_.clear();  // joins them
     return outcome;
   }
@@ -207,34 +217,92 @@ class Batch {
   };
   static constexpr std::size_t kIdle = static_cast<std::size_t>(-1);
 
+  struct Attempt {
+    std::size_t job;
+    std::uint32_t number;  // 1 for the first
+  };
+  struct Retry {
+    Clock::time_point due;
+    Attempt attempt;
+  };
+
+  // The next attempt to run: a due retry first, then the next job not yet started; waits while
+  // neither is there but a retry is pending or an attempt still running may add one. Nothing
+  // once the batch has ended or no work can come any more.
+  std::optional<Attempt> next_attempt(std::unique_lock<std::mutex>& lock) {
+    for (;;) {
+      if (stopping_) return std::nullopt;
+      if (!retries_.empty() && retries_.front().due <= Clock::now()) {
+        const Attempt attempt = retries_.front().attempt;
+        retries_.pop_front();
+        return attempt;
+      }
+      // After a final failure no job is started: the batch ends with it or with an earlier one.
+      if (!failed_ && next_ < jobs_.size()) return Attempt{next_++, 1};
+      if (retries_.empty() && running_ == 0) return std::nullopt;
+      ++idle_;
+      if (retries_.empty()) {
+        work_changed_.wait(lock);
+      } else {
+        work_changed_.wait_until(lock, retries_.front().due);
+      }
+      --idle_;
+    }
+  }
+
   void work(Slot& slot) {
     for (;;) {
-      std::size_t index;
+      Attempt attempt;
       std::stop_token stop;
       {
-        std::lock_guard lock(mutex_);
-        // After a failure no job is started: the batch ends with it or with an earlier one.
-        if (stopping_ || failed_ || next_ >= jobs_.size()) return;
-        index = next_++;
-        slot.job = index;
+        std::unique_lock lock(mutex_);
+        const auto next = next_attempt(lock);
+        if (!next) break;
+        attempt = *next;
+        slot.job = attempt.job;
         slot.stop = std::stop_source();
         stop = slot.stop.get_token();
+        ++running_;
       }
-      Result<> result = guarded_fetch(jobs_[index], stop);
+      Result<> result = guarded_fetch(jobs_[attempt.job], stop);
+      const bool again = !result && attempt.number < attempts_ && !stop.stop_requested();
+      if (result) {
+        try {
+          report(jobs_[attempt.job]);
+        } catch (const std::exception& e) {
+          result = fail_with(TarnwickError::fail(e.what()));
+        }
+      }
+      bool wake_caller = false;
+      bool wake_idle = false;
       {
         std::lock_guard lock(mutex_);
         slot.job = kIdle;
-        if (!result) {
-          failed_ = true;
-          // Jobs after a failed one can no longer matter.
-          for (Slot& other : slots_) {
-            if (other.job != kIdle && other.job > index) other.stop.request_stop();
-          }
+        --running_;
+        if (again && !stopping_) {
+          // The pause is fixed, so the queue stays in order of due time.
+          retries_.push_back(Retry{Clock::now() + options_.pause, {attempt.job, attempt.number + 1}});
+        } else {
+          if (!result) fail_later_jobs(attempt.job);
+          results_[attempt.job] = std::move(result);
+          wake_caller = attempt.job == awaited_;
         }
-        results_[index] = std::move(result);
+        wake_idle = idle_ > 0;
       }
-      result_ready_.notify_all();
+      if (wake_caller) result_ready_.notify_one();
+      if (wake_idle) work_changed_.notify_all();
     }
+    // The last worker out lets the others see that no work can come.
+    work_changed_.notify_all();
+  }
+
+  // A job failed its last attempt: the jobs after it can no longer matter. Guarded by `mutex_`.
+  void fail_later_jobs(std::size_t job) {
+    failed_ = true;
+    for (Slot& other : slots_) {
+      if (other.job != kIdle && other.job > job) other.stop.request_stop();
+    }
+    std::erase_if(retries_, [&](const Retry& retry) { return retry.attempt.job > job; });
   }
 
   Result<> guarded_fetch(const DownloadJob& job, std::stop_token stop) {
@@ -245,45 +313,53 @@ class Batch {
     }
   }
 
+  // One attempt at the job, unless an identical download has already finished.
   Result<> fetch(const DownloadJob& job, std::stop_token stop) {
-    const fs::path target = job.path.lexically_normal();
-    if (!targets_.acquire(target, stop)) {
-      return fail_with(TarnwickError::download("download abandoned"));
+    TargetLocks::Download download{job.url, job.path.lexically_normal(), job.sha1};
+    switch (targets_.acquire(download, stop)) {
+      case TargetLocks::Taken::Stopped: return fail_with(TarnwickError::download("download abandoned"));
+      case TargetLocks::Taken::AlreadyFinished: return {};
+      case TargetLocks::Taken::Target: break;
     }
-    TargetLocks::Download download{job.url, target, job.sha1};
     Result<> result;
-    if (!targets_.finished(download)) {
-      result = with_retry(
-          [&] { return download_file(job.url, job.path, emitter_, client_, job.sha1, options_, stop); },
-          options_.attempts, options_.pause, stop);
-      if (result) targets_.mark_finished(std::move(download));
+    try {
+      result = download_file(job.url, job.path, emitter_, client_, job.sha1, options_, stop);
+    } catch (const std::exception& e) {
+      result = fail_with(TarnwickError::fail(e.what()));
     }
-    targets_.release(target);
-    if (!result) return result;
+    targets_.release(std::move(download), result.has_value());
+    return result;
+  }
 
+  void report(const DownloadJob& job) {
     std::lock_guard lock(finished_mutex_);
     ++finished_;
     if (emitter_) {
       emitter_->emit<EmitterEvent::MultipleDownloadProgress>(
           BatchProgress{path_text(job.path), finished_, jobs_.size(), std::string(job.kind.text())});
     }
-    return {};
   }
 
   const std::vector<DownloadJob>& jobs_;
   const Emitter* emitter_;
   std::shared_ptr<Client> client_;
   const DownloadOptions& options_;
+  const std::uint32_t attempts_;
   TargetLocks targets_;
 
   std::mutex finished_mutex_;  // held from the count's increment to the end of its event
   std::uint64_t finished_ = 0;
 
   std::mutex mutex_;
-  std::condition_variable result_ready_;
-  std::size_t next_ = 0;
-  bool failed_ = false;    // a job has failed after its last attempt
-  bool stopping_ = false;  // the batch has ended
+  std::condition_variable result_ready_;   // the awaited result is in
+  std::condition_variable work_changed_;   // a retry was queued, an attempt ended, the batch ended
+  std::size_t next_ = 0;                   // the first job not yet started
+  std::size_t running_ = 0;                // attempts under way
+  std::size_t idle_ = 0;                   // workers waiting for work
+  std::size_t awaited_ = 0;                // the result the caller waits for
+  bool failed_ = false;                    // a job has failed its last attempt
+  bool stopping_ = false;                  // the batch has ended
+  std::deque<Retry> retries_;
   std::vector<std::optional<Result<>>> results_;
   std::vector<Slot> slots_;
   std::vector<std::jthread> workers_;  // last: joined before the state above goes

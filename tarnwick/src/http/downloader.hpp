@@ -48,12 +48,14 @@ Result<> download_file(std::string_view url, const std::filesystem::path& path,
                        std::string_view sha1 = {}, const DownloadOptions& options = {},
                        std::stop_token stop = {});
 
-// Fetches the jobs, each with `download_file` under `with_retry`: up to `kDownloadWindow` jobs
-// run at once, started in list order, and a job's place goes to the next one as soon as it has
-// finished (succeeded, or failed its last attempt), so a job waiting out a pause or a stall holds
-// up only itself. The results are taken in list order: the first job in list order that fails
-// ends the batch once every job before it has succeeded; its error is returned, the jobs still
-// running are stopped and no further job starts. After each finished job,
+// Fetches the jobs, each with up to `attempts` attempts of `download_file`: up to
+// `kDownloadWindow` attempts run at once, the jobs started in list order. A place is held only
+// while an attempt runs: a job waiting out the pause after a failed attempt holds none, and once
+// the pause is over it takes the next free place ahead of the jobs not yet started. The results
+// are taken in list order: the first job in list order that fails its last attempt ends the batch
+// once every job before it has succeeded, and its error is returned. From the first final failure
+// on no job starts, and the attempts and retries of the jobs after the failed one are dropped;
+// the jobs before it go on, as one of them may fail too. After each finished job,
 // `MultipleDownloadProgress` is emitted with `current` rising by one. Jobs with the same target
 // never write it at the same time; a job whose URL, target and SHA-1 equal those of a job already
 // finished is not fetched again.
