@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "http/downloader.hpp"
 #include "support/download_fixture.hpp"
@@ -55,6 +57,31 @@ TEST_F(DownloadFileTest, WritesTheWholeBodyIntoNewFoldersAndReportsEachPiece) {
     previous = event.downloaded;
   }
   EXPECT_EQ(previous, body.size());
+}
+
+TEST_F(DownloadFileTest, DownloadsMakingOneFolderAtOnceAllSucceed) {
+  // Each round, the downloads find the folder missing at about the same time; the ones that lose
+  // the race to make it still write their files.
+  constexpr int kDownloads = 16;
+  for (int n = 0; n < kDownloads; ++n) server.serve("/" + std::to_string(n), Reply::ok("file " + std::to_string(n)));
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    const fs::path folder = dir.path() / ("round" + std::to_string(round)) / "objects";
+    std::vector<Result<>> results(kDownloads);
+    {
+      std::vector<std::jthread> threads;
+      for (int n = 0; n < kDownloads; ++n) {
+        threads.emplace_back([&, n] {
+          results[n] = download_file(server.url("/" + std::to_string(n)), folder / std::to_string(n),
+                                     nullptr, client, {}, options);
+        });
+      }
+    }
+    for (int n = 0; n < kDownloads; ++n) {
+      ASSERT_TRUE(results[n]) << n << ": " << results[n].error().debug();
+      EXPECT_EQ(read_file(folder / std::to_string(n)), "file " + std::to_string(n));
+    }
+  }
 }
 
 TEST_F(DownloadFileTest, ReplacesAnExistingFile) {

@@ -193,7 +193,8 @@ TEST_F(DownloadFilesTest, FinalFailureStopsRunningJobsAndStartsNoMore) {
     const auto path = [&](int n) { return c.prefix + DownloadFilesTest::path(n); };
     std::vector<DownloadJob> jobs;
     for (int n = 1; n <= 40; ++n) jobs.push_back(DownloadJob{server.url(path(n)), target(n), DownloadKind::library(), {}});
-    server.serve(path(1), Reply::error(404).delayed(100ms));
+    // Long enough for jobs 2 to 10 to reach the server first, on a busy machine too.
+    server.serve(path(1), Reply::error(404).delayed(400ms));
     for (int n = 2; n <= 10; ++n) server.serve(path(n), Reply::ok(std::string(1000, 'x')).silent_after(300));
     for (int n = 11; n <= 40; ++n) server.serve(path(n), Reply::ok("later").delayed(60ms));
     Emitter emitter;

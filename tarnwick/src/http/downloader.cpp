@@ -42,9 +42,12 @@ Result<TempSiblingFile> open_target(const fs::path& target) {
   auto file = TempSiblingFile::create(target);
   if (file) return file;
   const fs::path parent = target.parent_path();
+  if (parent.empty()) return file;
   std::error_code ec;
-  if (parent.empty() || fs::is_directory(parent, ec)) return file;
-  if (auto created = create_folders(parent); !created) return fail_with(created.error());
+  if (!fs::is_directory(parent, ec)) {
+    if (auto created = create_folders(parent); !created) return fail_with(created.error());
+  }
+  // Tried again also when the folder is there now: another download may have just made it.
   return TempSiblingFile::create(target);
 }
 
