@@ -2,10 +2,8 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <numeric>
-
 #include "util/file_sha1.hpp"
+#include "util/largest_first.hpp"
 #include "util/parallel_pool.hpp"
 
 namespace vv {
@@ -22,10 +20,7 @@ bool PresentFiles::add(const std::filesystem::path& path) {
 }
 
 void PresentFiles::hash_all() {
-  std::vector<std::size_t> order(found_.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return found_[a].size > found_[b].size; });
+  const auto order = tarnwick::indices_largest_first(found_, [](const Found& file) { return file.size; });
   tarnwick::ParallelPool::shared().for_each_index(order.size(), [&](std::size_t i) {
     Found& file = found_[order[i]];
     auto digest = tarnwick::file_sha1_hex(file.path);

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
-#include <numeric>
 #include <utility>
 
 #include "minecraft/metadata/rules.hpp"
 #include "util/file_presence.hpp"
 #include "util/file_sha1.hpp"
+#include "util/largest_first.hpp"
 #include "util/parallel_pool.hpp"
 #include "util/path_text.hpp"
 #include "util/safe_path.hpp"
@@ -157,11 +157,7 @@ std::optional<http::DownloadJob> needs_download(const DownloadCandidate& candida
 }
 
 std::vector<std::size_t> largest_first(const std::vector<DownloadCandidate>& candidates) {
-  std::vector<std::size_t> order(candidates.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return candidates[a].size > candidates[b].size; });
-  return order;
+  return indices_largest_first(candidates, [](const DownloadCandidate& candidate) { return candidate.size; });
 }
 
 void copy_legacy_asset(const fs::path& game_dir, const DownloadCandidate& candidate) {

@@ -33,4 +33,4 @@ export const serversOf = (config: RemoteConfig): ServerEntry[] => objectsOf<Serv
 
 /** The configuration's about texts; anything but an object counts as none. */
 export const aboutOf = (config: RemoteConfig): AboutInfo | undefined =>
-  typeof config.about === "object" && config.about !== null ? config.about : undefined;
+  isRecord(config.about) ? config.about : undefined;

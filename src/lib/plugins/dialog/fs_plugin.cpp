@@ -9,23 +9,10 @@
 #include "lib/plugins/base64.hpp"
 #include "lib/plugins/command_args.hpp"
 #include "lib/plugins/dialog/dialog_plugin.hpp"
+#include "util/unique_fd.hpp"
 
 namespace vv {
 namespace {
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Reads the file that the page named `path`, whose picked location is `picked` (links resolved).
 // The file is opened by the page's path and read only when it is the very file found at `picked`,
@@ -35,8 +22,8 @@ std::expected<std::string, std::string> read_picked(const std::string& path, con
     return std::unexpected("failed to " + what + " file at path: " + path + ": " + std::strerror(errno));
   };
   // Not blocking, so that opening a pipe does not wait for a writer.
-  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (file.get() < 0) return failed("open");
+  const tarnwick::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!file) return failed("open");
   struct stat opened{};
   if (::fstat(file.get(), &opened) != 0) return failed("open");
   if (S_ISDIR(opened.st_mode)) return std::unexpected("cannot read a folder as a file: " + path);

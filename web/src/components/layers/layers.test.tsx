@@ -9,6 +9,7 @@ import { NotificationStore, notify } from "../../stores/notification";
 import { PageLayers } from "./PageLayers";
 import { onCrash, onProgress, subscribeBackendEvents } from "../../startup/backendEvents";
 import { installMockBridge } from "../../../tests/mockBridge";
+import { NOT_OBJECTS } from "../../../tests/wrongTypes";
 
 const bar = () => screen.queryByRole("progressbar");
 
@@ -104,14 +105,6 @@ describe("progress and crash events", () => {
 });
 
 describe("event payloads of another shape", () => {
-  const notRecords: [string, unknown][] = [
-    ["null", null],
-    ["a number", 7],
-    ["a text", "crash"],
-    ["an array", [1, "a"]],
-    ["a boolean", true],
-  ];
-
   beforeEach(() => {
     clearLoading();
     ModalStore.getState().clear();
@@ -130,7 +123,7 @@ describe("event payloads of another shape", () => {
   }
 
   it.each([
-    ...notRecords,
+    ...NOT_OBJECTS,
     ["a current that is a text", { current: "5", total: 10, path: "/x", fileType: "Asset" }],
     ["a total that is null", { current: 5, total: null, path: "/x", fileType: "Asset" }],
     ["a fileType that is an object", { current: 5, total: 10, path: "/x", fileType: { a: 1 } }],
@@ -146,7 +139,7 @@ describe("event payloads of another shape", () => {
   });
 
   it.each([
-    ...notRecords,
+    ...NOT_OBJECTS,
     ["a title that is an object", { title: { text: "Game crashed" }, message: "exit code 1" }],
     ["a message that is a list", { title: "Game crashed", message: ["exit", { code: 1 }] }],
     ["no message", { title: "Game crashed" }],

@@ -13,6 +13,7 @@ import { OptionsStore } from "../../stores/options";
 import { NEWS_URL } from "../../lib/launcherUrls";
 import { configDocument, newsDocument } from "../../../tests/fixtures";
 import { signIn, startPage } from "../../../tests/pageTestKit";
+import { NOT_OBJECTS } from "../../../tests/wrongTypes";
 import type { MockBridge } from "../../../tests/mockBridge";
 import type { RemoteConfig } from "../../stores/remoteConfigTypes";
 
@@ -21,14 +22,6 @@ interface Documents {
   config: Json & { servers: Json[]; about: Json };
   news: Json[];
 }
-
-const BAD_VALUES: [string, unknown][] = [
-  ["null", null],
-  ["a number", 7],
-  ["a text", "texte"],
-  ["an array", [1, "a"]],
-  ["a boolean", true],
-];
 
 // Each case draws the whole home layout; on a busy machine the first one alone can take seconds.
 const WHOLE_PAGE_TIMEOUT = 20_000;
@@ -94,7 +87,7 @@ const CASES: Case[] = [
   })),
 ];
 
-const TABLE = CASES.flatMap((entry) => BAD_VALUES.map(([valueName, bad]) => ({ ...entry, valueName, bad })));
+const TABLE = CASES.flatMap((entry) => NOT_OBJECTS.map(([valueName, bad]) => ({ ...entry, valueName, bad })));
 
 async function startWith(spoil: Case["spoil"], bad: unknown) {
   const documents = { config: configDocument(), news: newsDocument() } as unknown as Documents;
@@ -193,7 +186,7 @@ describe("a hostile configuration or news document", { timeout: WHOLE_PAGE_TIMEO
 describe("a damaged settings file", { timeout: WHOLE_PAGE_TIMEOUT }, () => {
   const realChoice = { fileName: "minimap.jar.ignored", enabled: true, profile: "survie" };
   const wrongChoices: [string, unknown][] = [
-    ...BAD_VALUES,
+    ...NOT_OBJECTS,
     ["a choice without a text fileName", { fileName: 7, enabled: false, profile: "survie" }],
     ["a choice whose enabled is no boolean", { fileName: "sodium.jar", enabled: "no", profile: "survie" }],
     ["a choice without a profile", { fileName: "sodium.jar", enabled: false }],
@@ -231,7 +224,7 @@ describe("stored settings of another type", { timeout: WHOLE_PAGE_TIMEOUT }, () 
     ["discordRpc", "/home/settings"],
     ["selectedServer", "/home"],
   ];
-  const TABLE = KEYS.flatMap(([key, path]) => BAD_VALUES.map(([valueName, bad]) => ({ key, path, valueName, bad })));
+  const TABLE = KEYS.flatMap(([key, path]) => NOT_OBJECTS.map(([valueName, bad]) => ({ key, path, valueName, bad })));
 
   it.each(TABLE)("$key as $valueName keeps the page and its header", async ({ key, path, bad }) => {
     const bridge = await startWith(() => {}, undefined);
