@@ -20,10 +20,15 @@ const field =
   "h-8 w-full rounded-lg bg-dark pl-3 text-sm outline-none focus:outline-none select-text";
 const button = "flex h-8 items-center justify-center gap-1 rounded-lg transition duration-200 ease-smooth hover:saturate-150";
 
-/** The sign-in form; a successful sign-in ends on the confirmation page. */
+/**
+ * The sign-in form; a successful sign-in ends on the confirmation page. "Retour" leads back to
+ * the home pages, which need a current account; the form starts with the e-mail of a current
+ * account that has just expired.
+ */
 export function LoginPage() {
   const navigate = useNavigate();
-  const hasAccounts = AuthStore((state) => state.users.length > 0);
+  const canGoBack = AuthStore((state) => state.user !== undefined);
+  const expiredEmail = AuthStore((state) => state.expiredEmail);
   const [showPassword, setShowPassword] = useState(false);
   const [signingIn, setSigningIn] = useState(false);
 
@@ -54,6 +59,9 @@ export function LoginPage() {
           {LOGIN_TEXTS.usernameLabel}
         </label>
         <input
+          // The start-up finds the expired account after the form is shown: a new field takes its e-mail.
+          key={expiredEmail}
+          defaultValue={expiredEmail}
           id="login-username"
           name="username"
           type="text"
@@ -89,7 +97,7 @@ export function LoginPage() {
           </button>
         </div>
         <div className="mt-1.5 flex gap-2">
-          {hasAccounts && (
+          {canGoBack && (
             <button type="button" onClick={() => void navigate({ to: "/home" })} className={`${button} bg-dark px-4 hover:bg-primary`}>
               {LOGIN_TEXTS.back}
             </button>
