@@ -254,6 +254,22 @@ describe("the server page", () => {
     expect(container.querySelector("iframe")).toHaveAttribute("src", source);
   });
 
+  it.each([
+    ["the server already selected", ["Créatif", "Créatif"]],
+    ["another server, then the selected one", ["Créatif", "Aventure", "Aventure"]],
+  ])("picking %s leaves no spinner once the frame has loaded", async (_, titles) => {
+    await startPage();
+    renderPage();
+    for (const title of titles) {
+      fireEvent.click(screen.getByRole("button", { name: title }));
+      await screen.findByRole("heading", { name: title });
+      await settle();
+    }
+    await waitFor(() => expect(screen.queryByTestId("video-spinner")).not.toBeInTheDocument());
+    await settle();
+    expect(screen.queryByTestId("video-spinner")).not.toBeInTheDocument();
+  });
+
   it("lists no server and shows no card without servers", async () => {
     await startPage({ config: { website: "https://example.org" } });
     renderPage();
