@@ -61,6 +61,14 @@ async function openHome(scenario = {}, { config = fixture("config.json"), news =
   return { page, stored, launches, close };
 }
 
+/** The number of lines the element's text takes. */
+const linesOf = (locator) =>
+  locator.evaluate((element) => {
+    const range = document.createRange();
+    range.selectNodeContents(element);
+    return new Set([...range.getClientRects()].map((rect) => Math.round(rect.top))).size;
+  });
+
 const currentDot = (page) => page.locator('[aria-label^="Page "][aria-current="true"]').getAttribute("aria-label");
 
 describe("home pages", () => {
@@ -123,6 +131,25 @@ describe("home pages", () => {
       await page.screenshot({ path: SHOTS + "home-launch-error.png" });
       await dialog.getByRole("button", { name: "Done" }).click();
       await dialog.waitFor({ state: "detached" });
+    } finally {
+      await close();
+    }
+  });
+
+  it("the memory figure and its label stay on one line at the window's size", async () => {
+    const { page, close } = await openHome();
+    try {
+      await page.getByTestId("header-own").getByRole("link", { name: "Paramètres" }).click();
+      const amount = page.getByTestId("memory-amount");
+      const label = page.getByText("Quantité maximale de mémoire.");
+      await amount.waitFor();
+      // The default, then the machine's whole memory (16 GiB), the widest figure of the slider.
+      for (const [key, figure] of [[undefined, "2.0 GB"], ["End", "16.0 GB"]]) {
+        if (key) await page.getByTitle("Quantité de mémoire").press(key);
+        await page.getByText(figure).waitFor();
+        if (key === "End") await page.screenshot({ path: SHOTS + "home-settings-memory.png" });
+        assert.deepEqual([await linesOf(label), await linesOf(amount)], [1, 1], figure);
+      }
     } finally {
       await close();
     }
