@@ -6,14 +6,14 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { startLauncherServer } from "./fixtures.mjs";
 import { startWebsite } from "./website.mjs";
-import { SHOTS, openFlowPage, startBrowser, stopBrowser } from "./browser.mjs";
+import { SHOTS, openFlowPage, startBrowser, stopBrowser, windowButtonsReachable } from "./browser.mjs";
 
 const fixture = (name) => JSON.parse(readFileSync(new URL(`../tests/fixtures/${name}`, import.meta.url), "utf8"));
 
 const STEVE = { email: "steve@example.org", username: "Steve" };
 const TOKEN = "token-steve";
 
-// Launch requests are recorded; the answer is the scenario's.
+// Launch requests are recorded; the answer is the scenario's, 300 ms later or when let go.
 const RECORD_LAUNCHES = `(() => {
   const bridge = window.__VOVIVEREVU__;
   const invoke = bridge.invoke.bind(bridge);
@@ -21,7 +21,11 @@ const RECORD_LAUNCHES = `(() => {
   bridge.invoke = async (command, args) => {
     if (command !== "launch") return invoke(command, args);
     window.__launches.push(JSON.stringify(args));
-    await new Promise((resolve) => setTimeout(resolve, 300));
+    // A held launch answers when the test lets it go.
+    await new Promise((resolve) => {
+      window.__answerLaunch = resolve;
+      if (!window.__flowScenario.holdLaunch) setTimeout(resolve, 300);
+    });
     if (window.__flowScenario.launchFailure !== undefined) throw window.__flowScenario.launchFailure;
     return null;
   };
@@ -131,6 +135,45 @@ describe("home pages", () => {
       await page.screenshot({ path: SHOTS + "home-launch-error.png" });
       await dialog.getByRole("button", { name: "Done" }).click();
       await dialog.waitFor({ state: "detached" });
+    } finally {
+      await close();
+    }
+  });
+
+  it("the window buttons stay reachable above every dialog and overlay of the home pages", async () => {
+    const { page, close } = await openHome({ launchFailure: "Invalid minecraft version format", holdLaunch: true });
+    const beside = () => page.mouse.click(10, 400);
+    const layers = [
+      ["the optional mods dialog", () => page.getByRole("button", { name: "Mods optionnels" }).click(), beside],
+      [
+        "the skin dialog",
+        async () => {
+          await page.getByRole("banner").getByRole("button", { name: "Steve" }).click();
+          await page.getByLabel("Changer de skin").click();
+          await page.getByText("Cliquez ou glissez un fichier pour télécharger.").waitFor();
+        },
+        beside,
+      ],
+      [
+        "the launch's overlay",
+        async () => {
+          await page.getByRole("button", { name: "Lancer" }).click();
+          await page.getByTestId("loading-overlay").getByText("Lancement du jeu...").waitFor();
+        },
+        () => page.evaluate(() => window.__answerLaunch()),
+      ],
+      [
+        "the launch's error dialog",
+        () => page.getByRole("dialog").getByText("Invalid minecraft version format").waitFor(),
+        () => page.getByRole("button", { name: "Done" }).click(),
+      ],
+    ];
+    try {
+      for (const [name, open, leave] of layers) {
+        await open();
+        assert.deepEqual(await windowButtonsReachable(page), [true, true], name);
+        await leave();
+      }
     } finally {
       await close();
     }
