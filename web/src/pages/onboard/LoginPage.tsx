@@ -1,4 +1,4 @@
-import { useState, type FormEvent } from "react";
+import { useEffect, useRef, useState, type FormEvent } from "react";
 import { useNavigate } from "@tanstack/react-router";
 import { AuthStore } from "../../stores/auth";
 import { Spinner } from "../../components/shared/Spinner";
@@ -31,6 +31,13 @@ export function LoginPage() {
   const expiredEmail = AuthStore((state) => state.expiredEmail);
   const [showPassword, setShowPassword] = useState(false);
   const [signingIn, setSigningIn] = useState(false);
+  const usernameField = useRef<HTMLInputElement>(null);
+
+  // The start-up finds an expired account after the form is shown: an empty field takes its e-mail.
+  useEffect(() => {
+    const field = usernameField.current;
+    if (field && expiredEmail && field.value === "") field.value = expiredEmail;
+  }, [expiredEmail]);
 
   const signIn = async (form: HTMLFormElement) => {
     const fields = new FormData(form);
@@ -59,9 +66,7 @@ export function LoginPage() {
           {LOGIN_TEXTS.usernameLabel}
         </label>
         <input
-          // The start-up finds the expired account after the form is shown: a new field takes its e-mail.
-          key={expiredEmail}
-          defaultValue={expiredEmail}
+          ref={usernameField}
           id="login-username"
           name="username"
           type="text"
