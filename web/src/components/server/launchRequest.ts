@@ -79,16 +79,12 @@ function rejectionText(failure: unknown): string | undefined {
   return typeof text === "string" && text !== "" ? text : undefined;
 }
 
-/** The dialog's text for a rejected launch: the back end's text, or the generic one. */
-function launchErrorText(failure: unknown): string {
-  const text = rejectionText(failure);
-  if (text === undefined) return LAUNCH_TEXTS.errorFallback;
-  if (!text.startsWith(ARGUMENT_REFUSAL)) return text;
-  void log.error(`The launch request was refused: ${text}`);
-  return LAUNCH_TEXTS.errorFallback;
+/** The dialog "Erreur" with the back end's text, or the generic one; a refusal goes to the log only. */
+function showLaunchError(text: string | undefined): void {
+  const refusal = text !== undefined && text.startsWith(ARGUMENT_REFUSAL);
+  if (refusal) void log.error(`The launch request was refused: ${text}`);
+  showModal({ title: LAUNCH_TEXTS.errorTitle, message: text === undefined || refusal ? LAUNCH_TEXTS.errorFallback : text });
 }
-
-const showLaunchError = (message: string) => showModal({ title: LAUNCH_TEXTS.errorTitle, message });
 
 /**
  * Launches the game for `server` under the loading overlay; a failure opens the error dialog.
@@ -102,13 +98,13 @@ export async function launchGame(server: ServerEntry): Promise<void> {
     const cfg = launchConfigFor(server);
     if (cfg.username === undefined) {
       void log.error(NO_USERNAME);
-      showLaunchError(LAUNCH_TEXTS.errorFallback);
+      showLaunchError(undefined);
       return;
     }
     await launch(cfg);
   } catch (failure) {
     console.error(failure);
-    showLaunchError(launchErrorText(failure));
+    showLaunchError(rejectionText(failure));
   } finally {
     clearLoading();
     setDisabled(false);
