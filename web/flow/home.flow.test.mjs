@@ -77,7 +77,7 @@ const currentDot = (page) => page.locator('[aria-label^="Page "][aria-current="t
 
 describe("home pages", () => {
   it("a player picks a server, switches a mod, changes the settings and launches", async () => {
-    const { page, stored, launches, close } = await openHome();
+    const { page, stored, launches, close } = await openHome({ holdLaunch: true });
     try {
       await page.getByRole("button", { name: "Créatif" }).click();
       await page.getByRole("heading", { name: "Créatif" }).waitFor();
@@ -108,6 +108,7 @@ describe("home pages", () => {
       await page.getByTestId("header-own").getByRole("link", { name: "Accueil" }).click();
       await page.getByRole("button", { name: "Lancer" }).click();
       await page.getByTestId("loading-overlay").getByText("Lancement du jeu...").waitFor();
+      await page.evaluate(() => window.__answerLaunch());
       await page.getByTestId("loading-overlay").waitFor({ state: "detached" });
       const [{ cfg }] = await launches();
       assert.deepEqual(Object.keys(cfg), [

@@ -15,7 +15,8 @@ describe("window buttons", () => {
   it("stay reachable above the start-up's overlay and its forced failure dialog, and still act", async () => {
     const launcher = await startLauncherServer({
       [CONFIG]: { status: 500, body: { error: "down" } },
-      [NEWS]: { body: [], delay: 1500 },
+      // Long enough for the check to see the overlay at its news step.
+      [NEWS]: { body: [], delay: 3000 },
     });
     const { page, close } = await openFlowPage({ launcher, consoleToo: true });
     try {
