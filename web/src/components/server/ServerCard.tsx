@@ -48,7 +48,7 @@ export function ServerCard({ server, disabled, videoLoading, onVideoLoaded, onLa
       </div>
       <div className="relative aspect-video w-1/2 shrink-0 overflow-hidden rounded-xl">
         {videoLoading && (
-          <div className="absolute inset-0 flex items-center justify-center">
+          <div data-testid="video-spinner" className="absolute inset-0 flex items-center justify-center">
             <Spinner className="h-24 w-auto" />
           </div>
         )}
