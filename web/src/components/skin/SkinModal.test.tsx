@@ -68,10 +68,11 @@ function stubTextureFetch() {
     vi.fn(async (url: string) => {
       const answer = await texture(url);
       if (answer.fails) throw new TypeError("Load failed");
-      return new Response(answer.bytes ?? SKIN, {
-        status: answer.ok === false ? 404 : 200,
-        headers: { "content-type": answer.type ?? "image/png" },
-      });
+      const bytes = answer.bytes ?? SKIN;
+      const type = answer.type ?? "image/png";
+      const response = new Response(bytes, { status: answer.ok === false ? 404 : 200, headers: { "content-type": type } });
+      // The page's own Blob, as the web view's answer gives.
+      return Object.assign(response, { blob: async () => new Blob([bytes], { type }) });
     }),
   );
 }
