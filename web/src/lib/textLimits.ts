@@ -20,7 +20,7 @@ export type TextKind = keyof typeof TEXT_LIMITS;
 /** How a text over its limit is taken: cut, or refused as if absent. */
 const CUT: Record<TextKind, boolean> = { userName: false, token: false, title: true, description: true, address: false };
 
-export const fitsTextLimit = (text: string, kind: TextKind) => text.length <= TEXT_LIMITS[kind];
+const fitsTextLimit = (text: string, kind: TextKind) => text.length <= TEXT_LIMITS[kind];
 
 /** A text within its limit. */
 export const isTextWithin = (value: unknown, kind: TextKind): value is string =>
@@ -33,19 +33,19 @@ function cut(text: string, limit: number): string {
 }
 
 /** A text field of an outside document as the page takes it; a value that is no text is left as it is. */
-export function limitedText(value: unknown, kind: TextKind): unknown {
+function limitedText(value: unknown, kind: TextKind): unknown {
   if (typeof value !== "string" || fitsTextLimit(value, kind)) return value;
   return CUT[kind] ? cut(value, TEXT_LIMITS[kind]) : undefined;
 }
 
 /** A copy of a record with the given text fields limited; a refused field is left out. */
-export function withLimitedTexts<T extends Record<string, unknown>>(record: T, fields: Partial<Record<keyof T, TextKind>>): T {
-  const limited: Record<string, unknown> = { ...record };
-  for (const [field, kind] of Object.entries(fields) as [string, TextKind][]) {
+export function withLimitedTexts(record: Record<string, unknown>, fields: Record<string, TextKind>): Record<string, unknown> {
+  const limited = { ...record };
+  for (const [field, kind] of Object.entries(fields)) {
     if (!Object.hasOwn(record, field)) continue;
     const value = limitedText(record[field], kind);
     if (value === undefined) delete limited[field];
     else limited[field] = value;
   }
-  return limited as T;
+  return limited;
 }

@@ -25,14 +25,17 @@ function serverLimited(server: Json): Json {
   return { ...server, minecraft: { ...minecraft, optionalMods: eachLimited(minecraft.optionalMods, MOD_TEXTS) } };
 }
 
+// The members of `config.json` that hold texts, each with how it is limited.
+const CONFIG_MEMBERS: Record<string, (value: unknown) => unknown> = {
+  servers: (servers) => eachLimited(servers, SERVER_TEXTS, serverLimited),
+  about: (about) => memberLimited(about, ABOUT_TEXTS),
+  discordRpc: (activity) => memberLimited(activity, DISCORD_TEXTS),
+};
+
 /** `config.json` with its shown texts and addresses limited; every other key as it is. */
 export function configTextsLimited(document: Json): Json {
   const config = withLimitedTexts(document, CONFIG_TEXTS);
-  for (const [key, limit] of [
-    ["servers", (value: unknown) => eachLimited(value, SERVER_TEXTS, serverLimited)],
-    ["about", (value: unknown) => memberLimited(value, ABOUT_TEXTS)],
-    ["discordRpc", (value: unknown) => memberLimited(value, DISCORD_TEXTS)],
-  ] as const) {
+  for (const [key, limit] of Object.entries(CONFIG_MEMBERS)) {
     if (Object.hasOwn(config, key)) config[key] = limit(config[key]);
   }
   return config;

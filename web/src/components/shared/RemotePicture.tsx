@@ -8,7 +8,6 @@ interface RemotePictureProps {
   standIn?: ReactNode;
   /** The picture failed to load or is larger than the page shows. */
   onFail?(): void;
-  onShow?(): void;
 }
 
 /**
@@ -16,14 +15,13 @@ interface RemotePictureProps {
  * has loaded and its size (read from its header) is within the limit; a larger picture counts
  * as one that failed to load.
  */
-export function RemotePicture({ src, className = "", standIn, onFail, onShow }: RemotePictureProps) {
+export function RemotePicture({ src, className = "", standIn, onFail }: RemotePictureProps) {
   const [shownSource, setShownSource] = useState<string>();
   const shown = shownSource === src;
   const onLoad = (event: SyntheticEvent<HTMLImageElement>) => {
     const { naturalWidth: width, naturalHeight: height } = event.currentTarget;
-    if (!fitsPictureLimit({ width, height })) return onFail?.();
-    setShownSource(src);
-    onShow?.();
+    if (fitsPictureLimit({ width, height })) setShownSource(src);
+    else onFail?.();
   };
   return (
     <>
