@@ -245,31 +245,32 @@ TEST_F(DownloadPlanningTest, LegacyAssetCopies) {
   const auto asset = [&](DownloadKind kind, std::string name = "sounds/a.ogg") {
     return DownloadCandidate{std::move(name), sha1_hex("sound"), "u", object, kind};
   };
-  const fs::path legacy = dir.path() / "assets/virtual/legacy/sounds/a.ogg";
-  const fs::path resources = dir.path() / "resources/sounds/a.ogg";
+  const fs::path folder = dir.path() / "assets/virtual/legacy";
+  const fs::path legacy = folder / "sounds/a.ogg";
+  const fs::path resources = dir.path() / "profiles/p/resources";
 
-  copy_legacy_asset(dir.path(), asset(DownloadKind::asset(false, false)));
-  copy_legacy_asset(dir.path(), DownloadCandidate{"sounds/a.ogg", "", "u", object, DownloadKind::library()});
-  EXPECT_FALSE(fs::exists(legacy) || fs::exists(resources));
+  // Only the assets of an index with either flag are copied.
+  copy_legacy_asset(folder, asset(DownloadKind::asset(false, false)));
+  copy_legacy_asset(folder, DownloadCandidate{"sounds/a.ogg", "", "u", object, DownloadKind::library()});
+  EXPECT_FALSE(fs::exists(legacy));
 
-  copy_legacy_asset(dir.path(), asset(DownloadKind::asset(true, true)));
+  copy_legacy_asset(folder, asset(DownloadKind::asset(true, true)));
   EXPECT_EQ(testing::read_file(legacy), "sound");
-  EXPECT_FALSE(fs::exists(resources));
-  copy_legacy_asset(dir.path(), asset(DownloadKind::asset(false, true)));
-  EXPECT_EQ(testing::read_file(resources), "sound");
+  copy_legacy_asset(resources, asset(DownloadKind::asset(false, true)));
+  EXPECT_EQ(testing::read_file(resources / "sounds/a.ogg"), "sound");
 
   // A copy with the object's content stays as it is; another content is replaced.
   const auto old_time = fs::last_write_time(legacy) - std::chrono::hours(1);
   fs::last_write_time(legacy, old_time);
-  copy_legacy_asset(dir.path(), asset(DownloadKind::asset(true, false)));
+  copy_legacy_asset(folder, asset(DownloadKind::asset(true, false)));
   EXPECT_EQ(fs::last_write_time(legacy), old_time);
   write_text(legacy, "changed");
-  copy_legacy_asset(dir.path(), asset(DownloadKind::asset(true, false)));
+  copy_legacy_asset(folder, asset(DownloadKind::asset(true, false)));
   EXPECT_EQ(testing::read_file(legacy), "sound");
 
   // Names never lead out of the copies' folder.
-  copy_legacy_asset(dir.path(), asset(DownloadKind::asset(true, false), "../../../escape.ogg"));
-  EXPECT_EQ(testing::read_file(dir.path() / "assets/virtual/legacy/escape.ogg"), "sound");
+  copy_legacy_asset(folder, asset(DownloadKind::asset(true, false), "../../../escape.ogg"));
+  EXPECT_EQ(testing::read_file(folder / "escape.ogg"), "sound");
 }
 
 }  // namespace

@@ -113,6 +113,32 @@ TEST_F(ForgeInstallTest, InstallStoresTheMergedDocumentAndFetchesItsLibraries) {
     EXPECT_FALSE(request.path.starts_with("/maven/")) << request.path;
 }
 
+// A damaged merged document goes back through the merge, which unpacks a damaged cached profile
+// again from the cached archive.
+TEST_F(ForgeInstallTest, DamagedStoredDocumentsAreMadeAgainFromTheArchive) {
+  const std::string forge_path = testing::forge_installer_path("1.20.1-47.2.0");
+  server.serve(forge_path, Reply::ok(installer()));
+  const GameConfig config = config_with(std::make_unique<Forge>("47.2.0"));
+  ASSERT_TRUE(install_game(config, nullptr, options));
+  const fs::path merged = data() / "versions/1.20.1-47.2.0/1.20.1-47.2.0.json";
+  const fs::path profiles = data() / ".forge/profiles/1.20.1-47.2.0";
+  const std::vector<fs::path> stored{merged, profiles / "installer-1.20.1-47.2.0.json",
+                                     profiles / "version-1.20.1-47.2.0.json"};
+  std::vector<std::string> good;
+  for (const auto& file : stored) good.push_back(read_file(file));
+
+  const std::vector<std::vector<fs::path>> damaged{{merged}, {merged, stored[1]}, {merged, stored[2]}};
+  for (const auto& files : damaged) {
+    SCOPED_TRACE(files.back().filename().string());
+    for (const auto& file : files) fs::resize_file(file, 7);
+    server.clear_requests();
+    auto again = install_game(config, nullptr, options);
+    ASSERT_TRUE(again) << again.error().debug();
+    EXPECT_EQ(server.count(forge_path), 0u);
+    for (std::size_t i = 0; i < stored.size(); ++i) EXPECT_EQ(read_file(stored[i]), good[i]) << stored[i];
+  }
+}
+
 TEST_F(ForgeInstallTest, NeoForgeInstallFailsWithTheMergeError) {
   server.serve(testing::neoforge_installer_path("21.1.77"), Reply::error(404));
   const GameConfig config = config_with(std::make_unique<NeoForge>("21.1.77"));

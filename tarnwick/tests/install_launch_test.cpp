@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 #include "minecraft/install.hpp"
@@ -9,6 +10,7 @@
 #include "support/java_fixture.hpp"
 #include "support/test_mirror.hpp"
 #include "util/child_process.hpp"
+#include "util/json_file.hpp"
 
 namespace tarnwick {
 namespace {
@@ -28,6 +30,25 @@ class InstallLaunchTest : public testing::DownloadFixture {
     mirror.set_client_jar(version, testing::read_file(testing::probe_game_jar()));
     mirror.put_version(version);
     mirror.put_runtime("java-runtime-gamma", mirror.standard_runtime("java-runtime-gamma"));
+  }
+
+  GameConfig config_for(const std::string& version) const {
+    GameConfig config;
+    config.game_dir = dir.path() / "data";
+    config.game_version = version;
+    config.authentication.value = OfflineAccount{"Steve", std::nullopt};
+    config.custom_java_args = {"-Dprobe.mode=args"};
+    config.platform = Platform::linux();
+    config.http_client = client;
+    config.endpoints = mirror.endpoints();
+    return config;
+  }
+
+  // A version of the mirror whose client is the probe game.
+  testing::MirrorVersion probe_version(testing::MirrorVersion version) {
+    version.meta.main_class = "ProbeGame";
+    mirror.set_client_jar(version, testing::read_file(testing::probe_game_jar()));
+    return version;
   }
 
   testing::TestMirror mirror;
@@ -52,6 +73,77 @@ TEST_F(InstallLaunchTest, AnInstalledVersionLaunches) {
   EXPECT_EQ(game->wait(), 4);
   EXPECT_THAT(console.wait_for(3), ElementsAre(ConsoleLine{"arg:--username"}, ConsoleLine{"arg:Steve"},
                                                ConsoleLine{"cwd:" + config.game_dir.string()}));
+}
+
+// The publisher's logging configuration comes with the version's files, checked and repaired like
+// them, and the game's JVM is pointed at it.
+TEST_F(InstallLaunchTest, TheLoggingConfigurationIsInstalledAndHandedToTheGame) {
+  auto version = probe_version(mirror.modern_version("1.12.2"));
+  const File xml = mirror.serve_file("/log_configs/client-1.12.xml", "<Configuration status=\"WARN\"/>\n");
+  version.meta.logging =
+      Logging{LoggingClient{"-Dlog4j.configurationFile=${path}",
+                            AssetIndex{"client-1.12.xml", xml.sha1, xml.size, std::nullopt, xml.url}, "log4j2-xml"}};
+  mirror.put_version(version);
+  const GameConfig config = config_for("1.12.2");
+  const fs::path file = config.game_dir / "assets/log_configs/client-1.12.xml";
+
+  auto installed = install_game(config, nullptr, options);
+  ASSERT_TRUE(installed) << installed.error().debug();
+  EXPECT_EQ(testing::read_file(file), "<Configuration status=\"WARN\"/>\n");
+  auto stored = read_json_file<VersionMeta>(version_json_path(config));
+  ASSERT_TRUE(stored) << stored.error().debug();
+  EXPECT_EQ(stored->logging, version.meta.logging);
+
+  {
+    std::ofstream(file, std::ios::trunc) << "<Configuration><Appenders/></Configuration>";
+  }
+  server.clear_requests();
+  auto repaired = install_game(config, nullptr, options);
+  ASSERT_TRUE(repaired) << repaired.error().debug();
+  EXPECT_EQ(server.count("/log_configs/client-1.12.xml"), 1u);
+  EXPECT_EQ(testing::read_file(file), "<Configuration status=\"WARN\"/>\n");
+
+  const fs::path record = dir.path() / "record";
+  fs::create_directories(record);
+  testing::write_java_stand_in(java_executable_path(config, "java-runtime-gamma"), record);
+  auto game = launch_game(config);
+  ASSERT_TRUE(game) << game.error().debug();
+  EXPECT_EQ(game->wait(), 0);
+  EXPECT_THAT(testing::recorded_arguments(record),
+              ElementsAre("-Xmx2G", "-cp", ::testing::_, "-Dlog4j.configurationFile=" + file.string(),
+                          "-Dprobe.mode=args", "ProbeGame", "--username", "Steve"));
+}
+
+// The copies of a map-to-resources index land in the working folder's `resources`, and the game
+// is told that folder.
+TEST_F(InstallLaunchTest, AResourcesVersionIsToldWhereItsCopiesAre) {
+  auto version = probe_version(mirror.legacy_version("1.5.2"));
+  version.meta.minecraft_arguments = "--gameDir ${game_directory} --assetsDir ${game_assets}";
+  AssetIndexFile index;
+  index.map_to_resources = true;
+  index.objects["sound/step/grass1.ogg"] = mirror.serve_asset_object("grass step");
+  version.meta.asset_index = mirror.put_asset_index("pre-1.6", index);
+  mirror.put_version(version);
+  mirror.put_runtime("jre-legacy", mirror.standard_runtime("jre-legacy"));
+  GameConfig config = config_for("1.5.2");
+  config.profile_dir = ProfileDir{"old", config.game_dir / "profiles"};
+  const fs::path profile = config.game_dir / "profiles/old";
+
+  auto installed = install_game(config, nullptr, options);
+  ASSERT_TRUE(installed) << installed.error().debug();
+  EXPECT_EQ(testing::read_file(profile / "resources/sound/step/grass1.ogg"), "grass step");
+  EXPECT_FALSE(fs::exists(config.game_dir / "resources"));
+  EXPECT_FALSE(fs::exists(config.game_dir / "assets/virtual"));
+
+  Emitter emitter;
+  EventLog<EmitterEvent::Console> console(emitter);
+  auto game = launch_game(config, &emitter);
+  ASSERT_TRUE(game) << game.error().debug();
+  EXPECT_EQ(game->wait(), 0);
+  EXPECT_THAT(console.wait_for(5),
+              ElementsAre(ConsoleLine{"arg:--gameDir"}, ConsoleLine{"arg:" + profile.string()},
+                          ConsoleLine{"arg:--assetsDir"}, ConsoleLine{"arg:" + (profile / "resources").string()},
+                          ConsoleLine{"cwd:" + profile.string()}));
 }
 
 TEST_F(InstallLaunchTest, TheProbeInstallsLaunchesAndReportsTheGame) {

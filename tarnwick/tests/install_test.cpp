@@ -240,15 +240,80 @@ TEST_F(InstallTest, FailuresEndTheInstallWithTheirError) {
   }
 }
 
-TEST_F(InstallTest, StoredDocumentIsTrustedAndABrokenOneIsKept) {
-  publish(mirror.modern_version("1.20.1"));
-  const fs::path stored = data() / "versions/1.20.1/1.20.1.json";
-  write_text(stored, "{\"id\": ");
-  auto result = install(config_for("1.20.1"));
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().kind(), TarnwickError::Kind::Json);
-  EXPECT_EQ(read_file(stored), "{\"id\": ");
-  EXPECT_EQ(server.count("/versions/1.20.1.json"), 0u);
+// A stored version document or asset index that does not read is fetched again and stored in
+// its place; nothing else is fetched, and the player's own files stay.
+TEST_F(InstallTest, DamagedStoredDocumentsAreFetchedAgain) {
+  const MirrorVersion version = publish(mirror.modern_version("1.20.1"));
+  const GameConfig config = config_for("1.20.1");
+  ASSERT_TRUE(install(config));
+  const testing::ExpectedFiles installed = version.installed_files();
+  const fs::path mine = data() / "versions/1.20.1/notes.txt";
+  write_text(mine, "mine");
+
+  const struct {
+    std::string file;
+    std::string url;
+  } documents[] = {
+      {"versions/1.20.1/1.20.1.json", "/versions/1.20.1.json"},
+      {"assets/indexes/1.20.1-assets.json", "/indexes/1.20.1-assets.json"},
+  };
+  const struct {
+    std::string name;
+    std::function<std::string(const std::string&)> damage;
+  } damages[] = {
+      {"cut in half", [](const std::string& good) { return good.substr(0, good.size() / 2); }},
+      {"empty", [](const std::string&) { return std::string(); }},
+      {"not JSON", [](const std::string&) { return std::string("<html>502 Bad Gateway</html>"); }},
+      {"NUL bytes", [](const std::string&) { return std::string(4096, '\0'); }},
+      {"not UTF-8", [](const std::string& good) { return "\xff" + good; }},
+      {"a JSON array", [](const std::string&) { return std::string("[]"); }},
+      {"null", [](const std::string&) { return std::string("null"); }},
+      {"another shape", [](const std::string&) { return std::string(R"({"id": 5})"); }},
+  };
+  const std::string runtime_manifest = runtime_manifest_path("java-runtime-gamma");
+  for (const auto& document : documents) {
+    for (const auto& damage : damages) {
+      SCOPED_TRACE(document.file + ", " + damage.name);
+      write_text(data() / document.file, damage.damage(installed.at(document.file)));
+      server.clear_requests();
+      auto result = install(config);
+      ASSERT_TRUE(result) << result.error().debug();
+      EXPECT_THAT(request_paths(), ElementsAre(kManifest, document.url, kRuntimeList, runtime_manifest));
+      EXPECT_THAT(testing::differing_files(data(), installed), IsEmpty());
+    }
+  }
+  EXPECT_EQ(read_file(mine), "mine");
+}
+
+// The stored asset index keeps the bytes the service sent, so that its SHA-1 is the document's;
+// one with another SHA-1 is fetched again, and a good one is used without its address.
+TEST_F(InstallTest, AssetIndexIsKeptByItsSha1) {
+  MirrorVersion version = publish(mirror.modern_version("1.20.1"));
+  const AssetObject icon = mirror.serve_asset_object("icon");
+  const std::string served = "{\n  \"objects\": {\n    \"icons/icon.png\": {\"hash\": \"" + icon.hash +
+                             "\", \"size\": 4}\n  }\n}\n";
+  const File index_file = mirror.serve_file("/indexes/pretty.json", served);
+  version.meta.asset_index = AssetIndex{"pretty", index_file.sha1, index_file.size, std::nullopt, index_file.url};
+  mirror.put_version(version);
+  const GameConfig config = config_for("1.20.1");
+  const fs::path stored = data() / "assets/indexes/pretty.json";
+
+  auto first = install(config);
+  ASSERT_TRUE(first) << first.error().debug();
+  EXPECT_EQ(read_file(stored), served);
+
+  // The same objects in other bytes.
+  write_text(stored, R"({"objects":{"icons/icon.png":{"hash":")" + icon.hash + R"(","size":4}}})");
+  server.clear_requests();
+  auto second = install(config);
+  ASSERT_TRUE(second) << second.error().debug();
+  EXPECT_EQ(server.count("/indexes/pretty.json"), 1u);
+  EXPECT_EQ(read_file(stored), served);
+
+  server.serve("/indexes/pretty.json", Reply::error(404));
+  server.serve("/versions/1.20.1.json", Reply::error(404));
+  auto offline = install(config);
+  ASSERT_TRUE(offline) << offline.error().debug();
 }
 
 TEST_F(InstallTest, HostileDocumentsWriteNothingOutsideTheDataFolder) {

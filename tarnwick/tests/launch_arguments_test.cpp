@@ -5,6 +5,9 @@
 
 #include <regex>
 
+#include "support/samples.hpp"
+#include "util/json_file.hpp"
+
 namespace tarnwick {
 namespace {
 
@@ -101,6 +104,29 @@ TEST(LaunchArgumentsTest, ModernEntriesInOrderWithTheirRules) {
               ElementsAre("-Dwindows-only", "-Dnatives=/g/natives/1.20.1"));
 }
 
+// The publisher's logging configuration reaches the JVM after the document's JVM entries.
+TEST(LaunchArgumentsTest, LoggingConfigurationArgumentOfARealDocument) {
+  auto meta = read_json_file<VersionMeta>(testing::samples_dir() / "version_meta/1.12.2.json");
+  ASSERT_TRUE(meta) << meta.error().debug();
+  ASSERT_TRUE(meta->logging);
+  auto config = config_at();
+  config.custom_java_args = {"-Dcustom"};
+  const auto arguments = arguments_of(config, *meta);
+  ASSERT_GE(arguments.size(), 6u);
+  EXPECT_THAT(std::vector(arguments.begin() + 1, arguments.begin() + 6),
+              ElementsAre("-Djava.library.path=/g/natives/1.20.1", "-cp", ::testing::_,
+                          "-Dlog4j.configurationFile=/g/assets/log_configs/client-1.12.xml", "-Dcustom"));
+
+  // "${path}" alone is replaced, wherever it stands; the other placeholders are not.
+  meta->logging->client.argument = "-Da=${path} -Db=${path} ${version_name}";
+  meta->logging->client.file.id = "../../x.xml";
+  EXPECT_EQ(arguments_of(config, *meta)[4],
+            "-Da=/g/assets/log_configs/x.xml -Db=/g/assets/log_configs/x.xml ${version_name}");
+
+  meta->logging.reset();
+  EXPECT_EQ(arguments_of(config, *meta)[4], "-Dcustom");
+}
+
 TEST(LaunchArgumentsTest, HeapArgument) {
   const struct {
     std::optional<MemorySize> memory;
@@ -171,6 +197,17 @@ TEST(LaunchArgumentsTest, PlaceholderTableOfAnOfflineAccount) {
       {"classpath_separator", ":"},
   };
   EXPECT_EQ(table, expected);
+}
+
+TEST(LaunchArgumentsTest, GameAssetsNameTheFolderOfTheLegacyCopies) {
+  auto config = config_at();
+  config.profile_dir = ProfileDir{"survival", "/data/profiles"};
+  EXPECT_EQ(placeholder_table(config, document(""), LegacyAssets::Virtual).at("game_assets"),
+            "/g/assets/virtual/legacy");
+  EXPECT_EQ(placeholder_table(config, document(""), LegacyAssets::Resources).at("game_assets"),
+            "/data/profiles/survival/resources");
+  config.profile_dir.reset();
+  EXPECT_EQ(placeholder_table(config, document(""), LegacyAssets::Resources).at("game_assets"), "/g/resources");
 }
 
 TEST(LaunchArgumentsTest, PlaceholderTableOfAMicrosoftAccount) {

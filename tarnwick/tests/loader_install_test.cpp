@@ -88,6 +88,21 @@ TEST_P(LoaderInstallTest, InstallsTheMergedVersionOnceUnderItsOwnName) {
   EXPECT_THAT(testing::differing_files(data(), expected), IsEmpty());
 }
 
+TEST_P(LoaderInstallTest, ADamagedMergedDocumentGoesBackThroughTheMerge) {
+  service.publish("1.20.1", "0.16.9");
+  const GameConfig config = config_with("0.16.9");
+  ASSERT_TRUE(install_game(config, nullptr, options));
+  const fs::path stored = data() / "versions/1.20.1-0.16.9/1.20.1-0.16.9.json";
+  const std::string good = testing::read_file(stored);
+
+  fs::resize_file(stored, good.size() / 2);
+  server.clear_requests();
+  auto again = install_game(config, nullptr, options);
+  ASSERT_TRUE(again) << again.error().debug();
+  EXPECT_EQ(service.request_count(), 3u);
+  EXPECT_EQ(testing::read_file(stored), good);
+}
+
 TEST_P(LoaderInstallTest, LoaderErrorEndsTheInstallWithoutADocument) {
   service.publish("1.20.1", "0.16.9");
   const GameConfig config = config_with("0.16.10");

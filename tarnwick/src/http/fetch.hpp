@@ -15,18 +15,24 @@ namespace tarnwick::http {
 // ("404 Not Found"); a failed request or body with `Http` (or `Timeout`).
 Result<std::string> fetch_bytes(std::string_view url, std::shared_ptr<Client> client = nullptr);
 
-// GETs `url` like `fetch_bytes` and decodes the body as one JSON document into a `T`. A body that
-// does not decode is `Http` "error decoding response body" with the reading error as its cause.
+// The body fetched from `url` decoded as one JSON document into a `T`. A body that does not
+// decode is `Http` "error decoding response body" with the reading error as its cause.
 template <class T>
-Result<T> fetch_json(std::string_view url, std::shared_ptr<Client> client = nullptr) {
-  auto body = fetch_bytes(url, std::move(client));
-  if (!body) return fail_with(std::move(body.error()));
-  auto value = json::parse_document<T>(*body);
+Result<T> decode_json_body(std::string_view body, std::string_view url) {
+  auto value = json::parse_document<T>(body);
   if (!value) {
     return fail_with(TarnwickError::http(
         HttpError{"error decoding response body", std::move(value.error()), std::string(url)}));
   }
   return std::move(*value);
+}
+
+// GETs `url` like `fetch_bytes` and decodes the body with `decode_json_body`.
+template <class T>
+Result<T> fetch_json(std::string_view url, std::shared_ptr<Client> client = nullptr) {
+  auto body = fetch_bytes(url, std::move(client));
+  if (!body) return fail_with(std::move(body.error()));
+  return decode_json_body<T>(*body, url);
 }
 
 }  // namespace tarnwick::http

@@ -45,6 +45,11 @@ std::filesystem::path working_dir(const GameConfig& config) {
   return safe_join(config.profile_dir->root, config.profile_dir->name);
 }
 
+std::filesystem::path legacy_assets_dir(const GameConfig& config, LegacyAssets layout) {
+  if (layout == LegacyAssets::Resources) return working_dir(config) / "resources";
+  return config.game_dir / "assets" / "virtual" / "legacy";
+}
+
 std::string max_memory_argument(const GameConfig& config) {
   return "-Xmx" + (config.max_memory ? config.max_memory->text() : std::string("2G"));
 }

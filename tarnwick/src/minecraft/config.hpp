@@ -113,6 +113,15 @@ std::filesystem::path java_executable_path(const GameConfig& config, std::string
 // The game's working directory: `profile_dir`'s root/name, or `game_dir`.
 std::filesystem::path working_dir(const GameConfig& config);
 
+// Where an old game version reads the asset objects under their names.
+enum class LegacyAssets {
+  Virtual,    // `game_dir`/assets/virtual/legacy
+  Resources,  // `resources` in the game's working directory
+};
+
+// The folder of the named copies of the asset objects, which `${game_assets}` names.
+std::filesystem::path legacy_assets_dir(const GameConfig& config, LegacyAssets layout);
+
 // "-Xmx" and the maximum heap's text form; "-Xmx2G" when `max_memory` is absent.
 std::string max_memory_argument(const GameConfig& config);
 

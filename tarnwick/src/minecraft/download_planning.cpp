@@ -160,16 +160,10 @@ std::vector<std::size_t> largest_first(const std::vector<DownloadCandidate>& can
   return indices_largest_first(candidates, [](const DownloadCandidate& candidate) { return candidate.size; });
 }
 
-void copy_legacy_asset(const fs::path& game_dir, const DownloadCandidate& candidate) {
-  if (candidate.kind.variant() != http::DownloadKind::Variant::Asset) return;
-  fs::path target;
-  if (candidate.kind.is_virtual()) {
-    target = safe_join(game_dir / "assets" / "virtual" / "legacy", candidate.name);
-  } else if (candidate.kind.map_to_resources()) {
-    target = safe_join(game_dir / "resources", candidate.name);
-  } else {
-    return;
-  }
+void copy_legacy_asset(const fs::path& folder, const DownloadCandidate& candidate) {
+  const http::DownloadKind& kind = candidate.kind;
+  if (kind.variant() != http::DownloadKind::Variant::Asset || !(kind.is_virtual() || kind.map_to_resources())) return;
+  const fs::path target = safe_join(folder, candidate.name);
   std::error_code ignored;
   if (!fs::exists(target.parent_path(), ignored)) fs::create_directories(target.parent_path(), ignored);
   if (is_present(target)) {

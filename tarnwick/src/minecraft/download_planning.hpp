@@ -59,9 +59,9 @@ std::optional<http::DownloadJob> needs_download(const DownloadCandidate& candida
 // one large file handled alone.
 std::vector<std::size_t> largest_first(const std::vector<DownloadCandidate>& candidates);
 
-// For an asset of a virtual index: copies the object to assets/virtual/legacy/NAME; of a
-// map-to-resources index: to resources/NAME. A copy that already has the object's SHA-1 is left
-// alone. Failures are ignored.
-void copy_legacy_asset(const std::filesystem::path& game_dir, const DownloadCandidate& candidate);
+// For an asset of a virtual or map-to-resources index: copies the object to `folder`/NAME (the
+// folder that `legacy_assets_dir` gives for the index). A copy that already has the object's
+// SHA-1 is left alone. Failures are ignored.
+void copy_legacy_asset(const std::filesystem::path& folder, const DownloadCandidate& candidate);
 
 }  // namespace tarnwick

@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "http/fetch.hpp"
+#include "minecraft/asset_index_store.hpp"
 #include "minecraft/download_planning.hpp"
 #include "minecraft/java_runtime_files.hpp"
 #include "minecraft/java_runtime_selection.hpp"
+#include "minecraft/logging_config.hpp"
 #include "minecraft/metadata/asset_index.hpp"
 #include "minecraft/metadata/java_runtime.hpp"
 #include "minecraft/metadata/version_manifest.hpp"
@@ -14,7 +16,6 @@
 #include "minecraft/native_archives.hpp"
 #include "minecraft/processors.hpp"
 #include "util/atomic_file.hpp"
-#include "util/file_presence.hpp"
 #include "util/json_file.hpp"
 #include "util/parallel_pool.hpp"
 #include "util/safe_path.hpp"
@@ -27,12 +28,14 @@ namespace {
 
 constexpr std::size_t kNativeListCapacity = 10;
 
-// The stored document when there is one; else the vanilla document of the manifest, merged with
-// the loader's profile and stored.
+// The stored document while it reads; else the vanilla document of the manifest, merged with the
+// loader's profile and stored in its place.
 Result<VersionMeta> resolve_version_meta(const GameConfig& config, const VersionManifest& manifest,
                                          const Emitter* emitter) {
   const fs::path stored = version_json_path(config);
-  if (is_present(stored)) return read_json_file<VersionMeta>(stored);
+  auto kept = read_stored_json_file<VersionMeta>(stored);
+  if (!kept) return fail_with(std::move(kept.error()));
+  if (*kept) return std::move(**kept);
 
   const Version* entry = nullptr;
   for (const Version& version : manifest.versions) {
@@ -52,16 +55,6 @@ Result<VersionMeta> resolve_version_meta(const GameConfig& config, const Version
   }
   if (auto written = write_json_file(stored, *meta); !written) return fail_with(std::move(written.error()));
   return meta;
-}
-
-// The stored asset index, else the one the document names, fetched and stored.
-Result<AssetIndexFile> load_asset_index(const GameConfig& config, const AssetIndex& reference) {
-  const fs::path file = safe_join(config.game_dir / "assets" / "indexes", reference.id + ".json");
-  if (is_present(file)) return read_json_file<AssetIndexFile>(file);
-  auto index = http::fetch_json<AssetIndexFile>(reference.url, config.http_client);
-  if (!index) return index;
-  if (auto written = write_json_file(file, *index); !written) return fail_with(std::move(written.error()));
-  return index;
 }
 
 // Creates the natives folder when it is missing; true when it holds nothing.
@@ -108,7 +101,7 @@ Result<> install_game(const GameConfig& config, const Emitter* emitter, const ht
 
   auto asset_index = load_asset_index(config, meta->asset_index);
   if (!asset_index) return fail_with(std::move(asset_index.error()));
-  const bool legacy_copies = asset_index->map_to_resources.value_or(false) || asset_index->virtual_.value_or(false);
+  const std::optional<LegacyAssets> legacy_assets = legacy_assets_of(*asset_index);
 
   const fs::path natives_folder = safe_join(config.game_dir / "natives", config.game_version);
   auto natives_folder_empty = prepare_natives_folder(natives_folder);
@@ -124,6 +117,7 @@ Result<> install_game(const GameConfig& config, const Emitter* emitter, const ht
   auto candidates = collect_downloads(*asset_index, *meta, runtime->files, runtime_folder, config,
                                       *natives_folder_empty, natives);
   if (!candidates) return fail_with(std::move(candidates.error()));
+  if (auto logging = logging_config_candidate(*meta, config)) candidates->push_back(std::move(*logging));
   const std::vector<std::size_t> order = largest_first(*candidates);
   if (auto downloaded = http::download_files(jobs_for(*candidates, order), emitter, config.http_client, download_options);
       !downloaded) {
@@ -133,9 +127,10 @@ Result<> install_game(const GameConfig& config, const Emitter* emitter, const ht
     return finished;
   }
 
-  if (legacy_copies) {
+  if (legacy_assets) {
+    const fs::path folder = legacy_assets_dir(config, *legacy_assets);
     ParallelPool::shared().for_each_index(
-        order.size(), [&](std::size_t i) { copy_legacy_asset(config.game_dir, (*candidates)[order[i]]); });
+        order.size(), [&](std::size_t i) { copy_legacy_asset(folder, (*candidates)[order[i]]); });
   }
   candidates->clear();
 

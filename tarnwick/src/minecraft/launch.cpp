@@ -5,6 +5,8 @@
 #include <random>
 #include <type_traits>
 
+#include "minecraft/asset_index_store.hpp"
+#include "minecraft/logging_config.hpp"
 #include "util/json_file.hpp"
 #include "util/path_text.hpp"
 #include "util/safe_path.hpp"
@@ -47,6 +49,14 @@ Result<GameConfig> absolute_config(const GameConfig& config) {
   if (!error && copy.profile_dir) copy.profile_dir->root = fs::absolute(copy.profile_dir->root, error);
   if (error) return fail_with(TarnwickError::io(error, config.game_dir));
   return copy;
+}
+
+// Where the stored asset index has its named copies made; the virtual folder when it has none or
+// cannot be read.
+LegacyAssets stored_legacy_assets(const GameConfig& config, const VersionMeta& meta) {
+  auto index = read_stored_json_file<AssetIndexFile>(asset_index_path(config, meta.asset_index.id));
+  if (!index || !*index) return LegacyAssets::Virtual;
+  return legacy_assets_of(**index).value_or(LegacyAssets::Virtual);
 }
 
 }  // namespace
@@ -93,7 +103,7 @@ std::string launch_classpath(const GameConfig& config, const VersionMeta& meta) 
   return join(entries, config.platform.classpath_separator);
 }
 
-PlaceholderTable placeholder_table(const GameConfig& config, const VersionMeta& meta) {
+PlaceholderTable placeholder_table(const GameConfig& config, const VersionMeta& meta, LegacyAssets legacy_assets) {
   struct Identity {
     std::string xuid, uuid, access_token, user_type;
   };
@@ -122,7 +132,7 @@ PlaceholderTable placeholder_table(const GameConfig& config, const VersionMeta& 
       {"version_name", resolve_version_name(config)},
       {"game_directory", path_text(working_dir(config))},
       {"assets_root", path_text(assets)},
-      {"game_assets", path_text(assets / "virtual" / "legacy")},
+      {"game_assets", path_text(legacy_assets_dir(config, legacy_assets))},
       {"assets_index_name", meta.asset_index.id},
       {"version_type", meta.type},
       {"natives_directory", path_text(safe_join(config.game_dir / "natives", config.game_version))},
@@ -174,6 +184,7 @@ std::vector<std::string> launch_arguments(const GameConfig& config, const Versio
       for (const auto& text : std::get<std::vector<std::string>>(conditional.value)) add(text);
     }
   }
+  if (auto logging = logging_argument(meta, config)) arguments.push_back(std::move(*logging));
   for (const auto& text : config.custom_java_args) add(text);
   arguments.push_back(meta.main_class);
   for (const auto& element : source.game) {
@@ -189,7 +200,7 @@ Result<GameProcess> launch_game(const GameConfig& given, const Emitter* emitter)
   auto meta = read_json_file<VersionMeta>(version_json_path(*config));
   if (!meta) return fail_with(std::move(meta.error()));
 
-  const auto table = placeholder_table(*config, *meta);
+  const auto table = placeholder_table(*config, *meta, stored_legacy_assets(*config, *meta));
   auto arguments = launch_arguments(*config, *meta, table);
   const auto java = java_executable_path(*config, meta->java_version ? meta->java_version->component : "");
   return start_game(java, arguments, working_dir(*config), emitter);

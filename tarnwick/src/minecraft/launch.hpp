@@ -35,15 +35,17 @@ std::optional<std::string> classpath_entry(const Library& library, const std::fi
 // separator.
 std::string launch_classpath(const GameConfig& config, const VersionMeta& meta);
 
-// Every placeholder of the game's command line. An offline account without a UUID gets a new
-// random one on each call.
-PlaceholderTable placeholder_table(const GameConfig& config, const VersionMeta& meta);
+// Every placeholder of the game's command line; `${game_assets}` names the folder of
+// `legacy_assets`. An offline account without a UUID gets a new random one on each call.
+PlaceholderTable placeholder_table(const GameConfig& config, const VersionMeta& meta,
+                                   LegacyAssets legacy_assets = LegacyAssets::Virtual);
 
 // `argument` with every "${name}" of the table replaced by its value, in one pass from the left:
 // inserted values are never scanned again, and unknown placeholders stay as they are.
 std::string substitute_placeholders(const PlaceholderTable& table, std::string_view argument);
 
-// The game's arguments after the program: heap, JVM entries, custom JVM arguments, main class,
+// The game's arguments after the program: heap, JVM entries, the logging configuration's
+// argument (for a document with `logging`), custom JVM arguments, main class,
 // game entries, custom game arguments (the legacy `minecraftArguments` form for a document
 // without `arguments`).
 std::vector<std::string> launch_arguments(const GameConfig& config, const VersionMeta& meta,

@@ -1,13 +1,19 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "error.hpp"
+#include "util/file_presence.hpp"
 #include "util/json/document.hpp"
+#include "util/utf8.hpp"
 
 namespace tarnwick {
+
+// The whole file's bytes; `IO` when it cannot be read.
+Result<std::string> read_file_bytes(const std::filesystem::path& path);
 
 // The whole file as text; `IO` when it cannot be read or is not UTF-8.
 Result<std::string> read_text_file(const std::filesystem::path& path);
@@ -25,6 +31,29 @@ Result<T> read_json_file(const std::filesystem::path& path) {
   auto value = json::parse_document<T>(*text);
   if (!value) return fail_with(TarnwickError::json(std::move(value.error())));
   return std::move(*value);
+}
+
+// The bytes of a file the engine stored earlier, or nothing when there is none. `IO` when a file
+// is there but cannot be read.
+Result<std::optional<std::string>> read_stored_file(const std::filesystem::path& path);
+
+// A stored document's bytes decoded into a record, or nothing when they do not read as one (cut,
+// empty, not UTF-8, not JSON, another shape): such a document is made again, not trusted.
+template <class T>
+std::optional<T> decode_stored_json(std::string_view bytes) {
+  if (!is_valid_utf8(bytes)) return std::nullopt;
+  auto value = json::parse_document<T>(bytes);
+  if (!value) return std::nullopt;
+  return std::move(*value);
+}
+
+// A stored JSON document that reads (`read_stored_file`, then `decode_stored_json`), or nothing.
+template <class T>
+Result<std::optional<T>> read_stored_json_file(const std::filesystem::path& path) {
+  auto bytes = read_stored_file(path);
+  if (!bytes) return fail_with(std::move(bytes.error()));
+  if (!*bytes) return std::optional<T>();
+  return decode_stored_json<T>(**bytes);
 }
 
 // Stores a record as a compact JSON document file (see `write_file_replacing`).

@@ -1,7 +1,5 @@
 #include "minecraft/loader/forge_installer.hpp"
 
-#include <system_error>
-
 #include "minecraft/loader/installer_data.hpp"
 #include "minecraft/loader/installer_libraries.hpp"
 #include "minecraft/loader/profile_merge.hpp"
@@ -13,21 +11,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool regular_file_exists(const fs::path& path) {
-  std::error_code error;
-  return fs::is_regular_file(path, error);
-}
-
-// The profile cached at `cached`, unpacked from the archive entry `entry` first when missing.
+// The profile cached at `cached` while it reads; else unpacked there again from the archive
+// entry `entry`.
 template <class Profile>
 Result<Profile> cached_profile(const fs::path& cached, std::string_view entry,
                                const fs::path& archive,
                                const std::function<Result<>()>& ensure_archive) {
-  if (!regular_file_exists(cached)) {
-    if (auto fetched = ensure_archive(); !fetched) return fail_with(std::move(fetched.error()));
-    if (auto extracted = extract_zip_file(archive, entry, cached); !extracted) {
-      return fail_with(std::move(extracted.error()));
-    }
+  auto kept = read_stored_json_file<Profile>(cached);
+  if (!kept) return fail_with(std::move(kept.error()));
+  if (*kept) return std::move(**kept);
+  if (auto fetched = ensure_archive(); !fetched) return fail_with(std::move(fetched.error()));
+  if (auto extracted = extract_zip_file(archive, entry, cached); !extracted) {
+    return fail_with(std::move(extracted.error()));
   }
   return read_json_file<Profile>(cached);
 }

@@ -20,7 +20,8 @@ struct InstallerProfiles {
 };
 
 // The installer profile and the loader profile of `files`, each read from its cached file, or,
-// while that is missing, unpacked there from the archive (fetched first when it is missing).
+// while that is missing or does not read, unpacked there from the archive (fetched first when it
+// is missing).
 Result<InstallerProfiles> read_installer_profiles(const InstallerFiles& files,
                                                   const std::function<Result<>()>& ensure_archive);
 
