@@ -21,6 +21,7 @@
 #include "lib/shell/gtk/main_loop.hpp"
 #include "lib/shell/gtk/navigation_policy.hpp"
 #include "lib/shell/gtk/signal.hpp"
+#include "lib/shell/gtk/web_process_watch.hpp"
 #include "lib/shell/route_invocation.hpp"
 #include "lib/tasks.hpp"
 
@@ -174,6 +175,7 @@ void GtkApp::create_window(const WindowConfig& config) {
                    this);
   }
 
+  watch_web_process(view, GTK_WINDOW(main_->widget()), app_url(config.url));
   webkit_web_view_load_uri(view, app_url(config.url).c_str());
   if (config.visible) gtk_widget_show(main_->widget());
 }
