@@ -141,6 +141,18 @@ class NavigationTest : public ::testing::Test {
 
   std::string opened() const { return read_file(opened_file); }
 
+  // Loads `address` in a new frame of the page; the first message the frame posts to the page.
+  std::expected<json, std::string> frame_report(const std::string& address) {
+    return launcher->driver().execute_async(R"js(
+      const [address, done] = arguments;
+      window.addEventListener("message", (event) => done(event.data));
+      const frame = document.createElement("iframe");
+      frame.src = address;
+      document.body.appendChild(frame);
+    )js",
+                                            json::array({address}));
+  }
+
   OtherSite site;
   TempDir opened_dir;
   std::filesystem::path opened_file;
@@ -278,14 +290,7 @@ TEST_F(NavigationTest, AScriptCannotTakeTheMainFrameElsewhere) {
 }
 
 TEST_F(NavigationTest, ARemoteFrameLoadsButCannotReachTheBridge) {
-  auto outcome = launcher->driver().execute_async(R"js(
-    const [address, done] = arguments;
-    window.addEventListener("message", (event) => done(event.data));
-    const frame = document.createElement("iframe");
-    frame.src = address;
-    document.body.appendChild(frame);
-  )js",
-                                                  json::array({site.url("/frame")}));
+  auto outcome = frame_report(site.url("/frame"));
   ASSERT_TRUE(outcome) << outcome.error();
   EXPECT_EQ(*outcome, json({{"hasBridge", false}, {"channel", false}}));
   expect_page_kept();
@@ -337,14 +342,7 @@ TEST_F(NavigationTest, TheLaunchersPageNeverLoadsInAFrame) {
 // A frame finds no message handler to post to, so its flood of messages reaches nothing and the
 // page's own call answers.
 TEST_F(NavigationTest, AFramesFloodNeverReachesTheBridge) {
-  auto flood = launcher->driver().execute_async(R"js(
-    const [address, done] = arguments;
-    window.addEventListener("message", (event) => done(event.data));
-    const frame = document.createElement("iframe");
-    frame.src = address;
-    document.body.appendChild(frame);
-  )js",
-                                                json::array({site.url("/flooding-frame")}));
+  auto flood = frame_report(site.url("/flooding-frame"));
   ASSERT_TRUE(flood) << flood.error();
   EXPECT_EQ(*flood, json({{"channel", false}, {"posted", 0}}));
   auto version = launcher->invoke("app.version");
