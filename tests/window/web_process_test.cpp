@@ -61,16 +61,21 @@ class WebProcessTest : public ::testing::Test {
     ASSERT_TRUE(wait_for_records(kPageStarted, restart + 1));
   }
 
+  // A look at the whole virtual screen, a moment after the last step (WebDriver has no session
+  // left to take one).
+  void screenshot(const std::string& name) {
+    std::this_thread::sleep_for(2s);
+    const auto file = test_output_dir() / name;
+    command_output({"/usr/bin/import", "-window", "root", file.string()});
+    std::cout << "screenshot: " << file.string() << "\n";
+  }
+
   std::unique_ptr<LauncherSession> launcher;
 };
 
 TEST_F(WebProcessTest, APageWhoseWebProcessDiesIsLoadedAgain) {
   kill_and_see_the_page_back(1);
-  // A look at the window once the page is back (the whole virtual screen).
-  std::this_thread::sleep_for(2s);
-  const auto file = test_output_dir() / "web-process-restarted.png";
-  command_output({"/usr/bin/import", "-window", "root", file.string()});
-  std::cout << "screenshot: " << file.string() << "\n";
+  screenshot("web-process-restarted.png");
 }
 
 TEST_F(WebProcessTest, AWebProcessThatKeepsDyingIsNotStartedForEver) {
@@ -84,6 +89,7 @@ TEST_F(WebProcessTest, AWebProcessThatKeepsDyingIsNotStartedForEver) {
   EXPECT_EQ(descendant_processes("WebKitWebProcess").size(), 0u) << "a web process was started";
   EXPECT_EQ(count_of(log(), kEndedRecord), 3u) << log();
   EXPECT_EQ(count_of(log(), kPageStarted), 4u) << log();
+  screenshot("web-process-gave-up.png");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "lib/identity.hpp"
 #include "lib/log.hpp"
 #include "lib/plugins/opener/link_click_script.hpp"
+#include "lib/private_files.hpp"
 #include "lib/shell/app_origin.hpp"
 #include "lib/shell/gtk/asset_scheme.hpp"
 #include "lib/shell/gtk/automation_commands.hpp"
@@ -86,9 +87,12 @@ GtkApp::GtkApp(AppContext context, ShellOptions options)
 GtkApp::~GtkApp() = default;
 
 WebKitWebContext* GtkApp::make_web_context() {
-  // The page's storage and caches persist under the user's data folder.
+  // The page's storage and caches persist under the user's data folder, in folders of the user
+  // alone (the web engine makes its files there readable by all).
   const std::string data = (app_data_dir() / "webview").string();
   const std::string cache = (app_data_dir() / "webview-cache").string();
+  for (const std::string& folder : {data, cache})
+    if (auto made = make_private_folder(folder); !made) log::warn(log::kMain, made.error());
   WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
   WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data_manager);
