@@ -1,5 +1,7 @@
 #include "lib/shell/gtk/bridge_script.hpp"
 
+#include <utility>
+
 namespace vv::gtk {
 namespace {
 
