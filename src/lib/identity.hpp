@@ -11,8 +11,12 @@ inline constexpr std::string_view kIdentifier = "fr.brinmoor.launcher";
 inline constexpr std::string_view kUserAgent = "voviverevu/1.0.0";  // the back end's own requests
 inline constexpr std::string_view kWebUserAgent = "Haldrex Apps";   // the web engine's requests
 
-// Per-user folders named by the identifier: $XDG_DATA_HOME/<identifier> (else
-// ~/.local/share/<identifier>), and its logs folder.
+// The user's home folder: $HOME when it is an absolute path, else the home that the system's user
+// database gives this process's user; empty when neither names one.
+std::filesystem::path home_dir();
+
+// Per-user folders named by the identifier: $XDG_DATA_HOME/<identifier> when it is an absolute
+// path (else <home>/.local/share/<identifier>), and its logs folder; empty without a home.
 std::filesystem::path app_data_dir();
 std::filesystem::path app_log_dir();
 

@@ -1,6 +1,5 @@
 #include "lib/startup.hpp"
 
-#include <spdlog/sinks/basic_file_sink.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,23 +11,31 @@
 #include "lib/app_context.hpp"
 #include "lib/identity.hpp"
 #include "lib/log.hpp"
+#include "lib/log_file.hpp"
+#include "lib/private_files.hpp"
 #include "lib/shell/gtk/run_shell.hpp"
 #include "lib/single_instance.hpp"
 
 namespace vv {
 namespace {
 
+// The data folder and its logs folder, for this user alone.
+std::expected<void, std::string> make_data_folders() {
+  if (app_data_dir().empty()) return std::unexpected("no home folder is known for this user");
+  if (auto made = make_private_folder(app_data_dir()); !made) return made;
+  return make_private_folder(app_log_dir());
+}
+
 // The log file: <log folder>/<product name>.log, appended to. Without it the records still go
 // to standard output.
 void open_log_file() {
-  std::error_code ignored;
-  std::filesystem::create_directories(app_log_dir(), ignored);
   const std::filesystem::path file = app_log_dir() / (std::string(kProductName) + ".log");
-  try {
-    log::add_sink(std::make_shared<spdlog::sinks::basic_file_sink_mt>(file.string()));
-  } catch (const std::exception& failure) {
-    std::fprintf(stderr, "cannot open the log file %s: %s\n", file.c_str(), failure.what());
+  auto sink = log::open_file_sink(file);
+  if (!sink) {
+    std::fprintf(stderr, "cannot open the log file %s: %s\n", file.c_str(), sink.error().c_str());
+    return;
   }
+  log::add_sink(std::move(*sink));
 }
 
 // Ends the process at once with `code` once the log is written out: worker threads that still
@@ -69,6 +76,12 @@ ShellOptions read_options(const std::vector<std::string>& args) {
 }  // namespace
 
 [[noreturn]] void run(int argc, char** argv) {
+  if (auto folders = make_data_folders(); !folders) {
+    const std::string text = "the data folder cannot be used: " + folders.error();
+    log::error(log::kMain, text);
+    std::fprintf(stderr, "error while running the application: %s\n", text.c_str());
+    finish(101);
+  }
   open_log_file();
   log::info(log::kMain, "Starting launcher");
   const std::vector<std::string> args(argv + 1, argv + argc);

@@ -92,37 +92,45 @@ TEST_F(BridgeTest, ArgumentsThatAreNotJsonAreRefusedInThePage) {
   EXPECT_EQ(*outcome, "string");
 }
 
-TEST_F(BridgeTest, ASubFrameHasNoBridgeAndItsCallsAreRefused) {
-  // A same-origin frame posting straight to the message handler, without the top frame's bridge.
+// Only the bridge's own script, in a script world of its own, reaches the message handler: the
+// page's scripts and a same-origin frame's see none to post to.
+TEST_F(BridgeTest, NoScriptOfThePageOrOfAFrameSeesTheMessageHandler) {
   auto outcome = launcher->driver().execute_async(R"js(
     const done = arguments[arguments.length - 1];
+    const channelOf = (target) => {
+      const handlers = target.webkit && target.webkit.messageHandlers;
+      return Boolean(handlers && handlers.voviverevu);
+    };
     const frame = document.createElement("iframe");
     frame.srcdoc = "<p>frame</p>";
     frame.onload = () => {
       const inner = frame.contentWindow;
-      const hasBridge = typeof inner.__VOVIVEREVU__ !== "undefined";
-      inner.webkit.messageHandlers.voviverevu
-        .postMessage(JSON.stringify({ command: "automation_echo", args: {} }))
-        .then((reply) => done({ hasBridge, reply: JSON.parse(reply) }), (e) => done({ hasBridge, error: String(e) }));
+      done({ page: channelOf(window), frame: channelOf(inner),
+             frameBridge: typeof inner.__VOVIVEREVU__ !== "undefined" });
     };
     document.body.appendChild(frame);
   )js");
   ASSERT_TRUE(outcome) << outcome.error();
-  EXPECT_EQ(*outcome,
-            json({{"hasBridge", false},
-                  {"reply", {{"err", "Command automation_echo not allowed from this frame"}}}}));
+  EXPECT_EQ(*outcome, json({{"page", false}, {"frame", false}, {"frameBridge", false}}));
 }
 
-TEST_F(BridgeTest, AForgedMessageFromTheTopFrameIsRefused) {
-  // Only the injected bridge knows the token: a direct post without it is not a top-frame call.
+// A call over the size limit (32 MiB of text) is refused unread; a large one below it, several
+// times the page's largest (a skin upload), is answered.
+TEST_F(BridgeTest, ACallOverTheSizeLimitIsRefused) {
   auto outcome = launcher->driver().execute_async(R"js(
     const done = arguments[arguments.length - 1];
-    window.webkit.messageHandlers.voviverevu
-      .postMessage(JSON.stringify({ token: "0000", command: "launch", args: {} }))
-      .then((reply) => done(JSON.parse(reply)), (e) => done(String(e)));
+    const bridge = window.__VOVIVEREVU__;
+    const settle = (promise) => promise.then((value) => ({ length: value.text.length }), (error) => ({ error }));
+    Promise.all([
+      settle(bridge.invoke("automation_echo", { text: "y".repeat(8 << 20) })),
+      settle(bridge.invoke("automation_echo", { text: "z".repeat(32 << 20) })),
+    ]).then(done);
   )js");
   ASSERT_TRUE(outcome) << outcome.error();
-  EXPECT_EQ(*outcome, json({{"err", "Command launch not allowed from this frame"}}));
+  EXPECT_EQ(*outcome, json({{{"length", 8 << 20}}, {{"error", "invocation too large (over 32 MiB)"}}}));
+  auto after = launcher->invoke("app.version");
+  ASSERT_TRUE(after) << after.error();
+  EXPECT_EQ(*after, json({{"resolved", "1.0.0"}}));
 }
 
 }  // namespace

@@ -45,6 +45,36 @@ class OtherSite {
       </script></body></html>)",
                            "text/html");
     });
+    // A frame that takes itself to the launcher's page, and one that holds a frame of it.
+    server_.Get("/frame-to-launcher", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content(
+          "<html><body><script>location = 'voviverevu://localhost/index.html?by=frame';</script>"
+          "</body></html>",
+          "text/html");
+    });
+    server_.Get("/frame-holding-launcher", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content(
+          "<html><body><iframe src='voviverevu://localhost/index.html?by=inner'></iframe>"
+          "</body></html>",
+          "text/html");
+    });
+    // A frame that floods the bridge's message handler, when it finds one, with large and many
+    // messages, then tells the page.
+    server_.Get("/flooding-frame", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content(R"(<html><body><script>
+        const handlers = window.webkit && window.webkit.messageHandlers;
+        const channel = handlers && handlers.voviverevu;
+        let posted = 0;
+        if (channel) {
+          const large = "x".repeat(8 << 20);
+          const call = JSON.stringify({ command: "app.version", args: {} });
+          for (let i = 0; i < 8; ++i, ++posted) channel.postMessage(large).catch(() => {});
+          for (let i = 0; i < 20000; ++i, ++posted) channel.postMessage(call).catch(() => {});
+        }
+        parent.postMessage({ channel: Boolean(channel), posted }, "*");
+      </script></body></html>)",
+                           "text/html");
+    });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
   }
@@ -110,6 +140,18 @@ class NavigationTest : public ::testing::Test {
   }
 
   std::string opened() const { return read_file(opened_file); }
+
+  // Loads `address` in a new frame of the page; the first message the frame posts to the page.
+  std::expected<json, std::string> frame_report(const std::string& address) {
+    return launcher->driver().execute_async(R"js(
+      const [address, done] = arguments;
+      window.addEventListener("message", (event) => done(event.data));
+      const frame = document.createElement("iframe");
+      frame.src = address;
+      document.body.appendChild(frame);
+    )js",
+                                            json::array({address}));
+  }
 
   OtherSite site;
   TempDir opened_dir;
@@ -248,21 +290,64 @@ TEST_F(NavigationTest, AScriptCannotTakeTheMainFrameElsewhere) {
 }
 
 TEST_F(NavigationTest, ARemoteFrameLoadsButCannotReachTheBridge) {
-  auto outcome = launcher->driver().execute_async(R"js(
-    const [address, done] = arguments;
-    window.addEventListener("message", (event) => done(event.data));
-    const frame = document.createElement("iframe");
-    frame.src = address;
-    document.body.appendChild(frame);
-  )js",
-                                                  json::array({site.url("/frame")}));
+  auto outcome = frame_report(site.url("/frame"));
   ASSERT_TRUE(outcome) << outcome.error();
-  EXPECT_EQ((*outcome)["hasBridge"], false);
-  if ((*outcome)["channel"] == true) {
-    EXPECT_EQ((*outcome)["reply"], json({{"err", "Command launch not allowed from this frame"}}))
-        << outcome->dump();
+  EXPECT_EQ(*outcome, json({{"hasBridge", false}, {"channel", false}}));
+  expect_page_kept();
+}
+
+// The launcher's page never loads in a frame, whoever takes the frame there: the frame itself, the
+// launcher's own page, or a frame holding a frame.
+TEST_F(NavigationTest, TheLaunchersPageNeverLoadsInAFrame) {
+  struct Case {
+    std::string frame;
+    std::string refused;
+  };
+  const Case cases[] = {
+      {site.url("/frame-to-launcher"), "voviverevu://localhost/index.html?by=frame"},
+      {"voviverevu://localhost/index.html?by=page", "voviverevu://localhost/index.html?by=page"},
+      {site.url("/frame-holding-launcher"), "voviverevu://localhost/index.html?by=inner"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frame);
+    ASSERT_TRUE(launcher->driver().execute(R"js(
+      const frame = document.createElement("iframe");
+      frame.src = arguments[0];
+      document.body.appendChild(frame);
+      return true;
+    )js",
+                                           json::array({c.frame})));
+    ASSERT_TRUE(launcher->wait_for_log("A frame may not load the launcher's page: " + c.refused));
+    // Every frame, at any depth, whose document is of the launcher's origin.
+    auto framed = launcher->driver().execute(R"js(
+      const found = [];
+      const visit = (parent) => {
+        for (let i = 0; i < parent.frames.length; ++i) {
+          const frame = parent.frames[i];
+          try {
+            if (frame.location.protocol === "voviverevu:") found.push(frame.location.href);
+          } catch {}
+          visit(frame);
+        }
+      };
+      visit(window);
+      return found;
+    )js");
+    ASSERT_TRUE(framed) << framed.error();
+    EXPECT_EQ(*framed, json::array());
   }
   expect_page_kept();
+}
+
+// A frame finds no message handler to post to, so its flood of messages reaches nothing and the
+// page's own call answers.
+TEST_F(NavigationTest, AFramesFloodNeverReachesTheBridge) {
+  auto flood = frame_report(site.url("/flooding-frame"));
+  ASSERT_TRUE(flood) << flood.error();
+  EXPECT_EQ(*flood, json({{"channel", false}, {"posted", 0}}));
+  auto version = launcher->invoke("app.version");
+  ASSERT_TRUE(version) << version.error();
+  EXPECT_EQ(*version, json({{"resolved", "1.0.0"}}));
 }
 
 TEST_F(NavigationTest, TheWebEnginesOwnRequestsCarryItsUserAgent) {

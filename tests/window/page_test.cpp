@@ -21,12 +21,13 @@ class PageTest : public ::testing::Test {
     launcher = std::move(*started);
   }
 
-  // What the web view gets for `path` of the application's origin: status, media type and the
-  // body's bytes.
+  // What the web view gets for `path` of the application's origin: status, media type, the
+  // body's bytes and the headers that keep it out of frames.
   struct Fetched {
     int status = 0;
     std::string type;
     std::string body;
+    json framing;
   };
   std::expected<Fetched, std::string> fetch(const std::string& path) {
     auto outcome = launcher->driver().execute_async(R"js(
@@ -35,7 +36,11 @@ class PageTest : public ::testing::Test {
         const bytes = new Uint8Array(await response.arrayBuffer());
         let text = "";
         for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-        done({ status: response.status, type: response.headers.get("content-type"), body: btoa(text) });
+        const framing = {
+          "x-frame-options": response.headers.get("x-frame-options"),
+          "content-security-policy": response.headers.get("content-security-policy"),
+        };
+        done({ status: response.status, type: response.headers.get("content-type"), body: btoa(text), framing });
       }, (error) => done({ error: String(error) }));
     )js",
                                                     json::array({path}));
@@ -43,7 +48,8 @@ class PageTest : public ::testing::Test {
     if (outcome->contains("error")) return std::unexpected((*outcome)["error"].get<std::string>());
     return Fetched{(*outcome)["status"].get<int>(),
                    (*outcome)["type"].is_string() ? (*outcome)["type"].get<std::string>() : "",
-                   vv::base64_decode((*outcome)["body"].get<std::string>()).value_or("")};
+                   vv::base64_decode((*outcome)["body"].get<std::string>()).value_or(""),
+                   (*outcome)["framing"]};
   }
 
   std::unique_ptr<LauncherSession> launcher;
@@ -119,6 +125,9 @@ TEST_F(PageTest, EveryEmbeddedFileIsServedByteForByteWithItsMediaType) {
     ASSERT_TRUE(served) << key << ": " << served.error();
     EXPECT_EQ(served->status, 200) << key;
     EXPECT_EQ(served->type, media_type_of(key, bytes)) << key;
+    EXPECT_EQ(served->framing, json({{"x-frame-options", "DENY"},
+                                     {"content-security-policy", "frame-ancestors 'none'"}}))
+        << key << ": every answer refuses to be framed";
     EXPECT_TRUE(served->body == bytes) << key << " differs (" << served->body.size()
                                        << " bytes served, " << bytes.size() << " built)";
   }

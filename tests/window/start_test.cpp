@@ -1,6 +1,8 @@
 // The program started directly: its records, its exit codes and its window as X sees it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <regex>
 #include <sstream>
@@ -91,6 +93,41 @@ TEST_F(StartTest, AContextThatCannotBeBuiltEndsTheProgramWith101) {
   ASSERT_EQ(errors.size(), 1u) << launcher.error();
   EXPECT_NE(errors[0].find("context failed during its creation"), std::string::npos) << errors[0];
   EXPECT_EQ(startup_messages(log_text()), std::vector<std::string>{"Starting launcher"});
+}
+
+// The data folder, the log and the page's web data are for their owner only, whatever the umask;
+// a data folder of another user is refused and left as it is.
+TEST_F(StartTest, TheDataFolderIsItsOwnersOnlyAndAnotherUsersIsRefused) {
+  const mode_t umask_before = ::umask(022);
+  RunningProgram launcher(launcher_binary(), {},
+                          environment({{"VOVIVEREVU_TEST_CLOSE_AFTER_LOAD", "1"}}));
+  const auto code = launcher.wait(60s);
+  ::umask(umask_before);
+  ASSERT_EQ(code, std::optional<int>(0)) << launcher.error();
+  const auto folder = home.path() / "data" / "fr.brinmoor.launcher";
+  const auto mode = [](const std::filesystem::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+  };
+  EXPECT_EQ(mode(folder), 0700u);
+  EXPECT_EQ(mode(folder / "logs"), 0700u);
+  EXPECT_EQ(mode(folder / "logs" / "VovivereVU.log"), 0600u);
+  EXPECT_EQ(mode(folder / "webview"), 0700u);
+  EXPECT_EQ(mode(folder / "webview-cache"), 0700u);
+
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+  TempDir other;
+  const auto taken = other.path() / "fr.brinmoor.launcher";
+  std::filesystem::create_directories(taken);
+  ::chmod(taken.c_str(), 0777);
+  ASSERT_EQ(::chown(taken.c_str(), 65534, 65534), 0);
+  Environment env = environment();
+  env.push_back({"XDG_DATA_HOME", other.path().string()});
+  RunningProgram refused(launcher_binary(), {}, env);
+  ASSERT_EQ(refused.wait(30s), std::optional<int>(101));
+  EXPECT_EQ(refused.error(), "error while running the application: the data folder cannot be used: " +
+                                 taken.string() + " belongs to another user\n");
+  EXPECT_TRUE(std::filesystem::is_empty(taken)) << "nothing was written into it";
 }
 
 // A window property as xprop prints it ("" when the window has none).

@@ -15,16 +15,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path home() {
-  const char* value = std::getenv("HOME");
-  return value && *value ? fs::path(value) : fs::path("/");
+// A folder that may be unknown (no home).
+std::optional<fs::path> known(fs::path path) {
+  return path.empty() ? std::nullopt : std::optional(std::move(path));
 }
 
 // $VARIABLE when it is an absolute path, else `fallback` under the home folder.
-fs::path xdg(const char* variable, const char* fallback) {
+std::optional<fs::path> xdg(const char* variable, const char* fallback) {
   const char* value = std::getenv(variable);
-  if (value && *value == '/') return value;
-  return home() / fallback;
+  if (value && *value == '/') return fs::path(value);
+  const fs::path home = home_dir();
+  return home.empty() ? std::nullopt : std::optional(home / fallback);
+}
+
+std::optional<fs::path> with_identifier(std::optional<fs::path> folder) {
+  return folder ? std::optional(*folder / kIdentifier) : std::nullopt;
 }
 
 std::optional<fs::path> special(GUserDirectory directory) {
@@ -37,16 +42,16 @@ using Resolver = std::function<std::optional<fs::path>()>;
 // The known folders by the names the page uses.
 const std::map<std::string, Resolver, std::less<>>& known_folders() {
   static const std::map<std::string, Resolver, std::less<>> folders{
-      {"appData", [] { return std::optional(app_data_dir()); }},
-      {"appLocalData", [] { return std::optional(app_data_dir()); }},
-      {"appConfig", [] { return std::optional(xdg("XDG_CONFIG_HOME", ".config") / kIdentifier); }},
-      {"appCache", [] { return std::optional(xdg("XDG_CACHE_HOME", ".cache") / kIdentifier); }},
-      {"appLog", [] { return std::optional(app_log_dir()); }},
-      {"home", [] { return std::optional(home()); }},
-      {"data", [] { return std::optional(xdg("XDG_DATA_HOME", ".local/share")); }},
-      {"localData", [] { return std::optional(xdg("XDG_DATA_HOME", ".local/share")); }},
-      {"config", [] { return std::optional(xdg("XDG_CONFIG_HOME", ".config")); }},
-      {"cache", [] { return std::optional(xdg("XDG_CACHE_HOME", ".cache")); }},
+      {"appData", [] { return known(app_data_dir()); }},
+      {"appLocalData", [] { return known(app_data_dir()); }},
+      {"appConfig", [] { return with_identifier(xdg("XDG_CONFIG_HOME", ".config")); }},
+      {"appCache", [] { return with_identifier(xdg("XDG_CACHE_HOME", ".cache")); }},
+      {"appLog", [] { return known(app_log_dir()); }},
+      {"home", [] { return known(home_dir()); }},
+      {"data", [] { return xdg("XDG_DATA_HOME", ".local/share"); }},
+      {"localData", [] { return xdg("XDG_DATA_HOME", ".local/share"); }},
+      {"config", [] { return xdg("XDG_CONFIG_HOME", ".config"); }},
+      {"cache", [] { return xdg("XDG_CACHE_HOME", ".cache"); }},
       {"temp", [] {
          const char* value = std::getenv("TMPDIR");
          return std::optional(fs::path(value && *value == '/' ? value : "/tmp"));

@@ -33,13 +33,13 @@ std::filesystem::path temp_name_for(const std::filesystem::path& target) {
 
 }  // namespace
 
-Result<TempSiblingFile> TempSiblingFile::create(std::filesystem::path target) {
+Result<TempSiblingFile> TempSiblingFile::create(std::filesystem::path target, mode_t mode) {
   if (target.filename().empty()) {
     return fail_with(TarnwickError::io(std::make_error_code(std::errc::is_a_directory), target));
   }
   for (int attempt = 0; attempt < 64; ++attempt) {
     auto temp_path = temp_name_for(target);
-    const int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0) return TempSiblingFile(std::move(target), std::move(temp_path), fd);
     if (errno != EEXIST) return fail_with(TarnwickError::io(last_error(), target));
   }
@@ -104,8 +104,8 @@ Result<> TempSiblingFile::commit(Sync sync) {
 }
 
 Result<> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
-                               TempSiblingFile::Sync sync) {
-  auto file = TempSiblingFile::create(target);
+                               TempSiblingFile::Sync sync, mode_t mode) {
+  auto file = TempSiblingFile::create(target, mode);
   if (!file) return fail_with(std::move(file.error()));
   if (auto written = file->write(bytes); !written) return written;
   return file->commit(sync);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
@@ -19,8 +21,9 @@ class TempSiblingFile {
     None,  // the content is left to the system's cache
   };
 
-  // Creates the temporary file; the target's folder must exist. `IO` on failure.
-  static Result<TempSiblingFile> create(std::filesystem::path target);
+  // Creates the temporary file, with `mode` (less the umask) for the target to keep; the target's
+  // folder must exist. `IO` on failure.
+  static Result<TempSiblingFile> create(std::filesystem::path target, mode_t mode = 0666);
 
   TempSiblingFile(TempSiblingFile&& other) noexcept;
   TempSiblingFile& operator=(TempSiblingFile&& other) noexcept;
@@ -53,9 +56,10 @@ class TempSiblingFile {
   std::uint64_t bytes_written_ = 0;
 };
 
-// Replaces `target` with `bytes` through a `TempSiblingFile`; the folder must exist.
+// Replaces `target` with `bytes` through a `TempSiblingFile` of `mode`; the folder must exist.
 Result<> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
-                               TempSiblingFile::Sync sync = TempSiblingFile::Sync::Data);
+                               TempSiblingFile::Sync sync = TempSiblingFile::Sync::Data,
+                               mode_t mode = 0666);
 
 // Creates `folder` with every missing ancestor; `IO` on failure (also when a file is in the way).
 Result<> create_folders(const std::filesystem::path& folder);

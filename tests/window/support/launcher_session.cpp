@@ -26,14 +26,30 @@ std::expected<std::unique_ptr<LauncherSession>, std::string> LauncherSession::st
   launcher->session_.emplace(std::move(*session));
 
   // The session starts on the page that is loading: wait for its script and the bridge.
-  const auto deadline = std::chrono::steady_clock::now() + 15s;
+  if (auto ready = launcher->wait_for_page(); !ready) return std::unexpected(ready.error());
+  return launcher;
+}
+
+std::expected<void, std::string> LauncherSession::wait_for_page(std::chrono::milliseconds within) {
+  const auto deadline = std::chrono::steady_clock::now() + within;
   while (std::chrono::steady_clock::now() < deadline) {
-    auto ready = launcher->session_->execute(
+    auto ready = session_->execute(
         "return document.readyState === 'complete' && typeof window.__VOVIVEREVU__ === 'object';");
-    if (ready && *ready == true) return launcher;
+    if (ready && *ready == true) return {};
     std::this_thread::sleep_for(100ms);
   }
   return std::unexpected("the page did not load with its bridge");
+}
+
+std::expected<void, std::string> LauncherSession::wait_for_log(const std::string& text,
+                                                               std::chrono::milliseconds within) {
+  const auto deadline = std::chrono::steady_clock::now() + within;
+  while (read_file(log_file()).find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() >= deadline)
+      return std::unexpected("no record \"" + text + "\" in the log:\n" + read_file(log_file()));
+    std::this_thread::sleep_for(100ms);
+  }
+  return {};
 }
 
 LauncherSession::~LauncherSession() {

@@ -25,6 +25,11 @@ class LauncherSession {
   WebDriverSession& driver() { return *session_; }
   const std::filesystem::path& home() const { return home_.path(); }
   std::filesystem::path log_file() const;
+  // Waits until the log file holds `text`; fails with the log's text after `within`.
+  std::expected<void, std::string> wait_for_log(const std::string& text,
+                                                std::chrono::milliseconds within = 20s);
+  // Waits until the page of a fresh document has its bridge.
+  std::expected<void, std::string> wait_for_page(std::chrono::milliseconds within = 15s);
 
   // Calls window.__VOVIVEREVU__.invoke(command, args) in the page.
   std::expected<InvokeOutcome, std::string> invoke(const std::string& command,

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <thread>
 
 namespace vv::test {
@@ -90,6 +92,47 @@ std::string command_output(const std::vector<std::string>& command) {
                          std::vector<std::string>(command.begin() + 1, command.end()), {});
   program.wait(10s);
   return program.output();
+}
+
+namespace {
+
+// The parent of each live process, from /proc/<pid>/stat (its fields after the command name).
+std::multimap<pid_t, pid_t> children_by_parent() {
+  std::multimap<pid_t, pid_t> children;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string line = read_file(entry.path() / "stat");
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(line.substr(close + 1));
+    char state = 0;
+    pid_t parent = 0;
+    if (!(fields >> state >> parent) || state == 'Z') continue;
+    children.emplace(parent, static_cast<pid_t>(std::stoi(pid)));
+  }
+  return children;
+}
+
+}  // namespace
+
+std::vector<pid_t> descendant_processes(const std::string& name) {
+  const auto children = children_by_parent();
+  std::vector<pid_t> found;
+  std::vector<pid_t> pending{getpid()};
+  while (!pending.empty()) {
+    const pid_t parent = pending.back();
+    pending.pop_back();
+    for (auto [it, end] = children.equal_range(parent); it != end; ++it) {
+      const pid_t child = it->second;
+      pending.push_back(child);
+      const std::string command = read_file("/proc/" + std::to_string(child) + "/cmdline");
+      const std::string program = command.substr(0, command.find('\0'));
+      if (std::filesystem::path(program).filename() == name) found.push_back(child);
+    }
+  }
+  return found;
 }
 
 }  // namespace vv::test

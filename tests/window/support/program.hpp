@@ -52,4 +52,8 @@ std::string read_file(const std::filesystem::path& path);
 // Runs a program and gives its standard output (for xwininfo, xprop).
 std::string command_output(const std::vector<std::string>& command);
 
+// The live processes below this one (children, their children...) whose program is named
+// `name` ("WebKitWebProcess").
+std::vector<pid_t> descendant_processes(const std::string& name);
+
 }  // namespace vv::test

@@ -4,6 +4,7 @@
 
 #include "lib/log.hpp"
 #include "lib/plugins/store/store_path.hpp"
+#include "lib/private_files.hpp"
 #include "lib/tasks.hpp"
 #include "util/atomic_file.hpp"
 #include "util/json_file.hpp"
@@ -132,7 +133,9 @@ std::expected<void, std::string> StoreFile::save() {
   if (auto made = tarnwick::create_folders(path_.parent_path()); !made)
     return failed(made.error().display());
   if (leads_out()) return failed("its path leads out of the store folder");
-  if (auto written = tarnwick::write_file_atomically(path_, text); !written)
+  if (auto written = tarnwick::write_file_atomically(path_, text, tarnwick::TempSiblingFile::Sync::Data,
+                                                     kPrivateFileMode);
+      !written)
     return failed(written.error().display());
   std::lock_guard lock(mutex_);
   if (revision > saved_revision_) saved_revision_ = revision;

@@ -1,12 +1,18 @@
 #include "lib/shell/gtk/asset_scheme.hpp"
 
 #include <string>
+#include <utility>
 
 #include "lib/assets/serve_asset.hpp"
 #include "lib/shell/app_origin.hpp"
 
 namespace vv::gtk {
 namespace {
+
+constexpr std::pair<const char*, const char*> kFrameRefusal[] = {
+    {"X-Frame-Options", "DENY"},
+    {"Content-Security-Policy", "frame-ancestors 'none'"},
+};
 
 struct SchemeData {
   AssetTable assets;
@@ -36,9 +42,11 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
   webkit_uri_scheme_response_set_status(response, 200, "OK");
   webkit_uri_scheme_response_set_content_type(response, served->media_type.c_str());
-  // The same type as a header too, which is what the page's fetch() sees.
+  // The same type as a header too, which is what the page's fetch() sees, and the headers that
+  // keep the page out of any frame.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", served->media_type.c_str());
+  for (const auto& [name, value] : kFrameRefusal) soup_message_headers_append(headers, name, value);
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers over
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);

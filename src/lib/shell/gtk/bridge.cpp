@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <memory>
-#include <random>
 
 #include "lib/shell/app_origin.hpp"
 #include "lib/shell/gtk/bridge_script.hpp"
@@ -11,16 +10,23 @@
 namespace vv::gtk {
 namespace {
 
-std::string random_token() {
-  std::random_device source;
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string token;
-  for (int i = 0; i < 8; ++i) {
-    const unsigned int word = source();
-    for (int shift = 0; shift < 32; shift += 4) token += kHex[(word >> shift) & 15];
-  }
-  return token;
+// Adds `source` to the application's top frame at document start, in `world` (the page's own
+// when null).
+void add_top_frame_script(WebKitUserContentManager* manager, const std::string& source,
+                          const char* world) {
+  const std::string allow = std::string(kAppOrigin) + "/*";
+  const char* allow_list[] = {allow.c_str(), nullptr};
+  constexpr auto frames = WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
+  constexpr auto time = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;
+  WebKitUserScript* script =
+      world ? webkit_user_script_new_for_world(source.c_str(), frames, time, world, allow_list, nullptr)
+            : webkit_user_script_new(source.c_str(), frames, time, allow_list, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
 }
+
+const std::string kWorld(kBridgeWorld);
+const std::string kHandler(kBridgeHandler);
 
 // The page's pending Promise; used and released only on the main loop.
 class ReplyChannel {
@@ -77,6 +83,14 @@ std::string string_member(const Json& message, const char* key) {
   return found != message.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
+// The length of a string value as the page's script counts it, read without copying the text.
+std::size_t string_length(JSCValue* value) {
+  JSCValue* length = jsc_value_object_get_property(value, "length");
+  const double count = jsc_value_to_double(length);
+  g_object_unref(length);
+  return count > 0 ? static_cast<std::size_t>(count) : 0;
+}
+
 }  // namespace
 
 std::string encode_answer(const Answer& answer) {
@@ -93,30 +107,24 @@ Bridge::Bridge(WebKitUserContentManager* manager, WebKitWebView* view, std::stri
     : manager_(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(manager))),
       view_(view),
       window_label_(std::move(window_label)),
-      router_(std::move(router)),
-      token_(random_token()) {
-  add_page_script(bridge_script(token_));
+      router_(std::move(router)) {
+  add_page_script(bridge_script());
+  add_top_frame_script(manager_, bridge_channel_script(), kWorld.c_str());
 
-  const std::string signal = "script-message-with-reply-received::" + std::string(kBridgeHandler);
+  const std::string signal = "script-message-with-reply-received::" + kHandler;
   handler_id_ = g_signal_connect(manager_, signal.c_str(), G_CALLBACK(&Bridge::on_message), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(
-      manager_, std::string(kBridgeHandler).c_str(), nullptr);
+      manager_, kHandler.c_str(), kWorld.c_str());
 }
 
 void Bridge::add_page_script(const std::string& source) {
-  const std::string allow = std::string(kAppOrigin) + "/*";
-  const char* allow_list[] = {allow.c_str(), nullptr};
-  WebKitUserScript* script =
-      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
-  webkit_user_content_manager_add_script(manager_, script);
-  webkit_user_script_unref(script);
+  add_top_frame_script(manager_, source, nullptr);
 }
 
 Bridge::~Bridge() {
   g_signal_handler_disconnect(manager_, handler_id_);
-  webkit_user_content_manager_unregister_script_message_handler(
-      manager_, std::string(kBridgeHandler).c_str());
+  webkit_user_content_manager_unregister_script_message_handler_in_world(
+      manager_, kHandler.c_str(), kWorld.c_str());
   g_object_unref(manager_);
 }
 
@@ -128,6 +136,10 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value,
 
 void Bridge::receive(JSCValue* value, WebKitScriptMessageReply* reply) {
   auto channel = std::make_shared<ReplyChannel>(reply, jsc_value_get_context(value));
+  if (jsc_value_is_string(value) && string_length(value) > kMaxCallLength) {
+    channel->send(encode_answer(reject("invocation too large (over " + std::to_string(kMaxCallLength >> 20) + " MiB)")));
+    return;
+  }
   Json message;
   if (jsc_value_is_string(value)) {
     char* text = jsc_value_to_string(value);
@@ -144,8 +156,9 @@ void Bridge::receive(JSCValue* value, WebKitScriptMessageReply* reply) {
   Invocation invocation{
       .command = command,
       .args = message.contains("args") ? message["args"] : Json::object(),
+      // Only the channel script of the top frame reaches the handler, in its own world.
       .origin = {.window_label = window_label_,
-                 .top_frame = string_member(message, "token") == token_,
+                 .top_frame = true,
                  .local = page_uri && is_app_origin(page_uri)},
       .answer = {},
   };

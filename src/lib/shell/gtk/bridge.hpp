@@ -2,12 +2,18 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
 #include "lib/shell/invocation.hpp"
 
 namespace vv::gtk {
+
+// The longest call the bridge reads, in characters of its text as the page's script counts them;
+// a longer one is refused before it is read. The page's largest call, a skin upload (a picture of
+// at most 1 MiB sent base64-encoded as a request body), stays far below it.
+inline constexpr std::size_t kMaxCallLength = std::size_t{32} << 20;
 
 // The native end of the page's calls in one web view. Each message becomes an Invocation whose
 // answer, given once from any thread, goes back through the main loop as the Promise's outcome.
@@ -16,8 +22,9 @@ class Bridge {
  public:
   using Router = std::function<void(Invocation)>;
 
-  // Installs the page script and the message handler on `manager`, for the view labelled
-  // `window_label`. `router` runs on the main loop.
+  // Installs the page's side of the bridge, its channel script and the message handler (in the
+  // bridge's own script world) on `manager`, for the view labelled `window_label`. `router` runs
+  // on the main loop.
   Bridge(WebKitUserContentManager* manager, WebKitWebView* view, std::string window_label,
          Router router);
   ~Bridge();
@@ -37,7 +44,6 @@ class Bridge {
   WebKitWebView* view_;
   std::string window_label_;
   Router router_;
-  std::string token_;
   gulong handler_id_ = 0;
 };
 

@@ -1,36 +1,46 @@
 #include "lib/shell/gtk/bridge_script.hpp"
 
+#include <utility>
+
 namespace vv::gtk {
 namespace {
 
-// Replies arrive as JSON text: {"ok": value} or {"err": value}. The Promise is rejected with the
-// plain value, never an Error object.
+// The two sides exchange texts "<call number> <JSON text>" in events on the document: a call
+// {"command", "args"} one way, its answer {"ok": value} or {"err": value} the other. The Promise is
+// rejected with the plain value, never an Error object.
 constexpr std::string_view kScript = R"js((() => {
   "use strict";
   if (window.top !== window || window.__VOVIVEREVU__) return;
-  const handlers = window.webkit && window.webkit.messageHandlers;
-  const channel = handlers && handlers["@HANDLER@"];
-  if (!channel) return;
-  const post = channel.postMessage.bind(channel);
-  const token = "@TOKEN@";
+  const dispatch = EventTarget.prototype.dispatchEvent.bind(document);
+  const Message = CustomEvent;
+  const pending = new Map();
+  let lastCall = 0;
   const listeners = new Map();
+
+  document.addEventListener("@ANSWER@", (event) => {
+    const text = String(event.detail);
+    const space = text.indexOf(" ");
+    const number = Number(text.slice(0, space));
+    const call = pending.get(number);
+    if (!call) return;
+    pending.delete(number);
+    const answer = JSON.parse(text.slice(space + 1));
+    if (Object.prototype.hasOwnProperty.call(answer, "ok")) call.resolve(answer.ok);
+    else call.reject(answer.err);
+  });
 
   function invoke(command, args) {
     let message;
     try {
-      message = JSON.stringify({ token, command: String(command), args: args === undefined ? {} : args });
+      message = JSON.stringify({ command: String(command), args: args === undefined ? {} : args });
     } catch (error) {
       return Promise.reject(String(error));
     }
-    return post(message).then(
-      (reply) => {
-        const answer = JSON.parse(reply);
-        if (Object.prototype.hasOwnProperty.call(answer, "ok")) return answer.ok;
-        throw answer.err;
-      },
-      (error) => {
-        throw String((error && error.message) || error);
-      });
+    return new Promise((resolve, reject) => {
+      const number = ++lastCall;
+      pending.set(number, { resolve, reject });
+      dispatch(new Message("@CALL@", { detail: number + " " + message }));
+    });
   }
 
   async function listen(event, handler) {
@@ -74,19 +84,44 @@ constexpr std::string_view kScript = R"js((() => {
 })();
 )js";
 
-void replace(std::string& text, std::string_view marker, std::string_view value) {
-  const std::size_t at = text.find(marker);
-  if (at != std::string::npos) text.replace(at, marker.size(), value);
+constexpr std::string_view kChannelScript = R"js((() => {
+  "use strict";
+  if (window.top !== window) return;
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const channel = handlers && handlers["@HANDLER@"];
+  if (!channel) return;
+  const post = channel.postMessage.bind(channel);
+  const answer = (number, text) => document.dispatchEvent(new CustomEvent("@ANSWER@", { detail: number + " " + text }));
+  document.addEventListener("@CALL@", (event) => {
+    const text = String(event.detail);
+    const space = text.indexOf(" ");
+    const number = text.slice(0, space);
+    post(text.slice(space + 1)).then(
+      (reply) => answer(number, reply),
+      (error) => answer(number, JSON.stringify({ err: String((error && error.message) || error) })));
+  });
+})();
+)js";
+
+// The names of the two events between the page's side and the channel.
+constexpr std::string_view kCallEvent = "voviverevu-call";
+constexpr std::string_view kAnswerEvent = "voviverevu-answer";
+
+std::string with_names(std::string_view source) {
+  std::string script(source);
+  const std::pair<std::string_view, std::string_view> names[] = {
+      {"@HANDLER@", kBridgeHandler}, {"@CALL@", kCallEvent}, {"@ANSWER@", kAnswerEvent}};
+  for (const auto& [marker, value] : names) {
+    for (std::size_t at = script.find(marker); at != std::string::npos; at = script.find(marker, at))
+      script.replace(at, marker.size(), value);
+  }
+  return script;
 }
 
 }  // namespace
 
-std::string bridge_script(std::string_view token) {
-  std::string script(kScript);
-  replace(script, "@HANDLER@", kBridgeHandler);
-  replace(script, "@TOKEN@", token);
-  return script;
-}
+std::string bridge_script() { return with_names(kScript); }
+std::string bridge_channel_script() { return with_names(kChannelScript); }
 
 std::string emit_script(std::string_view event_json, std::string_view payload_json) {
   std::string script = "window.__VOVIVEREVU__ && window.__VOVIVEREVU__.__emit(";

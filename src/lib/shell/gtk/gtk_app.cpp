@@ -14,6 +14,7 @@
 #include "lib/identity.hpp"
 #include "lib/log.hpp"
 #include "lib/plugins/opener/link_click_script.hpp"
+#include "lib/private_files.hpp"
 #include "lib/shell/app_origin.hpp"
 #include "lib/shell/gtk/asset_scheme.hpp"
 #include "lib/shell/gtk/automation_commands.hpp"
@@ -21,6 +22,7 @@
 #include "lib/shell/gtk/main_loop.hpp"
 #include "lib/shell/gtk/navigation_policy.hpp"
 #include "lib/shell/gtk/signal.hpp"
+#include "lib/shell/gtk/web_process_watch.hpp"
 #include "lib/shell/route_invocation.hpp"
 #include "lib/tasks.hpp"
 
@@ -85,9 +87,12 @@ GtkApp::GtkApp(AppContext context, ShellOptions options)
 GtkApp::~GtkApp() = default;
 
 WebKitWebContext* GtkApp::make_web_context() {
-  // The page's storage and caches persist under the user's data folder.
+  // The page's storage and caches persist under the user's data folder, in folders of the user
+  // alone (the web engine makes its files there readable by all).
   const std::string data = (app_data_dir() / "webview").string();
   const std::string cache = (app_data_dir() / "webview-cache").string();
+  for (const std::string& folder : {data, cache})
+    if (auto made = make_private_folder(folder); !made) log::warn(log::kMain, made.error());
   WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
   WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data_manager);
@@ -174,6 +179,7 @@ void GtkApp::create_window(const WindowConfig& config) {
                    this);
   }
 
+  watch_web_process(view, GTK_WINDOW(main_->widget()), app_url(config.url));
   webkit_web_view_load_uri(view, app_url(config.url).c_str());
   if (config.visible) gtk_widget_show(main_->widget());
 }

@@ -60,9 +60,15 @@ gboolean decide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDeci
     }
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
       auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-      if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
       const std::string uri =
           webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+      if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) {
+        if (!is_app_origin(uri)) return FALSE;
+        // The application's page in a frame would share the page's origin.
+        log::warn(log::kMain, "A frame may not load the launcher's page: " + uri);
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }
       if (is_app_origin(uri)) return FALSE;
       webkit_policy_decision_ignore(decision);
       if (state->followed_link == uri && opens_externally(uri)) open_outside(uri);
