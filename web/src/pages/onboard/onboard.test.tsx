@@ -95,6 +95,19 @@ describe("sign-in page", () => {
     expect(path()).toBe("/onboard");
   });
 
+  it("a token the credential store cannot keep shows the store's text and keeps the form", async () => {
+    const refusal = "Credential store unavailable: The name org.freedesktop.secrets was not provided by any .service files";
+    bridge.handlers.credential_set = () => Promise.reject(refusal);
+    await startPage();
+    await signIn(A.email, "pa");
+
+    await waitFor(() => expect(notified()).toEqual([refusal]));
+    expect(screen.getByPlaceholderText("Entrez votre nom d'utilisateur.")).toHaveValue(A.email);
+    expect(path()).toBe("/onboard");
+    expect(bridge.stored.user).toEqual({ all: [] });
+    expect(AuthStore.getState().user).toBeUndefined();
+  });
+
   it("sends empty fields too", async () => {
     await startPage();
     await signIn("", "");
