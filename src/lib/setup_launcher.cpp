@@ -1,8 +1,7 @@
 // The setup step of the start-up (declared in startup.hpp), apart from `run` so that it can be
 // exercised without the GTK shell.
-#include "http/client.hpp"
-#include "lib/identity.hpp"
 #include "lib/log.hpp"
+#include "lib/shared_http_client.hpp"
 #include "lib/startup.hpp"
 #include "lib/tray_actions.hpp"
 
@@ -17,9 +16,7 @@ std::expected<void, std::string> setup_launcher(ShellSetup& shell) {
   if (auto tray = shell.add_tray_icon(std::move(menu), &handle_tray_menu_event); !tray) {
     return std::unexpected(tray.error());
   }
-  tarnwick::http::ClientOptions options;
-  options.user_agent = std::string(kUserAgent);
-  shell.manage_http_client(tarnwick::http::Client::create(std::move(options)));
+  shell.manage_http_client(tarnwick::http::Client::create(shared_client_options()));
   log::info(log::kMain, "Launcher setup complete");
   return {};
 }

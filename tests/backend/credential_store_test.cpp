@@ -111,6 +111,32 @@ TEST(CredentialStoreWithoutService, FailsWithAClearError) {
       ::testing::ExitedWithCode(0), "Credential store unavailable: ");
 }
 
+// Signing in on a desktop without a Secret Service: the page's `credential_set` is refused with
+// the store's text, and the log says whose token could not be stored and why (not the token).
+TEST(CredentialStoreWithoutService, ATokenThatCannotBeStoredIsLogged) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_EXIT(
+      {
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vovivereVU-bus", 1);
+        ::unsetenv("DISPLAY");
+        auto& log = testing::RecordingLog::get();
+        log.clear();
+        testing::RecordingApp app;
+        testing::AnswerBox box;
+        Invocation invocation = box.call("credential_set", {{"username", "steve"}, {"token", "secret-token"}});
+        if (!dispatch_command(invocation, app)) std::exit(2);
+        const auto answer = box.wait();
+        const std::string refusal = answer && !*answer ? answer->error() : "<no refusal>";
+        const auto records = log.records_for(log::kCommands);
+        const bool logged = records.size() == 1 && records[0].level == "ERROR" &&
+                            records[0].message == "Could not store the token of steve: " + refusal;
+        const bool secret_kept = records.empty() || records[0].message.find("secret-token") == std::string::npos;
+        std::fprintf(stderr, "%s\n%s\n", refusal.c_str(), records.empty() ? "<no record>" : records[0].message.c_str());
+        std::exit(refusal.starts_with("Credential store unavailable: ") && logged && secret_kept ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "Credential store unavailable: ");
+}
+
 // A bus that takes the connection and then never says a word: the call gives up in time.
 TEST(CredentialStoreWithoutService, ABusThatNeverAnswersDoesNotHoldTheCall) {
   ::testing::FLAGS_gtest_death_test_style = "threadsafe";

@@ -154,6 +154,57 @@ TEST_F(HttpFetchTest, CancelEndsARunningRequest) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
 }
 
+// A server that stops answering, before the head, after it or in the middle of the body, fails
+// the request once nothing has moved for the stall limit; a slow answer that keeps coming
+// does not, also when it takes longer than the limit in all.
+TEST_F(HttpFetchTest, ARequestWithoutProgressForTheStallLimitFails) {
+  using namespace std::chrono_literals;
+  plugin_ = make_http_plugin(FetchOptions{.proxy = "", .user_agent = "voviverevu/1.0.0", .stall_limit = 1s});
+  std::string slow_body;
+  for (int i = 0; i < 30; ++i) slow_body += static_cast<char>('a' + i % 26);
+  server_.serve("/never", Reply::ok("never sent").delayed(1h));
+  server_.serve("/head-only", Reply::ok("never sent").silent_after_head());
+  server_.serve("/half", Reply::ok(std::string(64 * 1024, 'x')).silent_after(1000));
+  server_.serve("/slow", Reply::ok(slow_body).in_pieces(1, 100ms));
+  const struct {
+    std::string path;
+    bool answered;
+  } cases[] = {{"/never", false}, {"/head-only", false}, {"/half", false}, {"/slow", true}};
+  for (const auto& c : cases) {
+    const auto rid = fetch(Json{{"url", server_.url(c.path)}});
+    ASSERT_TRUE(rid);
+    const Answer answer = send(*rid);
+    if (c.answered) {
+      ASSERT_TRUE(answer) << c.path << ": " << answer.error();
+      EXPECT_EQ(body(*rid), slow_body);
+    } else {
+      EXPECT_EQ(answer, reject("error sending request for url (" + server_.url(c.path) +
+                               "): operation timed out, no progress for 1000 ms"))
+          << c.path;
+    }
+  }
+}
+
+// An answer's body is kept up to the limit, with or without a stated length; one byte more
+// fails the request instead of filling the memory.
+TEST_F(HttpFetchTest, AnAnswerOverTheBodyLimitFails) {
+  const std::string full(kMaxFetchBodyBytes, 'b');
+  server_.serve("/full", Reply::ok(full));
+  server_.serve("/over", Reply::ok(full + "!"));
+  server_.serve("/over-chunked", Reply::ok(full + "!").chunked());
+  const auto rid = fetch(Json{{"url", server_.url("/full")}});
+  ASSERT_TRUE(rid);
+  ASSERT_TRUE(send(*rid));
+  EXPECT_EQ(body(*rid).size(), kMaxFetchBodyBytes);
+  for (const std::string path : {"/over", "/over-chunked"}) {
+    const auto over = fetch(Json{{"url", server_.url(path)}});
+    ASSERT_TRUE(over);
+    EXPECT_EQ(send(*over), reject("error reading the answer of url (" + server_.url(path) +
+                                  "): its body is larger than 33554432 bytes"))
+        << path;
+  }
+}
+
 // The page's calls on one fetch may arrive together: it is sent once, and its body is handed
 // over once and intact.
 TEST_F(HttpFetchTest, ConcurrentCallsOnOneFetchSendItOnceAndHandTheBodyOverOnce) {

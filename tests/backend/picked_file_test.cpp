@@ -122,6 +122,40 @@ TEST(PickedFiles, TheFileReadIsTheFileChecked) {
   fs::remove_all(folder);
 }
 
+// A picked file over the limit is refused from its size, without being read (the files here
+// are sparse: reading one whole would take its size in memory).
+TEST(PickedFiles, AFileOverTheLimitIsRefused) {
+  const fs::path folder = fs::temp_directory_path() / ("vv-picked-size-" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  auto picked = std::make_shared<PickedFiles>();
+  const Plugin files = make_fs_plugin(picked);
+  RecordingApp app;
+  const struct {
+    std::string name;
+    std::uint64_t size;
+    bool read;
+  } cases[] = {
+      {"at-the-limit.png", kMaxReadFileBytes, true},
+      {"one-byte-over.png", kMaxReadFileBytes + 1, false},
+      {"huge.png", std::uint64_t{64} << 30, false},
+  };
+  for (const auto& c : cases) {
+    const fs::path path = folder / c.name;
+    std::ofstream(path).close();
+    fs::resize_file(path, c.size);
+    picked->admit(path);
+    const Answer answer = call(files, "read_file", Json{{"path", path.string()}}, app);
+    if (c.read) {
+      ASSERT_TRUE(answer) << c.name << ": " << answer.error();
+      EXPECT_EQ(base64_decode(answer->get<std::string>()).value_or("").size(), c.size) << c.name;
+    } else {
+      EXPECT_EQ(answer, reject("file too large: " + path.string() + " is over the limit of 4194304 bytes")) << c.name;
+    }
+  }
+  fs::remove_all(folder);
+}
+
 TEST(PickedFiles, FilterPatternsIgnoreLetterCase) {
   EXPECT_EQ(extension_pattern("png"), "*.[pP][nN][gG]");
   EXPECT_EQ(extension_pattern("jpeg"), "*.[jJ][pP][eE][gG]");

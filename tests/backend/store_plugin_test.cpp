@@ -7,9 +7,11 @@
 #include <fstream>
 #include <iterator>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
+#include "lib/plugins/store/damaged_store.hpp"
 #include "lib/plugins/store/store_file.hpp"
 #include "lib/plugins/store/store_plugin.hpp"
 #include "plugin_test_app.hpp"
@@ -45,7 +47,8 @@ TEST_F(StorePluginTest, GetSetAndTheOtherCommandsThenSave) {
   const Plugin store = make_store_plugin(folder_);
   const auto rid = call(store, "load", Json{{"path", "storage.json"}, {"autoSave", false}}, app_);
   ASSERT_TRUE(rid) << rid.error();
-  const Json id = *rid;
+  const Json id = (*rid)["rid"];
+  EXPECT_EQ((*rid)["setAside"], nullptr);
   EXPECT_EQ(call(store, "get", Json{{"rid", id}, {"key", "user"}}, app_), Answer(Json{{"exists", false}, {"value", nullptr}}));
   const Json user = Json::parse(R"({"all": [{"email": "a@b.c", "username": "Ann"}], "current": null})");
   EXPECT_EQ(call(store, "set", Json{{"rid", id}, {"key", "user"}, {"value", user}}, app_), Answer(Json()));
@@ -67,7 +70,7 @@ TEST_F(StorePluginTest, GetSetAndTheOtherCommandsThenSave) {
   EXPECT_EQ(call(store, "clear", Json{{"rid", id}}, app_), Answer(Json()));
   EXPECT_EQ(call(store, "length", Json{{"rid", id}}, app_), Answer(Json(0)));
   // The same file again is the same store; an unknown id is refused.
-  EXPECT_EQ(call(store, "load", Json{{"path", "storage.json"}}, app_), Answer(id));
+  EXPECT_EQ(call(store, "load", Json{{"path", "storage.json"}}, app_), Answer(Json{{"rid", id}, {"setAside", nullptr}}));
   EXPECT_EQ(call(store, "get_store", Json{{"path", "storage.json"}}, app_), Answer(id));
   EXPECT_EQ(call(store, "get_store", Json{{"path", "other.json"}}, app_), Answer(Json()));
   EXPECT_EQ(call(store, "keys", Json{{"rid", 999}}, app_), reject("store not found: 999"));
@@ -76,7 +79,7 @@ TEST_F(StorePluginTest, GetSetAndTheOtherCommandsThenSave) {
 TEST_F(StorePluginTest, AutomaticSavingWritesTheFileAndALaterLoadReadsIt) {
   {
     const Plugin store = make_store_plugin(folder_);
-    const Json id = *call(store, "load", Json{{"path", "storage.json"}, {"autoSave", true}}, app_);
+    const Json id = (*call(store, "load", Json{{"path", "storage.json"}, {"autoSave", true}}, app_))["rid"];
     for (int i = 0; i <= 20; ++i) call(store, "set", Json{{"rid", id}, {"key", "options"}, {"value", {{"ram", i}}}}, app_);
     // Written by itself, shortly after the last change.
     const Json expected{{"options", {{"ram", 20}}}};
@@ -91,7 +94,7 @@ TEST_F(StorePluginTest, AutomaticSavingWritesTheFileAndALaterLoadReadsIt) {
     EXPECT_EQ(file_json("storage.json"), (Json{{"options", {{"ram", 20}}}, {"last", true}}));
   }
   const Plugin again = make_store_plugin(folder_);
-  const Json id = *call(again, "load", Json{{"path", "storage.json"}}, app_);
+  const Json id = (*call(again, "load", Json{{"path", "storage.json"}}, app_))["rid"];
   EXPECT_EQ(call(again, "get", Json{{"rid", id}, {"key", "options"}}, app_),
             Answer(Json{{"exists", true}, {"value", {{"ram", 20}}}}));
 }
@@ -103,8 +106,8 @@ TEST_F(StorePluginTest, StoreNamesStayInsideTheFolder) {
   }
   const auto nested = call(store, "load", Json{{"path", "sub/settings.json"}, {"autoSave", false}}, app_);
   ASSERT_TRUE(nested);
-  call(store, "set", Json{{"rid", *nested}, {"key", "k"}, {"value", 1}}, app_);
-  EXPECT_EQ(call(store, "save", Json{{"rid", *nested}}, app_), Answer(Json()));
+  call(store, "set", Json{{"rid", (*nested)["rid"]}, {"key", "k"}, {"value", 1}}, app_);
+  EXPECT_EQ(call(store, "save", Json{{"rid", (*nested)["rid"]}}, app_), Answer(Json()));
   EXPECT_EQ(file_json("sub/settings.json"), (Json{{"k", 1}}));
 }
 
@@ -127,16 +130,16 @@ TEST_F(StorePluginTest, LinksLeadingOutOfTheFolderAreNotFollowed) {
   const auto aliased = call(store, "load", Json{{"path", "alias/settings.json"}, {"autoSave", false}}, app_);
   ASSERT_TRUE(aliased) << aliased.error();
   EXPECT_EQ(call(store, "load", Json{{"path", "inner/settings.json"}}, app_), aliased);
-  call(store, "set", Json{{"rid", *aliased}, {"key", "k"}, {"value", 1}}, app_);
-  EXPECT_EQ(call(store, "save", Json{{"rid", *aliased}}, app_), Answer(Json()));
+  call(store, "set", Json{{"rid", (*aliased)["rid"]}, {"key", "k"}, {"value", 1}}, app_);
+  EXPECT_EQ(call(store, "save", Json{{"rid", (*aliased)["rid"]}}, app_), Answer(Json()));
   EXPECT_EQ(file_json("inner/settings.json"), (Json{{"k", 1}}));
 
   // The folder of an open store turned into a link leading out: its saves are refused.
   const auto nested = call(store, "load", Json{{"path", "sub/deeper/settings.json"}, {"autoSave", false}}, app_);
   ASSERT_TRUE(nested) << nested.error();
   fs::create_directory_symlink(outside, folder_ / "sub");
-  call(store, "set", Json{{"rid", *nested}, {"key", "k"}, {"value", 2}}, app_);
-  EXPECT_EQ(call(store, "save", Json{{"rid", *nested}}, app_),
+  call(store, "set", Json{{"rid", (*nested)["rid"]}, {"key", "k"}, {"value", 2}}, app_);
+  EXPECT_EQ(call(store, "save", Json{{"rid", (*nested)["rid"]}}, app_),
             reject("failed to save the store file " + (folder_ / "sub/deeper/settings.json").string() +
                    ": its path leads out of the store folder"));
   store.shutdown();
@@ -146,11 +149,75 @@ TEST_F(StorePluginTest, LinksLeadingOutOfTheFolderAreNotFollowed) {
   fs::remove_all(outside);
 }
 
+// A store that cannot be opened at all fails the load with the file and the reason, and is
+// left where it is.
 TEST_F(StorePluginTest, AFolderIsNotAStoreFile) {
   fs::create_directories(folder_ / "storage.json");
   const Plugin store = make_store_plugin(folder_);
   const auto loaded = call(store, "load", Json{{"path", "storage.json"}}, app_);
-  EXPECT_EQ(loaded, reject("failed to read the store file " + (folder_ / "storage.json").string()));
+  EXPECT_EQ(loaded, reject("failed to read the store file " + (folder_ / "storage.json").string() + ": Is a directory"));
+  EXPECT_TRUE(fs::is_directory(folder_ / "storage.json"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+}
+
+// A store file damaged from outside is moved aside with its bytes, the store starts empty, and
+// the load that did it says where the file went; later loads say nothing more.
+TEST_F(StorePluginTest, ADamagedFileIsSetAsideAndTheStoreStartsEmpty) {
+  const struct {
+    std::string name;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"cut in half", R"({"user": {"all": [{"email": "a@b.c", "usern)"},
+      {"not JSON", "user = alice\n"},
+      {"NUL bytes", std::string(4096, '\0')},
+      {"an array", R"([{"user": 1}])"},
+      {"null", "null"},
+      {"not UTF-8", "{\"user\": \"\xff\xfe\"}"},
+  };
+  const fs::path path = folder_ / "storage.json";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    const Plugin store = make_store_plugin(folder_);
+    const Answer loaded = call(store, "load", Json{{"path", "storage.json"}, {"autoSave", false}}, app_);
+    ASSERT_TRUE(loaded) << loaded.error();
+    ASSERT_TRUE((*loaded)["setAside"].is_string());
+    const fs::path aside = (*loaded)["setAside"].get<std::string>();
+    EXPECT_EQ(aside.parent_path(), folder_);
+    EXPECT_TRUE(aside.filename().string().starts_with("storage.json.damaged-")) << aside;
+    EXPECT_EQ(file_text(aside), c.bytes);
+    EXPECT_FALSE(fs::exists(path));
+    const Json id = (*loaded)["rid"];
+    EXPECT_EQ(call(store, "length", Json{{"rid", id}}, app_), Answer(Json(0)));
+    EXPECT_EQ(call(store, "load", Json{{"path", "storage.json"}}, app_), Answer(Json{{"rid", id}, {"setAside", nullptr}}));
+    call(store, "set", Json{{"rid", id}, {"key", "user"}, {"value", {{"all", Json::array()}}}}, app_);
+    EXPECT_EQ(call(store, "save", Json{{"rid", id}}, app_), Answer(Json()));
+    EXPECT_EQ(file_json("storage.json"), (Json{{"user", {{"all", Json::array()}}}}));
+    EXPECT_EQ(file_text(aside), c.bytes);
+  }
+}
+
+// Files set aside before are never replaced, also within one second.
+TEST_F(StorePluginTest, ASetAsideFileIsNeverReplaced) {
+  const fs::path path = folder_ / "storage.json";
+  const auto when = std::chrono::sys_days{std::chrono::year{2025} / 3 / 7} + std::chrono::hours(9) +
+                    std::chrono::minutes(5) + std::chrono::seconds(3);
+  std::vector<fs::path> moved;
+  for (const std::string bytes : {"first", "second", "third"}) {
+    std::ofstream(path) << bytes;
+    auto aside = set_aside_damaged(path, when);
+    ASSERT_TRUE(aside) << aside.error();
+    moved.push_back(*aside);
+  }
+  const std::string base = (folder_ / "storage.json.damaged-20250307T090503Z").string();
+  EXPECT_EQ(moved, (std::vector<fs::path>{base, base + "-2", base + "-3"}));
+  EXPECT_EQ(file_text(moved[0]), "first");
+  EXPECT_EQ(file_text(moved[1]), "second");
+  EXPECT_EQ(file_text(moved[2]), "third");
+  EXPECT_FALSE(fs::exists(path));
 }
 
 // Page calls arrive on threads of their own: many at once on one store, saving by itself and on
@@ -160,7 +227,7 @@ TEST_F(StorePluginTest, ConcurrentCallsOnOneStore) {
     SCOPED_TRACE("round " + std::to_string(round));
     const std::string name = "concurrent-" + std::to_string(round) + ".json";
     const Plugin store = make_store_plugin(folder_);
-    const Json id = *call(store, "load", Json{{"path", name}, {"autoSave", round % 2 == 0}}, app_);
+    const Json id = (*call(store, "load", Json{{"path", name}, {"autoSave", round % 2 == 0}}, app_))["rid"];
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 16; ++t) {
@@ -192,12 +259,13 @@ TEST_F(StorePluginTest, ConcurrentCallsOnOneStore) {
   }
 }
 
-TEST_F(StorePluginTest, AnUnreadableFileIsRefusedAndLeftAsItIs) {
-  std::ofstream(folder_ / "storage.json") << "{\"user\": [1, 2";
+// Reloading an open store from a file damaged meanwhile is refused and keeps the file.
+TEST_F(StorePluginTest, AReloadOfADamagedFileIsRefusedAndLeavesItAsItIs) {
   const Plugin store = make_store_plugin(folder_);
-  const auto loaded = call(store, "load", Json{{"path", "storage.json"}}, app_);
-  ASSERT_FALSE(loaded);
-  EXPECT_EQ(loaded.error(), "the store file " + (folder_ / "storage.json").string() + " does not hold a JSON object");
+  const Json id = (*call(store, "load", Json{{"path", "storage.json"}, {"autoSave", false}}, app_))["rid"];
+  std::ofstream(folder_ / "storage.json") << "{\"user\": [1, 2";
+  EXPECT_EQ(call(store, "reload", Json{{"rid", id}}, app_),
+            reject("the store file " + (folder_ / "storage.json").string() + " does not hold a JSON object"));
   EXPECT_EQ(file_text(folder_ / "storage.json"), "{\"user\": [1, 2");
 }
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <set>
 
-#include "lib/identity.hpp"
+#include "lib/shared_http_client.hpp"
 #include "support/download_fixture.hpp"
 #include "support/profile_files.hpp"
 #include "support/samples.hpp"
@@ -355,9 +355,8 @@ TEST(SyncProfileFilesScenarios, Table) {
 }
 
 TEST_F(SyncProfileFiles, OneListingPerCallThroughTheSharedClient) {
-  tarnwick::http::ClientOptions options;
+  tarnwick::http::ClientOptions options = shared_client_options();
   options.proxy = "";
-  options.user_agent = std::string(kUserAgent);
   client = tarnwick::http::Client::create(options);
 
   launcher.server.serve(std::string(kListingPath),
@@ -381,6 +380,27 @@ TEST_F(SyncProfileFiles, OneListingPerCallThroughTheSharedClient) {
   ASSERT_EQ(file.size(), 1u);  // the second call found it up to date
   EXPECT_EQ(header(file[0], "Cookie"), "session=s1");
   EXPECT_EQ(header(file[0], "User-Agent"), "voviverevu/1.0.0");
+}
+
+// A launcher server that stops answering, before the head, after it or in the middle of the
+// listing, ends the synchronisation with the timeout once the shared client's stall limit is
+// over, and nothing is changed.
+TEST_F(SyncProfileFiles, AListingThatStopsComingEndsWithATimeout) {
+  using namespace std::chrono_literals;
+  tarnwick::http::ClientOptions options = shared_client_options(500ms);
+  options.proxy = "";
+  client = tarnwick::http::Client::create(options);
+  const std::string listing = listing_body({{"a.txt", "a.txt", sha("A")}});
+  for (const Reply& reply : {Reply::json(listing).delayed(1h), Reply::json(listing).silent_after_head(),
+                             Reply::json(listing).silent_after(listing.size() / 2)}) {
+    launcher.server.serve(std::string(kListingPath), reply);
+    TempDir dir;
+    auto result = sync_with(launcher, client, dir.path() / "p");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().display(), "Timeout error");
+    EXPECT_FALSE(fs::exists(dir.path() / "p"));
+  }
+  EXPECT_TRUE(launcher.fetched().empty());
 }
 
 TEST_F(SyncProfileFiles, ReportsEachFetchedFileAsCustomProgress) {

@@ -42,8 +42,9 @@ TEST_F(PluginCommandsTest, AdmittedCommandsAnswer) {
   EXPECT_EQ(resolved("log.write", {{"level", "info"}, {"message", "from the page\nsecond line"}}),
             nullptr);
 
-  const json rid = resolved("store.load", {{"path", "storage.json"}, {"autoSave", false}});
-  ASSERT_TRUE(rid.is_number());
+  const json loaded = resolved("store.load", {{"path", "storage.json"}, {"autoSave", false}});
+  ASSERT_TRUE(loaded["rid"].is_number());
+  const json rid = loaded["rid"];
   EXPECT_EQ(resolved("store.set", {{"rid", rid}, {"key", "options"}, {"value", {{"ram", 6}}}}),
             nullptr);
   EXPECT_EQ(resolved("store.get", {{"rid", rid}, {"key", "options"}}),

@@ -22,7 +22,7 @@
     "app.version": () => "1.0.0",
     "path.resolve_directory": ({ directory }) => `/home/player/.${directory}`,
     "path.join": ({ paths }) => paths.join("/"),
-    "store.load": () => 1,
+    "store.load": () => ({ rid: 1, setAside: null }),
     "store.get": ({ key }) => ({ exists: key in stored, value: key in stored ? stored[key] : null }),
     "store.set": ({ key, value }) => ((stored[key] = value), null),
     "store.has": ({ key }) => key in stored,

@@ -70,7 +70,7 @@ export function installMockBridge(overrides: Record<string, Handler> = {}): Mock
     "os.platform": () => "linux",
     "path.resolve_directory": ({ directory }) => `/home/user/.${String(directory)}`,
     "path.join": ({ paths }) => (paths as string[]).join("/"),
-    "store.load": () => 1,
+    "store.load": () => ({ rid: 1, setAside: null }),
     "store.get": ({ key }) => {
       const exists = Object.hasOwn(bridge.stored, key as string);
       return { exists, value: exists ? copy(bridge.stored[key as string]) : null };

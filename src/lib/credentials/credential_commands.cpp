@@ -2,6 +2,7 @@
 
 #include "lib/command_arguments.hpp"
 #include "lib/credentials/credential_store.hpp"
+#include "lib/log.hpp"
 #include "util/utf8.hpp"
 
 namespace vv {
@@ -25,7 +26,10 @@ Answer credential_set(const Invocation& invocation) {
   if (!username) return reject(std::move(username.error()));
   auto token = read_argument<std::string>(invocation, "token");
   if (!token) return reject(std::move(token.error()));
-  if (auto written = write_token(*username, *token); !written) return refusal(written.error());
+  if (auto written = write_token(*username, *token); !written) {
+    log::error(log::kCommands, "Could not store the token of " + *username + ": " + written.error().message);
+    return refusal(written.error());
+  }
   return Json(nullptr);
 }
 

@@ -5,7 +5,8 @@
 namespace vv {
 
 // The page's credential commands; each runs on a task of its own and gives the page's answer.
-// A store failure is refused with the store's text; nothing is logged.
+// A store failure is refused with the store's text; a token that cannot be stored is also
+// logged (the user name and the store's text, never the token).
 
 // {username} -> the token text, or null when there is no entry.
 Answer credential_get(const Invocation& invocation);

@@ -38,6 +38,13 @@ export class Store {
   }
 }
 
-export async function loadStore(path: string, { autoSave }: { autoSave: boolean }): Promise<Store> {
-  return new Store(await invoke<number>("store.load", { path, autoSave }));
+export interface LoadedStore {
+  store: Store;
+  /** Where this load set a damaged file aside before starting the store empty. */
+  setAside: string | null;
+}
+
+export async function loadStore(path: string, { autoSave }: { autoSave: boolean }): Promise<LoadedStore> {
+  const { rid, setAside } = await invoke<{ rid: number; setAside: string | null }>("store.load", { path, autoSave });
+  return { store: new Store(rid), setAside };
 }

@@ -287,12 +287,12 @@ describe("login", () => {
     expect(bridge.commands()).not.toContain("credential_set");
   }, HUGE_ANSWER_TIMEOUT);
 
-  it("fails without a message when the credential store does, and writes nothing", async () => {
+  it("fails with the store's text when the credential store does, and writes nothing", async () => {
     bridge.handlers.credential_set = () => {
-      throw "locked";
+      throw "Credential store unavailable: the keyring is locked";
     };
     expect(await auth().login({ email: A.email, password: "pa" })).toBe(false);
-    expect(notified()).toEqual([]);
+    expect(notified()).toEqual(["Credential store unavailable: the keyring is locked"]);
     expect(bridge.stored.user).toEqual({ all: [] });
     expect(auth().user).toBeUndefined();
   });

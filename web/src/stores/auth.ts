@@ -90,6 +90,16 @@ async function moveStoredTokens(stored: ReadUserData): Promise<ReadUserData> {
   return cleaned;
 }
 
+/** Files a new token; when the credential store refuses it, the player is shown the store's text. */
+async function keepToken(username: string, token: string): Promise<void> {
+  try {
+    await credentials.setToken(username, token);
+  } catch (failure) {
+    notify(errorText(failure));
+    throw failure;
+  }
+}
+
 /** Deletes the credential entries of the accounts that left the list. */
 async function forgetTokens(before: StoredAccount[], after: StoredAccount[]): Promise<void> {
   const staying = new Set(after.map((account) => account.username));
@@ -183,7 +193,7 @@ export const AuthStore = create<AuthState>((set, get) => {
         const persisted = isStorageLoaded();
         // The new token first: the account it replaces may have the same user name.
         if (persisted) {
-          await credentials.setToken(username, access_token);
+          await keepToken(username, access_token);
           await writeUserData(storedUserData(users, account));
         }
         set({ users, user: account, expiredEmail: undefined });

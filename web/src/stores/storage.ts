@@ -1,13 +1,22 @@
 // The settings store file, loaded by the start-up sequence. Before that, reads find nothing and
 // writes do nothing.
 import { loadStore, type Store } from "../platform/store";
+import { notify } from "./notification";
 
 export const STORAGE_FILE = "storage.json";
 
+export const STORAGE_TEXTS = {
+  setAside: (file: string) =>
+    `Vos paramètres étaient illisibles : le fichier a été mis de côté sous ${file} et le launcher repart avec des paramètres vides.`,
+};
+
 let storage: Store | undefined;
 
+/** Loads the file; one that was damaged has been set aside by the back end, which the player is told. */
 export async function loadStorage(): Promise<void> {
-  storage = await loadStore(STORAGE_FILE, { autoSave: true });
+  const { store, setAside } = await loadStore(STORAGE_FILE, { autoSave: true });
+  storage = store;
+  if (setAside) notify(STORAGE_TEXTS.setAside(setAside));
 }
 
 export const isStorageLoaded = () => storage !== undefined;

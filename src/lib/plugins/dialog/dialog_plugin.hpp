@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,8 +15,11 @@ namespace vv {
 // to `picked`.
 Plugin make_dialog_plugin(std::shared_ptr<PickedFiles> picked);
 
+// The largest file that `read_file` hands to the page (the page reads skins, a few KiB).
+inline constexpr std::uint64_t kMaxReadFileBytes = 4 * 1024 * 1024;
+
 // The file-system plugin's `read_file`: the bytes (Base64) of a path in `picked`, else
-// "forbidden path: " + path.
+// "forbidden path: " + path. A file over `kMaxReadFileBytes` is refused before it is read.
 Plugin make_fs_plugin(std::shared_ptr<PickedFiles> picked);
 
 // A glob that matches names ending in "." + `extension` in any letter case ("png" ->

@@ -31,6 +31,11 @@ std::expected<std::string, std::string> read_picked(const std::string& path, con
   struct stat named{};
   if (::lstat(picked.c_str(), &named) != 0 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
     return std::unexpected("forbidden path: " + path);
+  const auto too_large = [&] {
+    return std::unexpected("file too large: " + path + " is over the limit of " +
+                           std::to_string(kMaxReadFileBytes) + " bytes");
+  };
+  if (static_cast<std::uint64_t>(opened.st_size) > kMaxReadFileBytes) return too_large();
   std::string bytes;
   char buffer[64 * 1024];
   for (;;) {
@@ -41,6 +46,8 @@ std::expected<std::string, std::string> read_picked(const std::string& path, con
       return failed("read");
     }
     bytes.append(buffer, static_cast<std::size_t>(count));
+    // The file may have grown since it was measured.
+    if (bytes.size() > kMaxReadFileBytes) return too_large();
   }
 }
 

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <cctype>
+#include <chrono>
 #include <memory>
 
 #include "http/status_text.hpp"
@@ -34,16 +35,27 @@ std::string trimmed(std::string_view text) {
   return std::string(text);
 }
 
+using Clock = std::chrono::steady_clock;
+
 struct Received {
   long status = 0;
   std::string reason;
   HeaderList headers;
   std::string body;
   const std::atomic<bool>* cancelled = nullptr;
+  bool body_too_large = false;
+
+  // The stall watch: the time of the last byte that moved either way.
+  std::chrono::milliseconds stall_limit{};
+  Clock::time_point last_progress;
+  curl_off_t received_bytes = 0;
+  curl_off_t sent_bytes = 0;
+  bool stalled = false;
 };
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
   auto& received = *static_cast<Received*>(user);
+  received.last_progress = Clock::now();
   const std::string_view line(data, size * count);
   if (line.starts_with("HTTP/")) {
     // A new head (after 100 Continue or a proxy's answer) replaces the one before.
@@ -63,12 +75,27 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto& received = *static_cast<Received*>(user);
   if (received.cancelled->load()) return 0;
+  if (size * count > kMaxFetchBodyBytes - received.body.size()) {
+    received.body_too_large = true;
+    return 0;
+  }
   received.body.append(data, size * count);
   return size * count;
 }
 
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<Received*>(user)->cancelled->load() ? 1 : 0;
+int on_progress(void* user, curl_off_t, curl_off_t received_bytes, curl_off_t, curl_off_t sent_bytes) {
+  auto& received = *static_cast<Received*>(user);
+  if (received.cancelled->load()) return 1;
+  const auto now = Clock::now();
+  if (received_bytes != received.received_bytes || sent_bytes != received.sent_bytes) {
+    received.received_bytes = received_bytes;
+    received.sent_bytes = sent_bytes;
+    received.last_progress = now;
+  } else if (now - received.last_progress >= received.stall_limit) {
+    received.stalled = true;
+    return 1;
+  }
+  return 0;
 }
 
 struct EasyDeleter {
@@ -89,6 +116,7 @@ std::expected<Received, std::string> exchange(const FetchRequest& request, const
   CURL* handle = easy.get();
   Received received;
   received.cancelled = &cancelled;
+  received.stall_limit = options.stall_limit;
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
@@ -102,6 +130,7 @@ std::expected<Received, std::string> exchange(const FetchRequest& request, const
   curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, on_progress);
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &received);
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.stall_limit.count()));
   if (options.proxy) curl_easy_setopt(handle, CURLOPT_PROXY, options.proxy->c_str());
 
   if (request.method == "GET" && !request.body) {
@@ -134,8 +163,15 @@ std::expected<Received, std::string> exchange(const FetchRequest& request, const
   std::unique_ptr<curl_slist, ListDeleter> headers(list);
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
 
+  received.last_progress = Clock::now();
   const CURLcode code = curl_easy_perform(handle);
   if (cancelled.load()) return std::unexpected(std::string("Request cancelled"));
+  if (received.stalled)
+    return std::unexpected("error sending request for url (" + url + "): operation timed out, no progress for " +
+                           std::to_string(options.stall_limit.count()) + " ms");
+  if (received.body_too_large)
+    return std::unexpected("error reading the answer of url (" + url + "): its body is larger than " +
+                           std::to_string(kMaxFetchBodyBytes) + " bytes");
   if (code != CURLE_OK) return std::unexpected("error sending request for url (" + url + "): " + curl_easy_strerror(code));
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &received.status);
   return received;

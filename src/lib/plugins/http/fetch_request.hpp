@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <expected>
 #include <optional>
 #include <string>
@@ -8,8 +10,12 @@
 #include <vector>
 
 #include "lib/permissions/address_scope.hpp"
+#include "lib/request_stall.hpp"
 
 namespace vv {
+
+// The largest answer body a fetch keeps in memory.
+inline constexpr std::size_t kMaxFetchBodyBytes = 32 * 1024 * 1024;
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
@@ -34,6 +40,8 @@ struct FetchOptions {
   // Sent unless the request names its own User-Agent.
   std::string user_agent;
   int max_redirects = 20;
+  // A request that makes no progress (connecting, sending, or receiving) for this long fails.
+  std::chrono::milliseconds stall_limit = kRequestStallLimit;
 };
 
 // The refusal of an address outside the scope.
@@ -47,7 +55,8 @@ std::expected<void, std::string> check_request(const FetchRequest& request);
 // whole answer. The address, and every address a redirect leads to, must be admitted by
 // `scope` before a connection is made to it; redirects are followed here (303, and 301/302 after
 // a POST, continue as GET without a body; Authorization is not sent on to another origin).
-// Setting `cancelled` ends the transfer with "Request cancelled".
+// Setting `cancelled` ends the transfer with "Request cancelled". A request fails when it makes no
+// progress for the stall limit, and when the answer's body grows past `kMaxFetchBodyBytes`.
 std::expected<FetchResponse, std::string> perform_fetch(const FetchRequest& request, const AddressScope& scope,
                                                         const FetchOptions& options,
                                                         const std::atomic<bool>& cancelled);

@@ -1,25 +1,63 @@
 #include "lib/plugins/store/store_file.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 #include "lib/log.hpp"
+#include "lib/plugins/store/damaged_store.hpp"
 #include "lib/plugins/store/store_path.hpp"
 #include "lib/private_files.hpp"
 #include "lib/tasks.hpp"
 #include "util/atomic_file.hpp"
-#include "util/json_file.hpp"
+#include "util/unique_fd.hpp"
 
 namespace vv {
 namespace {
 
-std::expected<Json, std::string> read_content(const std::filesystem::path& path) {
-  std::error_code error;
-  if (!std::filesystem::exists(path, error)) return Json::object();
-  const auto text = tarnwick::read_text_file(path);  // also fails for a folder
-  if (!text) return std::unexpected("failed to read the store file " + path.string());
-  Json content = Json::parse(*text, nullptr, false);
-  if (!content.is_object()) return std::unexpected("the store file " + path.string() + " does not hold a JSON object");
+// The file's bytes; nothing when there is no file. Fails with the reason when it cannot be read
+// (no permission, a folder in its place).
+std::expected<std::optional<std::string>, std::string> read_bytes(const std::filesystem::path& path) {
+  const auto failed = [&] { return std::unexpected("failed to read the store file " + path.string() + ": " + std::strerror(errno)); };
+  const tarnwick::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file) {
+    if (errno == ENOENT) return std::nullopt;
+    return failed();
+  }
+  std::string bytes;
+  char piece[64 * 1024];
+  for (;;) {
+    const ssize_t count = ::read(file.get(), piece, sizeof piece);
+    if (count == 0) return bytes;
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return failed();
+    }
+    bytes.append(piece, static_cast<std::size_t>(count));
+  }
+}
+
+// The object that `bytes` hold, if they hold one.
+std::optional<Json> object_of(const std::string& bytes) {
+  Json content = Json::parse(bytes, nullptr, false);
+  if (!content.is_object()) return std::nullopt;
   return content;
+}
+
+std::string not_an_object(const std::filesystem::path& path) {
+  return "the store file " + path.string() + " does not hold a JSON object";
+}
+
+std::expected<Json, std::string> read_content(const std::filesystem::path& path) {
+  auto bytes = read_bytes(path);
+  if (!bytes) return std::unexpected(bytes.error());
+  if (!*bytes) return Json::object();
+  auto content = object_of(**bytes);
+  if (!content) return std::unexpected(not_an_object(path));
+  return std::move(*content);
 }
 
 }  // namespace
@@ -35,9 +73,21 @@ StoreFile::StoreFile(std::filesystem::path path, bool auto_save, std::chrono::mi
 std::expected<std::shared_ptr<StoreFile>, std::string> StoreFile::open(std::filesystem::path path, bool auto_save,
                                                                        std::chrono::milliseconds delay,
                                                                        std::filesystem::path folder) {
-  auto content = read_content(path);
-  if (!content) return std::unexpected(content.error());
-  return std::make_shared<StoreFile>(std::move(path), auto_save, delay, std::move(folder), std::move(*content));
+  auto bytes = read_bytes(path);
+  if (!bytes) return std::unexpected(bytes.error());
+  std::optional<Json> content = *bytes ? object_of(**bytes) : Json::object();
+  std::optional<std::filesystem::path> set_aside;
+  if (!content) {
+    // Damaged from outside (the saves are atomic): kept for the player, and a new start.
+    auto moved = set_aside_damaged(path);
+    if (!moved) return std::unexpected(not_an_object(path) + "; " + moved.error());
+    log::warn(log::kMain, not_an_object(path) + "; it was set aside as " + moved->string());
+    set_aside = std::move(*moved);
+    content = Json::object();
+  }
+  auto store = std::make_shared<StoreFile>(std::move(path), auto_save, delay, std::move(folder), std::move(*content));
+  store->set_aside_ = std::move(set_aside);
+  return store;
 }
 
 std::optional<Json> StoreFile::get(const std::string& key) const {

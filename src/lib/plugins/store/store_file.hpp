@@ -19,14 +19,17 @@ namespace vv {
 // may come from any thread at any time.
 class StoreFile : public std::enable_shared_from_this<StoreFile> {
  public:
-  // Reads `path` when it exists (a missing file is an empty store). Fails with a text for a
-  // file that cannot be read or does not hold a JSON object. With a `folder`, the file is written
-  // only while its location, links resolved, lies inside that folder.
+  // Reads `path` when it exists (a missing file is an empty store). A file that does not hold a
+  // JSON object is set aside (`set_aside_damaged`) and the store starts empty; a file that cannot
+  // be read fails with its path and the reason. With a `folder`, the file is written only while
+  // its location, links resolved, lies inside that folder.
   static std::expected<std::shared_ptr<StoreFile>, std::string> open(
       std::filesystem::path path, bool auto_save,
       std::chrono::milliseconds delay = std::chrono::milliseconds(100), std::filesystem::path folder = {});
 
   const std::filesystem::path& path() const { return path_; }
+  // Where opening moved the damaged file it found, if it did.
+  const std::optional<std::filesystem::path>& set_aside() const { return set_aside_; }
 
   std::optional<Json> get(const std::string& key) const;
   void set(const std::string& key, Json value);
@@ -39,7 +42,8 @@ class StoreFile : public std::enable_shared_from_this<StoreFile> {
   void clear();
   // Back to the defaults, which are empty.
   void reset() { clear(); }
-  // Replaces the content with the file's (empty when there is none).
+  // Replaces the content with the file's (empty when there is none); a file that does not hold
+  // a JSON object is refused and left as it is.
   std::expected<void, std::string> reload();
   std::expected<void, std::string> save();
   // Writes a change that automatic saving has not written yet.
@@ -55,6 +59,7 @@ class StoreFile : public std::enable_shared_from_this<StoreFile> {
   const std::filesystem::path folder_;
   const bool auto_save_;
   const std::chrono::milliseconds delay_;
+  std::optional<std::filesystem::path> set_aside_;
   mutable std::mutex mutex_;
   Json content_;
   std::uint64_t revision_ = 0;        // counts changes

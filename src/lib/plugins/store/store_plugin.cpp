@@ -14,22 +14,27 @@ namespace fs = std::filesystem;
 
 constexpr std::chrono::milliseconds kSaveDelay(100);
 
+Json load_answer(std::uint64_t id, Json set_aside) { return Json{{"rid", id}, {"setAside", std::move(set_aside)}}; }
+
 class Stores {
  public:
   explicit Stores(fs::path folder) : folder_(std::move(folder)) {}
 
-  // The id of the store for `name`, opening it when it is not open yet.
-  std::expected<std::uint64_t, std::string> load(const std::string& name, bool auto_save) {
+  // The load answer for `name`: the id of its store, opening it when it is not open yet, and
+  // the damaged file that this opening set aside (told once: null for a store already open).
+  std::expected<Json, std::string> load(const std::string& name, bool auto_save) {
     auto path = store_path(folder_, name);
     if (!path) return std::unexpected(path.error());
     std::lock_guard lock(mutex_);
-    if (const auto open = ids_.find(*path); open != ids_.end()) return open->second;
+    if (const auto open = ids_.find(*path); open != ids_.end()) return load_answer(open->second, nullptr);
     auto store = StoreFile::open(*path, auto_save, kSaveDelay, folder_);
     if (!store) return std::unexpected(store.error());
     const std::uint64_t id = next_id_++;
+    const auto& set_aside = (*store)->set_aside();
+    Json answered = load_answer(id, set_aside ? Json(set_aside->string()) : Json(nullptr));
     stores_.emplace(id, std::move(*store));
     ids_.emplace(*path, id);
-    return id;
+    return answered;
   }
 
   std::optional<std::uint64_t> id_of(const std::string& name) {
@@ -101,8 +106,8 @@ Plugin make_store_plugin(fs::path folder) {
          if (!name) return reject(name.error());
          auto auto_save = optional_arg<bool>(args, "autoSave");
          if (!auto_save) return reject(auto_save.error());
-         auto id = stores->load(*name, auto_save->value_or(true));
-         return id ? resolve(*id) : reject(id.error());
+         auto loaded = stores->load(*name, auto_save->value_or(true));
+         return loaded ? resolve(std::move(*loaded)) : reject(loaded.error());
        }},
       {"get_store",
        [stores](const Json& args, CommandContext&) -> Answer {

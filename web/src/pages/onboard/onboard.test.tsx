@@ -9,7 +9,7 @@ import { notified } from "../../../tests/notified";
 import { createAppRouter } from "../../router";
 import { AUTH_TEXTS, AuthStore, resetAuthStore } from "../../stores/auth";
 import { NotificationStore } from "../../stores/notification";
-import { resetStorage } from "../../stores/storage";
+import { resetStorage, STORAGE_TEXTS } from "../../stores/storage";
 import { VERIFY_URL } from "../../lib/websiteApi";
 
 // Only the steps of the start-up that concern accounts.
@@ -93,6 +93,19 @@ describe("sign-in page", () => {
     expect(screen.getByPlaceholderText("Entrez votre nom d'utilisateur.")).toHaveValue(email);
     expect(screen.getByPlaceholderText("Entrez votre mot de passe.")).toHaveValue(password);
     expect(path()).toBe("/onboard");
+  });
+
+  it("a token the credential store cannot keep shows the store's text and keeps the form", async () => {
+    const refusal = "Credential store unavailable: The name org.freedesktop.secrets was not provided by any .service files";
+    bridge.handlers.credential_set = () => Promise.reject(refusal);
+    await startPage();
+    await signIn(A.email, "pa");
+
+    await waitFor(() => expect(notified()).toEqual([refusal]));
+    expect(screen.getByPlaceholderText("Entrez votre nom d'utilisateur.")).toHaveValue(A.email);
+    expect(path()).toBe("/onboard");
+    expect(bridge.stored.user).toEqual({ all: [] });
+    expect(AuthStore.getState().user).toBeUndefined();
   });
 
   it("sends empty fields too", async () => {
@@ -181,6 +194,19 @@ describe("start-up", () => {
     act(() => void router.navigate({ to: home }));
     await waitFor(() => expect(path()).toBe("/onboard"));
     expect(screen.getByText("Se connecter")).toBeInTheDocument();
+  });
+
+  it("a settings file the back end set aside is shown once, and the page starts without accounts", async () => {
+    const file = "/home/user/.local/share/fr.brinmoor.launcher/storage.json.damaged-20250307T090503Z";
+    bridge.handlers["store.load"] = () => ({ rid: 1, setAside: file });
+    await startPage();
+
+    const notice = STORAGE_TEXTS.setAside(file);
+    expect(notice).toContain(file);
+    expect(notified()).toEqual([notice]);
+    await waitFor(() => expect(path()).toBe("/onboard"));
+    expect(bridge.stored.user).toEqual({ all: [] });
+    expect(bridge.commands().filter((command) => command === "store.load")).toHaveLength(1);
   });
 
   it("a failed start-up then a sign-in keeps the old accounts", async () => {
