@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { startLauncherServer } from "./fixtures.mjs";
 import { startWebsite } from "./website.mjs";
-import { SHOTS, openFlowPage, startBrowser, stopBrowser } from "./browser.mjs";
+import { SHOTS, openFlowPage, startBrowser, stopBrowser, waitForFlow } from "./browser.mjs";
 
 const fixture = (name) => JSON.parse(readFileSync(new URL(`../tests/fixtures/${name}`, import.meta.url), "utf8"));
 
@@ -95,8 +95,11 @@ describe("home pages", () => {
 
       await page.getByTestId("header-own").getByRole("link", { name: "Accueil" }).click();
       await page.getByRole("button", { name: "Lancer" }).click();
-      await page.getByTestId("loading-overlay").getByText("Lancement du jeu...").waitFor();
-      await page.getByTestId("loading-overlay").waitFor({ state: "detached" });
+      // The launch's overlay came and went, as the page recorded it.
+      await waitForFlow(page, () => {
+        const shown = window.__flow.overlay;
+        return shown.some((line) => line.endsWith("/ Lancement du jeu...")) && shown.at(-1) === "hidden";
+      });
       const [{ cfg }] = await launches();
       assert.deepEqual(Object.keys(cfg), [
         "username", "title", "profile", "version", "ip", "port", "directConnect",
