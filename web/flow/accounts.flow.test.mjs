@@ -83,6 +83,28 @@ describe("accounts", () => {
     }
   });
 
+  it("an expired account leads to the sign-in form with its e-mail and no way to a home page without an account", async () => {
+    const website = await startWebsite({ logins: { [A.email]: { password: "pa", username: "Alice" } } });
+    const { page, ready, close } = await openPage(website, { stored: { user: { all: [A], current: A } }, tokens: { Alice: "a-token" } });
+    try {
+      await ready();
+      await page.getByText("Current account is expired or changed. Please login again.").waitFor();
+      assert.equal(path(page), "/onboard");
+      assert.equal(await page.getByPlaceholder("Entrez votre nom d'utilisateur.").inputValue(), A.email);
+      assert.equal(await page.getByRole("button", { name: "Retour" }).count(), 0);
+      await page.screenshot({ path: SHOTS + "accounts-expired.png" });
+
+      await page.getByPlaceholder("Entrez votre mot de passe.").fill("pa");
+      await page.getByRole("button", { name: "Se connecter" }).click();
+      await waitForPath(page, "/onboard/confirm");
+      await page.getByRole("link", { name: "Continuer" }).click();
+      await waitForPath(page, "/home");
+      await page.getByRole("banner").getByText("Alice").waitFor();
+    } finally {
+      await close();
+    }
+  });
+
   it("at start-up an expired current account gives way to the next accepted one; the third is not verified", async () => {
     const website = await startWebsite({ live: ["b-token", "c-token"] });
     const { page, flow, ready, close } = await openPage(website, {

@@ -93,3 +93,13 @@ export async function openFlowPage({ launcher, website, scenario = {}, script = 
 
 /** Waits up to ten seconds for `predicate` to hold in the page. */
 export const waitForFlow = (page, predicate, arg) => page.waitForFunction(predicate, arg, { timeout: 10_000 });
+
+/** For the minimise and close buttons, whether what lies at the button's centre is the button. */
+export const windowButtonsReachable = (page) =>
+  page.evaluate(() =>
+    ["minimize", "close"].map((id) => {
+      const button = document.getElementById(id);
+      const box = button.getBoundingClientRect();
+      return document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2) === button;
+    }),
+  );

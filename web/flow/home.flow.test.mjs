@@ -6,14 +6,14 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { startLauncherServer } from "./fixtures.mjs";
 import { startWebsite } from "./website.mjs";
-import { SHOTS, openFlowPage, startBrowser, stopBrowser, waitForFlow } from "./browser.mjs";
+import { SHOTS, openFlowPage, startBrowser, stopBrowser, windowButtonsReachable } from "./browser.mjs";
 
 const fixture = (name) => JSON.parse(readFileSync(new URL(`../tests/fixtures/${name}`, import.meta.url), "utf8"));
 
 const STEVE = { email: "steve@example.org", username: "Steve" };
 const TOKEN = "token-steve";
 
-// Launch requests are recorded; the answer is the scenario's.
+// Launch requests are recorded; the answer is the scenario's, 300 ms later or when let go.
 const RECORD_LAUNCHES = `(() => {
   const bridge = window.__VOVIVEREVU__;
   const invoke = bridge.invoke.bind(bridge);
@@ -21,7 +21,11 @@ const RECORD_LAUNCHES = `(() => {
   bridge.invoke = async (command, args) => {
     if (command !== "launch") return invoke(command, args);
     window.__launches.push(JSON.stringify(args));
-    await new Promise((resolve) => setTimeout(resolve, 300));
+    // A held launch answers when the test lets it go.
+    await new Promise((resolve) => {
+      window.__answerLaunch = resolve;
+      if (!window.__flowScenario.holdLaunch) setTimeout(resolve, 300);
+    });
     if (window.__flowScenario.launchFailure !== undefined) throw window.__flowScenario.launchFailure;
     return null;
   };
@@ -61,11 +65,19 @@ async function openHome(scenario = {}, { config = fixture("config.json"), news =
   return { page, stored, launches, close };
 }
 
+/** The number of lines the element's text takes. */
+const linesOf = (locator) =>
+  locator.evaluate((element) => {
+    const range = document.createRange();
+    range.selectNodeContents(element);
+    return new Set([...range.getClientRects()].map((rect) => Math.round(rect.top))).size;
+  });
+
 const currentDot = (page) => page.locator('[aria-label^="Page "][aria-current="true"]').getAttribute("aria-label");
 
 describe("home pages", () => {
   it("a player picks a server, switches a mod, changes the settings and launches", async () => {
-    const { page, stored, launches, close } = await openHome();
+    const { page, stored, launches, close } = await openHome({ holdLaunch: true });
     try {
       await page.getByRole("button", { name: "Créatif" }).click();
       await page.getByRole("heading", { name: "Créatif" }).waitFor();
@@ -95,11 +107,9 @@ describe("home pages", () => {
 
       await page.getByTestId("header-own").getByRole("link", { name: "Accueil" }).click();
       await page.getByRole("button", { name: "Lancer" }).click();
-      // The launch's overlay came and went, as the page recorded it.
-      await waitForFlow(page, () => {
-        const shown = window.__flow.overlay;
-        return shown.some((line) => line.endsWith("/ Lancement du jeu...")) && shown.at(-1) === "hidden";
-      });
+      await page.getByTestId("loading-overlay").getByText("Lancement du jeu...").waitFor();
+      await page.evaluate(() => window.__answerLaunch());
+      await page.getByTestId("loading-overlay").waitFor({ state: "detached" });
       const [{ cfg }] = await launches();
       assert.deepEqual(Object.keys(cfg), [
         "username", "title", "profile", "version", "ip", "port", "directConnect",
@@ -126,6 +136,64 @@ describe("home pages", () => {
       await page.screenshot({ path: SHOTS + "home-launch-error.png" });
       await dialog.getByRole("button", { name: "Done" }).click();
       await dialog.waitFor({ state: "detached" });
+    } finally {
+      await close();
+    }
+  });
+
+  it("the window buttons stay reachable above every dialog and overlay of the home pages", async () => {
+    const { page, close } = await openHome({ launchFailure: "Invalid minecraft version format", holdLaunch: true });
+    const beside = () => page.mouse.click(10, 400);
+    const layers = [
+      ["the optional mods dialog", () => page.getByRole("button", { name: "Mods optionnels" }).click(), beside],
+      [
+        "the skin dialog",
+        async () => {
+          await page.getByRole("banner").getByRole("button", { name: "Steve" }).click();
+          await page.getByLabel("Changer de skin").click();
+          await page.getByText("Cliquez ou glissez un fichier pour télécharger.").waitFor();
+        },
+        beside,
+      ],
+      [
+        "the launch's overlay",
+        async () => {
+          await page.getByRole("button", { name: "Lancer" }).click();
+          await page.getByTestId("loading-overlay").getByText("Lancement du jeu...").waitFor();
+        },
+        () => page.evaluate(() => window.__answerLaunch()),
+      ],
+      [
+        "the launch's error dialog",
+        () => page.getByRole("dialog").getByText("Invalid minecraft version format").waitFor(),
+        () => page.getByRole("button", { name: "Done" }).click(),
+      ],
+    ];
+    try {
+      for (const [name, open, leave] of layers) {
+        await open();
+        assert.deepEqual(await windowButtonsReachable(page), [true, true], name);
+        await leave();
+      }
+    } finally {
+      await close();
+    }
+  });
+
+  it("the memory figure and its label stay on one line at the window's size", async () => {
+    const { page, close } = await openHome();
+    try {
+      await page.getByTestId("header-own").getByRole("link", { name: "Paramètres" }).click();
+      const amount = page.getByTestId("memory-amount");
+      const label = page.getByText("Quantité maximale de mémoire.");
+      await amount.waitFor();
+      // The default, then the machine's whole memory (16 GiB), the widest figure of the slider.
+      for (const [key, figure] of [[undefined, "2.0 GB"], ["End", "16.0 GB"]]) {
+        if (key) await page.getByTitle("Quantité de mémoire").press(key);
+        await page.getByText(figure).waitFor();
+        if (key === "End") await page.screenshot({ path: SHOTS + "home-settings-memory.png" });
+        assert.deepEqual([await linesOf(label), await linesOf(amount)], [1, 1], figure);
+      }
     } finally {
       await close();
     }

@@ -23,6 +23,12 @@ async function home(scenario = {}, site = {}) {
   return { ...opened, website };
 }
 
+/** Waits up to ten seconds for the website to have been asked `request`. */
+async function requested(website, request) {
+  for (let waited = 0; waited < 10_000 && !website.requests.includes(request); waited += 100) await new Promise((done) => setTimeout(done, 100));
+  assert.ok(website.requests.includes(request), request);
+}
+
 const menuButton = (page) => page.locator("header button, button").filter({ hasText: /^(Alice|Bob|Carol|MHF_Steve)$/ }).first();
 const accountRow = (page, name) => page.getByTestId("account-row").filter({ has: page.getByText(name, { exact: true }) });
 
@@ -87,6 +93,35 @@ describe("account menu", () => {
         { name: "access_token", value: "a-token" },
         { name: "skin", file: "skin.png", contentType: "image/png" },
       ]);
+    } finally {
+      await close();
+    }
+  });
+
+  it("a 20000x20000 face and skin are neither shown nor cached; a text file named .png is refused", async () => {
+    const notAPicture = Buffer.from("ceci n'est pas une image").toString("base64");
+    const { page, website, close } = await home({ pick: "/home/player/skin.png", pickBytes: notAPicture }, { bombs: ["Alice"] });
+    try {
+      // The header's face falls back to the default player's, from the face service.
+      const face = menuButton(page).locator("img");
+      await page.waitForFunction(() => document.querySelector('img[src$="/face/MHF_Steve"]:not(.hidden)')?.naturalWidth > 0);
+      assert.ok(website.requests.includes("GET /api/skin-api/avatars/face/Alice"));
+      assert.match(await face.getAttribute("src"), /\/face\/MHF_Steve$/);
+      assert.equal(await page.locator('img[src$="/face/Alice"]').count(), 0);
+
+      await menuButton(page).click();
+      await page.getByLabel("Changer de skin").click();
+      await page.getByText("Cliquez ou glissez un fichier pour télécharger.").waitFor();
+      await requested(website, "GET /api/skin-api/skins/Alice.png");
+      await page.waitForTimeout(800);
+      assert.equal(await page.evaluate(() => localStorage.getItem("playerSkin")), null);
+
+      await page.getByRole("button", { name: "Choisir un fichier" }).click({ position: { x: 12, y: 12 } });
+      await page.getByRole("alert").filter({ hasText: "Ce fichier n'est pas une image PNG." }).waitFor();
+      await page.screenshot({ path: SHOTS + "skin-refused.png" });
+      await page.getByText("Changer de Skin").click();
+      await page.waitForTimeout(500);
+      assert.equal(website.uploads.length, 0);
     } finally {
       await close();
     }

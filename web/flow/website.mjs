@@ -1,10 +1,34 @@
 // The product website's API on 127.0.0.1: sign-in, verification, sign-out, skins and faces.
 import { createServer } from "node:http";
 import { readFileSync } from "node:fs";
+import { crc32, deflateSync } from "node:zlib";
 
 const SKIN = readFileSync(new URL("../src/assets/default-skin.png", import.meta.url));
 // A 1x1 PNG, the face of every known player.
 const FACE = Buffer.from("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==", "base64");
+
+const chunk = (type, data) => {
+  const length = Buffer.alloc(4);
+  length.writeUInt32BE(data.length);
+  const typed = Buffer.concat([Buffer.from(type, "latin1"), data]);
+  const crc = Buffer.alloc(4);
+  crc.writeUInt32BE(crc32(typed));
+  return Buffer.concat([length, typed, crc]);
+};
+
+/** A valid black PNG of 20000 by 20000 pixels: some 50 kB, 1.6 GB once decoded. */
+function pictureBomb() {
+  const side = 20_000;
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(side, 0);
+  header.writeUInt32BE(side, 4);
+  header[8] = 1; // one bit per pixel, grey
+  const rows = Buffer.alloc(side * (side / 8 + 1));
+  const signature = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+  return Buffer.concat([signature, chunk("IHDR", header), chunk("IDAT", deflateSync(rows)), chunk("IEND", Buffer.alloc(0))]);
+}
+
+let bomb;
 
 const readBody = (request) =>
   new Promise((resolve) => {
@@ -32,10 +56,12 @@ function formFields(type, body) {
 
 /**
  * `logins` maps a sign-in text to {password, username}; `live` holds the accepted tokens;
- * `faces` the players with a face (also everyone who signs in); other faces answer 404.
+ * `faces` the players with a face (also everyone who signs in); other faces answer 404;
+ * `bombs` the players whose face and skin are a 20000x20000 picture.
  * Every request is recorded as "METHOD /path" and every upload's fields are kept.
  */
-export async function startWebsite({ logins = {}, live = [], faces = [] } = {}) {
+export async function startWebsite({ logins = {}, live = [], faces = [], bombs = [] } = {}) {
+  if (bombs.length > 0) bomb ??= pictureBomb();
   const site = { logins, live: new Set(live), requests: [], uploads: [], skinStatus: 200, issued: 0, knownFaces: new Set(faces) };
   const send = (response, status, body, type = "application/json") => {
     response.writeHead(status, { "Content-Type": type, "Access-Control-Allow-Origin": "*" });
@@ -66,8 +92,9 @@ export async function startWebsite({ logins = {}, live = [], faces = [] } = {}) 
       return send(response, site.skinStatus, "");
     }
     const skin = /^\/api\/skin-api\/skins\/(.+)\.png$/.exec(path);
-    if (skin) return send(response, 200, SKIN, "image/png");
     const face = /^\/api\/skin-api\/avatars\/face\/(.+)$/.exec(path);
+    if (bombs.includes((skin ?? face)?.[1])) return send(response, 200, bomb, "image/png");
+    if (skin) return send(response, 200, SKIN, "image/png");
     if (face && site.knownFaces.has(face[1])) return send(response, 200, FACE, "image/png");
     if (path === "/face/MHF_Steve") return send(response, 200, FACE, "image/png");
     return send(response, 404, "not found", "text/plain");

@@ -1,4 +1,4 @@
-import { createRootRoute, createRoute, createRouter, type RouterHistory } from "@tanstack/react-router";
+import { createRootRoute, createRoute, createRouter, redirect, type RouterHistory } from "@tanstack/react-router";
 import { RootComponent } from "./components/chrome/RootComponent";
 import { IndexPage } from "./pages/IndexPage";
 import { OnboardLayout } from "./pages/onboard/OnboardLayout";
@@ -7,6 +7,7 @@ import { ConfirmAccountPage } from "./pages/onboard/ConfirmAccountPage";
 import { HomeLayout } from "./pages/home/HomeLayout";
 import { ServerPage } from "./pages/home/ServerPage";
 import { SettingsPage } from "./pages/home/SettingsPage";
+import { AuthStore } from "./stores/auth";
 
 export const RootRoute = createRootRoute({ component: RootComponent });
 
@@ -20,7 +21,15 @@ export const OnboardConfirmRoute = createRoute({
   component: ConfirmAccountPage,
 });
 
-export const HomeRouteRoute = createRoute({ getParentRoute: () => RootRoute, path: "/home", component: HomeLayout });
+export const HomeRouteRoute = createRoute({
+  getParentRoute: () => RootRoute,
+  path: "/home",
+  component: HomeLayout,
+  // The home pages are a current account's: without one the page goes to the sign-in page.
+  beforeLoad: () => {
+    if (!AuthStore.getState().user) throw redirect({ to: "/onboard" });
+  },
+});
 export const HomeIndexRoute = createRoute({ getParentRoute: () => HomeRouteRoute, path: "/", component: ServerPage });
 export const HomeSettingsRoute = createRoute({ getParentRoute: () => HomeRouteRoute, path: "/settings", component: SettingsPage });
 

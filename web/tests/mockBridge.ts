@@ -1,6 +1,7 @@
 // A fake of the object the shell injects: commands answered by handlers, events emitted by hand.
 import { act } from "@testing-library/react";
 import type { BridgeEvent } from "../src/bridge";
+import { bytesToBase64 } from "../src/lib/base64";
 
 export type Handler = (args: Record<string, unknown>) => unknown;
 
@@ -39,7 +40,6 @@ export interface SentRequest {
 
 // Values cross the bridge as JSON.
 const copy = (value: unknown) => (value === undefined ? null : JSON.parse(JSON.stringify(value)));
-const encode = (bytes: Uint8Array) => btoa(String.fromCharCode(...bytes));
 const bodyBytes = (body: unknown): Uint8Array =>
   body instanceof Uint8Array ? body : new TextEncoder().encode(typeof body === "string" ? body : JSON.stringify(body));
 
@@ -126,7 +126,7 @@ export function installMockBridge(overrides: Record<string, Handler> = {}): Mock
       const answer = answers.get(rid as number);
       if (!answer) throw `request not found: ${rid}`;
       answers.delete(rid as number);
-      return encode(bodyBytes(answer.body ?? ""));
+      return bytesToBase64(bodyBytes(answer.body ?? ""));
     },
     ...overrides,
   };

@@ -3,7 +3,7 @@ export function blobToDataUrl(blob: Blob): Promise<string> {
   return new Promise((resolve, reject) => {
     const reader = new FileReader();
     reader.onload = () => resolve(reader.result as string);
-    reader.onerror = (event) => reject(event);
+    reader.onerror = () => reject(reader.error);
     reader.readAsDataURL(blob);
   });
 }

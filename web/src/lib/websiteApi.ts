@@ -1,6 +1,7 @@
 // The product website's API, reached through the back end's HTTP client.
 import { requestJson } from "./requestJson";
 import { fetch } from "../platform/http";
+import { isTextWithin, type TextKind } from "./textLimits";
 
 export const AUTHENTICATE_URL = `${API_URL}/auth/authenticate`;
 export const VERIFY_URL = `${API_URL}/auth/verify`;
@@ -28,7 +29,8 @@ export type AuthenticateAnswer =
   | { status: "malformed" }
   | { status: "refused"; reason?: string };
 
-const isText = (value: unknown): value is string => typeof value === "string" && value !== "";
+/** A non-empty text within its limit: a longer name or token makes the answer malformed. */
+const isText = (value: unknown, kind: TextKind): value is string => isTextWithin(value, kind) && value !== "";
 
 export async function authenticate(email: string, password: string): Promise<AuthenticateAnswer> {
   const { data, request } = await requestJson<Record<string, unknown>>(AUTHENTICATE_URL, "POST", { email, password });
@@ -36,7 +38,7 @@ export async function authenticate(email: string, password: string): Promise<Aut
     const reason = data && typeof data === "object" ? data.reason : undefined;
     return { status: "refused", reason: typeof reason === "string" ? reason : undefined };
   }
-  if (!data || typeof data !== "object" || !isText(data.access_token) || !isText(data.username)) return { status: "malformed" };
+  if (!data || typeof data !== "object" || !isText(data.access_token, "token") || !isText(data.username, "userName")) return { status: "malformed" };
   return { status: "accepted", account: { access_token: data.access_token, username: data.username } };
 }
 

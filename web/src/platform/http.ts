@@ -1,6 +1,7 @@
 // Requests carried out by the back end's HTTP client (subject to its address scope).
 import { invoke } from "../bridge";
 import { base64ToBytes, bytesToBase64 } from "../lib/base64";
+import { concatBytes } from "../lib/bytes";
 
 export type HttpBody = string | Uint8Array | ArrayBuffer | Blob | FormData | null | undefined;
 
@@ -64,16 +65,6 @@ function blobBytes(blob: Blob): Promise<Uint8Array> {
   });
 }
 
-function concat(parts: Uint8Array[]): Uint8Array {
-  const bytes = new Uint8Array(parts.reduce((size, part) => size + part.length, 0));
-  let offset = 0;
-  for (const part of parts) {
-    bytes.set(part, offset);
-    offset += part.length;
-  }
-  return bytes;
-}
-
 const quoted = (text: string) => text.replace(/["\r\n]/g, (c) => encodeURIComponent(c));
 
 /** A form as multipart/form-data, fields in their order. */
@@ -91,7 +82,7 @@ async function multipart(form: FormData): Promise<{ type: string; bytes: Uint8Ar
     }
   }
   parts.push(text.encode(`--${boundary}--\r\n`));
-  return { type: `multipart/form-data; boundary=${boundary}`, bytes: concat(parts) };
+  return { type: `multipart/form-data; boundary=${boundary}`, bytes: concatBytes(parts) };
 }
 
 async function encodeBody(body: HttpBody, headers: Headers): Promise<string | null> {

@@ -10,6 +10,11 @@ import { loadStorage, resetStorage } from "./storage";
 let bridge: MockBridge;
 let site: FakeWebsite;
 
+/** A user name of 10 MB, as a hostile website could answer. */
+const HUGE_NAME = "N".repeat(10_000_000);
+// Such an answer crosses the mock bridge as JSON and Base64: seconds on a busy machine.
+const HUGE_ANSWER_TIMEOUT = 30_000;
+
 const auth = () => AuthStore.getState();
 const logRecords = () => bridge.calls.filter((call) => call.command === "log.write").map((call) => call.args.message as string);
 const names = (accounts: Account[]) => accounts.map((account) => account.username);
@@ -205,6 +210,13 @@ describe("init with a damaged settings file", () => {
       user: undefined,
     },
     {
+      name: "an account whose user name is 10 MB long is passed over",
+      all: [A, { email: "huge", username: HUGE_NAME }, B],
+      current: A,
+      users: ["Alice", "Bob"],
+      user: "Alice",
+    },
+    {
       name: "entries that are not accounts are passed over",
       all: [null, 7, "Alice", [A], true, { email: 5, username: "Eve" }, { email: "eve" }, A, B],
       current: A,
@@ -257,6 +269,8 @@ describe("login", () => {
     ["another reason", { email: A.email, password: "pa" }, { status: 403, body: { reason: "banned" } }, [AUTH_TEXTS.authenticationError]],
     ["a 200 without a JSON body", { email: A.email, password: "pa" }, { status: 200, body: "" }, []],
     ["a 200 without a user name", { email: A.email, password: "pa" }, { status: 200, body: { access_token: "t" } }, []],
+    ["a 200 with a 10 MB user name", { email: A.email, password: "pa" }, { status: 200, body: { access_token: "t", username: HUGE_NAME } }, []],
+    ["a 200 with a 10 MB token", { email: A.email, password: "pa" }, { status: 200, body: { access_token: HUGE_NAME, username: "Alice" } }, []],
     ["a request that cannot be sent", { email: A.email, password: "pa" }, { error: "connection refused" }, []],
   ])("fails on %s", async (_, form, route, notices) => {
     signedIn(B, true);
@@ -270,7 +284,8 @@ describe("login", () => {
     expect(auth().user?.username).toBe("Bob");
     expect(bridge.stored.user).toEqual({ all: [B], current: B });
     expect(bridge.requests.map((request) => request.body)).toEqual([JSON.stringify(form)]);
-  });
+    expect(bridge.commands()).not.toContain("credential_set");
+  }, HUGE_ANSWER_TIMEOUT);
 
   it("fails without a message when the credential store does, and writes nothing", async () => {
     bridge.handlers.credential_set = () => {

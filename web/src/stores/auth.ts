@@ -33,6 +33,8 @@ interface Accounts {
 }
 
 interface AuthState extends Accounts {
+  /** The e-mail of the current account that the start-up has just found expired, for the sign-in form. */
+  expiredEmail?: string;
   init(): Promise<void>;
   verifyUser(account: Account): Promise<boolean>;
   findValidUser(accounts: Account[]): Promise<Account | undefined>;
@@ -116,6 +118,7 @@ export const AuthStore = create<AuthState>((set, get) => {
   return {
     users: [],
     user: undefined,
+    expiredEmail: undefined,
 
     init: async () => {
       try {
@@ -124,6 +127,7 @@ export const AuthStore = create<AuthState>((set, get) => {
         let { users, user } = await accountsOf(stored);
         const before: StoredAccount[] = [...users, ...unlistedCurrent(stored)];
         let notice: string | undefined;
+        let expiredEmail: string | undefined;
         if (user && !(await get().verifyUser(user))) {
           const refused = user;
           const candidates = users.filter((account) => account.username !== refused.username);
@@ -134,11 +138,12 @@ export const AuthStore = create<AuthState>((set, get) => {
             users = candidates;
           } else {
             notice = AUTH_TEXTS.currentExpired;
+            expiredEmail = refused.email;
             user = undefined;
           }
         }
         await writeUserData(storedUserData(users, user));
-        set({ users, user });
+        set({ users, user, expiredEmail });
         loaded = true;
         if (notice) notify(notice);
         await forgetTokens(before, users);
@@ -181,7 +186,7 @@ export const AuthStore = create<AuthState>((set, get) => {
           await credentials.setToken(username, access_token);
           await writeUserData(storedUserData(users, account));
         }
-        set({ users, user: account });
+        set({ users, user: account, expiredEmail: undefined });
         if (persisted) await forgetTokens(before.users, users);
         return true;
       } catch {
@@ -223,6 +228,6 @@ export const AuthStore = create<AuthState>((set, get) => {
 /** Back to the state of a fresh page (tests). */
 export function resetAuthStore(): void {
   loaded = false;
-  AuthStore.setState({ users: [], user: undefined });
+  AuthStore.setState({ users: [], user: undefined, expiredEmail: undefined });
 }
 

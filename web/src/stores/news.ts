@@ -2,6 +2,7 @@ import { create } from "zustand";
 import { fetch } from "../platform/http";
 import { NEWS_URL } from "../lib/launcherUrls";
 import { notify } from "./notification";
+import { newsTextsLimited } from "./remoteTexts";
 import type { NewsItem } from "./remoteConfigTypes";
 
 export type { NewsItem } from "./remoteConfigTypes";
@@ -23,6 +24,6 @@ export const NewsStore = create<NewsState>((set) => ({
     }
     const document: unknown = await answer.json();
     // Only a list replaces the news; null, false and the like keep what is shown.
-    if (Array.isArray(document)) set({ newses: document as NewsItem[] });
+    if (Array.isArray(document)) set({ newses: newsTextsLimited(document) as NewsItem[] });
   },
 }));

@@ -2,6 +2,7 @@ import { create } from "zustand";
 import { fetch } from "../platform/http";
 import { CONFIG_URL } from "../lib/launcherUrls";
 import { isRecord, objectsOf } from "../lib/outsideValues";
+import { configTextsLimited } from "./remoteTexts";
 import type { AboutInfo, RemoteConfig, ServerEntry } from "./remoteConfigTypes";
 
 export type * from "./remoteConfigTypes";
@@ -23,7 +24,8 @@ export const RemoteConfigStore = create<RemoteConfigState>((set, get) => ({
     if (!isRecord(document)) return;
     const config: RemoteConfig = Object.create(null);
     for (const key of Object.keys(get().config)) config[key] = get().config[key];
-    for (const key of Object.keys(document)) config[key] = document[key];
+    const limited = configTextsLimited(document);
+    for (const key of Object.keys(limited)) config[key] = limited[key];
     set({ config });
   },
 }));

@@ -1,6 +1,7 @@
 // The accounts as kept under the key "user" of the settings file: email and user name only.
 import { readStored, writeStored } from "./storage";
 import { isRecord, objectsOf } from "../lib/outsideValues";
+import { isTextWithin } from "../lib/textLimits";
 
 export const USER_KEY = "user";
 
@@ -25,10 +26,11 @@ export interface ReadUserData {
   current?: ReadAccount;
 }
 
+/** A stored account; one whose user name is over its limit (kept by an older version) is not read. */
 function readAccount(value: unknown): ReadAccount | undefined {
-  if (!isRecord(value) || typeof value.email !== "string" || typeof value.username !== "string") return undefined;
+  if (!isRecord(value) || typeof value.email !== "string" || !isTextWithin(value.username, "userName")) return undefined;
   const account: ReadAccount = { email: value.email, username: value.username };
-  if ("access_token" in value) account.access_token = typeof value.access_token === "string" ? value.access_token : "";
+  if ("access_token" in value) account.access_token = isTextWithin(value.access_token, "token") ? value.access_token : "";
   return account;
 }
 

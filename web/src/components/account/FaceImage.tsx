@@ -1,5 +1,6 @@
 import { useState } from "react";
 import { DEFAULT_PLAYER, faceUrl } from "../../lib/websiteApi";
+import { RemotePicture } from "../shared/RemotePicture";
 
 /** Where a face falls back to once when the website's image fails. */
 export const FACE_FALLBACKS = {
@@ -11,31 +12,18 @@ interface FaceImageProps {
   /** The player; the default player's face when absent. */
   username?: string;
   fallback: keyof typeof FACE_FALLBACKS;
-  /** Stands an empty 32-px square in the image's place until it has loaded. */
+  /** Stands an empty 32-px square in the image's place until it is shown. */
   placeholder?: boolean;
   className?: string;
 }
 
 function Face({ username, fallback, placeholder = false, className = "" }: FaceImageProps) {
   const [source, setSource] = useState(() => faceUrl(username || DEFAULT_PLAYER));
-  const [loaded, setLoaded] = useState(false);
-  const onError = () => {
+  const onFail = () => {
     if (source !== FACE_FALLBACKS[fallback]) setSource(FACE_FALLBACKS[fallback]);
   };
-  const hidden = placeholder && !loaded;
-  return (
-    <>
-      {hidden && <div data-testid="face-placeholder" className="size-8 shrink-0 rounded" />}
-      <img
-        src={source}
-        alt=""
-        draggable={false}
-        onLoad={() => setLoaded(true)}
-        onError={onError}
-        className={`${hidden ? "hidden" : ""} ${className}`}
-      />
-    </>
-  );
+  const standIn = placeholder ? <div data-testid="face-placeholder" className="size-8 shrink-0 rounded" /> : undefined;
+  return <RemotePicture src={source} onFail={onFail} standIn={standIn} className={className} />;
 }
 
 /** A player's face from the website, falling back once to a public avatar service. */

@@ -31,6 +31,10 @@ function useIsFullscreen() {
   return fullscreen;
 }
 
+// Above every layer of the page (dialogs, overlays), so that the window can always be closed.
+// Its layout puts no layer of its own around it.
+const ABOVE_LAYERS = "z-200";
+
 const windowsButton = "flex h-8 w-12 items-center justify-center text-white transition-colors duration-200 ease-in-out";
 
 /** The window's minimize, maximize and close buttons. */
@@ -45,7 +49,7 @@ export function TitleBar({ className = "" }: { className?: string }) {
   if (mac) {
     if (fullscreen) return null;
     return (
-      <div className={`traffic-lights ${className}`} onClick={onClick}>
+      <div className={`traffic-lights ${ABOVE_LAYERS} ${className}`} onClick={onClick}>
         <button id="close" className="traffic-light traffic-light-close" />
         <button id="minimize" className="traffic-light traffic-light-minimize" />
         <button id="maximize" className="traffic-light traffic-light-maximize" />
@@ -53,7 +57,7 @@ export function TitleBar({ className = "" }: { className?: string }) {
     );
   }
   return (
-    <div className={`col-span-12 row-span-1 h-fit w-fit shrink-0 ${className}`} onClick={onClick}>
+    <div className={`col-span-12 row-span-1 h-fit w-fit shrink-0 ${ABOVE_LAYERS} ${className}`} onClick={onClick}>
       <div className="flex h-full min-h-8 items-center justify-end">
         <button id="minimize" className={`${windowsButton} hover:bg-white/5`}>
           <MinimizeIcon className="pointer-events-none w-3" />

@@ -1,7 +1,8 @@
-import type { SyntheticEvent } from "react";
+import { useState } from "react";
 import type { NewsItem } from "../../stores/news";
 import { externalLinkHref } from "../../lib/externalAddress";
 import { textOf } from "../../lib/textOf";
+import { RemotePicture } from "../shared/RemotePicture";
 
 /** The page's own picture for news whose image cannot be loaded. */
 export function missingPictureAddress(location: Location = window.location): string {
@@ -9,24 +10,15 @@ export function missingPictureAddress(location: Location = window.location): str
   return `${location.protocol}//${location.hostname}${port}/missing.webp`;
 }
 
-function showMissingPicture(event: SyntheticEvent<HTMLImageElement>) {
-  const image = event.currentTarget;
-  const fallback = missingPictureAddress();
-  if (image.src !== fallback) image.src = fallback;
-}
-
 /** One news item: its picture, title, text and link. */
 export function NewsCard({ item }: { item: NewsItem }) {
   const href = externalLinkHref(item.link);
+  const image = textOf(item.image);
+  const [failedImage, setFailedImage] = useState<string>();
+  const picture = failedImage === image ? missingPictureAddress() : image;
   return (
     <article className="group relative flex h-full w-80 shrink-0 snap-end flex-col justify-end overflow-hidden rounded-xl">
-      <img
-        src={textOf(item.image)}
-        alt=""
-        draggable={false}
-        onError={showMissingPicture}
-        className="absolute inset-0 h-full w-full object-cover object-center"
-      />
+      <RemotePicture src={picture} onFail={() => setFailedImage(image)} className="absolute inset-0 h-full w-full object-cover object-center" />
       <div className="absolute inset-0 bg-gradient-to-tr from-black to-transparent" />
       <div className="relative flex min-h-0 flex-col p-4">
         <h3 className="text-lg font-semibold text-white">{textOf(item.title)}</h3>

@@ -1,4 +1,5 @@
 import type { ServerEntry } from "../../stores/remoteConfigTypes";
+import { RemotePicture } from "../shared/RemotePicture";
 import { DragScroll } from "../shared/DragScroll";
 import { serverIcon, serverTitle } from "./serverTexts";
 
@@ -27,7 +28,7 @@ export function ServerBar({ servers, selected, onSelect }: ServerBarProps) {
                   active ? "bg-white/5 text-white" : "opacity-40 mix-blend-luminosity"
                 }`}
               >
-                <img src={serverIcon(server)} alt="" draggable={false} className="aspect-square h-full rounded-lg object-cover" />
+                <RemotePicture src={serverIcon(server)} className="aspect-square h-full rounded-lg object-cover" />
                 <span className="truncate font-medium whitespace-nowrap">{serverTitle(server)}</span>
               </button>
             );

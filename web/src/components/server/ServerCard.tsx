@@ -1,4 +1,5 @@
 import type { ServerEntry } from "../../stores/remoteConfigTypes";
+import { RemotePicture } from "../shared/RemotePicture";
 import { VideoFrame } from "../shared/VideoFrame";
 import { Spinner } from "../shared/Spinner";
 import { GridIcon } from "./icons";
@@ -22,7 +23,7 @@ export function ServerCard({ server, disabled, videoLoading, onVideoLoaded, onLa
   return (
     <div className="flex h-full w-full items-center gap-8">
       <div className="flex w-[36rem] min-w-[24rem] shrink flex-col gap-3">
-        <img src={serverIcon(server)} alt="" draggable={false} className="h-32 w-fit object-contain" />
+        <RemotePicture src={serverIcon(server)} className="h-32 w-fit object-contain" />
         <h1 className="truncate text-4xl font-bold whitespace-nowrap" title={serverTitle(server)}>
           {serverTitle(server)}
         </h1>
@@ -48,7 +49,7 @@ export function ServerCard({ server, disabled, videoLoading, onVideoLoaded, onLa
       </div>
       <div className="relative aspect-video w-1/2 shrink-0 overflow-hidden rounded-xl">
         {videoLoading && (
-          <div className="absolute inset-0 flex items-center justify-center">
+          <div data-testid="video-spinner" className="absolute inset-0 flex items-center justify-center">
             <Spinner className="h-24 w-auto" />
           </div>
         )}

@@ -6,6 +6,7 @@ import { LaunchStateStore } from "../../stores/launchState";
 import { clearLoading, setLoading } from "../../stores/loading";
 import { showModal } from "../../stores/modal";
 import { launch } from "../../platform/launch";
+import * as log from "../../platform/log";
 import { resolveOptionalMods } from "./optionalMods";
 
 export const LAUNCH_TEXTS = {
@@ -62,27 +63,48 @@ export function launchConfigFor(server: ServerEntry) {
   });
 }
 
-/** The text of a rejected launch: the rejection when it is a text, else its message. */
-export function launchErrorText(failure: unknown): string {
+// The shell's refusal of the request's own arguments speaks of the page's fields, not to the
+// player: the log keeps it and the dialog shows the generic text.
+const ARGUMENT_REFUSAL = "invalid args ";
+const NO_USERNAME = "Launch not sent: no account is current";
+
+/** The rejection itself when it is a text, else its message; undefined when there is none. */
+function rejectionText(failure: unknown): string | undefined {
   const text =
     typeof failure === "string"
       ? failure
       : typeof failure === "object" && failure !== null && "message" in failure
         ? (failure as { message: unknown }).message
         : undefined;
-  return typeof text === "string" && text !== "" ? text : LAUNCH_TEXTS.errorFallback;
+  return typeof text === "string" && text !== "" ? text : undefined;
 }
 
-/** Launches the game for `server` under the loading overlay; a failure opens the error dialog. */
+/** The dialog "Erreur" with the back end's text, or the generic one; a refusal goes to the log only. */
+function showLaunchError(text: string | undefined): void {
+  const refusal = text !== undefined && text.startsWith(ARGUMENT_REFUSAL);
+  if (refusal) void log.error(`The launch request was refused: ${text}`);
+  showModal({ title: LAUNCH_TEXTS.errorTitle, message: text === undefined || refusal ? LAUNCH_TEXTS.errorFallback : text });
+}
+
+/**
+ * Launches the game for `server` under the loading overlay; a failure opens the error dialog.
+ * Without a current account no request is sent.
+ */
 export async function launchGame(server: ServerEntry): Promise<void> {
   const { setDisabled } = LaunchStateStore.getState();
   setDisabled(true);
   setLoading(LAUNCH_TEXTS.wait, LAUNCH_TEXTS.starting);
   try {
-    await launch(launchConfigFor(server));
+    const cfg = launchConfigFor(server);
+    if (cfg.username === undefined) {
+      void log.error(NO_USERNAME);
+      showLaunchError(undefined);
+      return;
+    }
+    await launch(cfg);
   } catch (failure) {
     console.error(failure);
-    showModal({ title: LAUNCH_TEXTS.errorTitle, message: launchErrorText(failure) });
+    showLaunchError(rejectionText(failure));
   } finally {
     clearLoading();
     setDisabled(false);

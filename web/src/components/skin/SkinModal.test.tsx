@@ -9,12 +9,16 @@ import { NotificationStore } from "../../stores/notification";
 import { SKIN_UPLOAD_URL, skinTextureUrl } from "../../lib/websiteApi";
 import { PLAYER_SKIN_KEY } from "./playerSkin";
 import { reloadPage } from "../../lib/reloadPage";
-import { SkinModal } from "./SkinModal";
+import { bytesToBase64 } from "../../lib/base64";
+import { SKIN_FILE_REFUSALS, SkinModal } from "./SkinModal";
+import { JPEG_HEAD, PICTURE_BOMB, pngHead } from "../../../tests/pictures";
 
 interface FakeViewer {
   options: { canvas: HTMLCanvasElement; width: number; height: number; skin: string };
   loaded: string[];
   disposed: boolean;
+  /** What loading a skin rejects with, as the library does for a picture it cannot decode. */
+  failure?: unknown;
 }
 
 const viewers = vi.hoisted(() => [] as FakeViewer[]);
@@ -22,10 +26,12 @@ vi.mock("skinview3d", () => ({
   SkinViewer: class {
     loaded: string[] = [];
     disposed = false;
+    failure?: unknown;
     constructor(readonly options: FakeViewer["options"]) {
       viewers.push(this);
     }
     loadSkin(skin: string) {
+      if (this.failure) return Promise.reject(this.failure);
       this.loaded.push(skin);
       return Promise.resolve();
     }
@@ -36,14 +42,17 @@ vi.mock("skinview3d", () => ({
 }));
 vi.mock("../../lib/reloadPage", () => ({ reloadPage: vi.fn() }));
 
-const PNG = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
-const dataUrl = (type: string, bytes: number[]) => `data:${type};base64,${btoa(String.fromCharCode(...bytes))}`;
-const FETCHED = dataUrl("image/png", PNG);
+const SKIN = pngHead(64, 64);
+const dataUrl = (type: string, bytes: Uint8Array) => `data:${type};base64,${bytesToBase64(bytes)}`;
+const FETCHED = dataUrl("image/png", SKIN);
+const OLD = dataUrl("image/png", pngHead(64, 32));
+const MIB = 1024 * 1024;
 
 interface TextureAnswer {
   ok?: boolean;
   type?: string;
   fails?: boolean;
+  bytes?: Uint8Array<ArrayBuffer>;
 }
 
 let bridge: MockBridge;
@@ -59,7 +68,11 @@ function stubTextureFetch() {
     vi.fn(async (url: string) => {
       const answer = await texture(url);
       if (answer.fails) throw new TypeError("Load failed");
-      return { ok: answer.ok ?? true, blob: async () => new Blob([new Uint8Array(PNG)], { type: answer.type ?? "image/png" }) };
+      const bytes = answer.bytes ?? SKIN;
+      const type = answer.type ?? "image/png";
+      const response = new Response(bytes, { status: answer.ok === false ? 404 : 200, headers: { "content-type": type } });
+      // The page's own Blob, as the web view's answer gives.
+      return Object.assign(response, { blob: async () => new Blob([bytes], { type }) });
     }),
   );
 }
@@ -70,9 +83,9 @@ function openDialog() {
   return { setSkinModal, view };
 }
 
-async function pickFile(bytes: number[] | null) {
-  bridge.handlers["dialog.open"] = () => (bytes ? "/home/user/Images/me.jpg" : null);
-  bridge.handlers["fs.read_file"] = () => btoa(String.fromCharCode(...(bytes ?? [])));
+async function pickFile(bytes: Uint8Array | null, path = "/home/user/Images/me.png") {
+  bridge.handlers["dialog.open"] = () => (bytes ? path : null);
+  bridge.handlers["fs.read_file"] = () => bytesToBase64(bytes ?? new Uint8Array());
   await userEvent.setup().click(screen.getByRole("button", { name: "Choisir un fichier" }));
   await act(async () => {});
 }
@@ -104,10 +117,18 @@ describe("opening", () => {
   it.each([
     { name: "first opening", cached: undefined, answer: {}, first: DEFAULT_SKIN, loaded: [FETCHED], kept: FETCHED },
     { name: "cached and unchanged", cached: FETCHED, answer: {}, first: FETCHED, loaded: [], kept: FETCHED },
-    { name: "cached and changed", cached: "data:image/png;base64,b2xk", answer: {}, first: "data:image/png;base64,b2xk", loaded: [FETCHED], kept: FETCHED },
+    { name: "cached and changed", cached: OLD, answer: {}, first: OLD, loaded: [FETCHED], kept: FETCHED },
     { name: "an error status", cached: undefined, answer: { ok: false }, first: DEFAULT_SKIN, loaded: [], kept: null },
-    { name: "a body that is no image", cached: "data:image/png;base64,b2xk", answer: { type: "text/html" }, first: "data:image/png;base64,b2xk", loaded: [], kept: "data:image/png;base64,b2xk" },
+    { name: "a body that is no image", cached: OLD, answer: { type: "text/html" }, first: OLD, loaded: [], kept: OLD },
     { name: "an address that cannot be fetched", cached: undefined, answer: { fails: true }, first: DEFAULT_SKIN, loaded: [], kept: null },
+    // Pictures that are no skin are neither shown nor cached; the cache never holds one.
+    { name: "a 20000x20000 picture", cached: OLD, answer: { bytes: PICTURE_BOMB }, first: OLD, loaded: [], kept: OLD },
+    { name: "a 64x64 PNG of more than 1 MiB", cached: undefined, answer: { bytes: pngHead(64, 64, MIB) }, first: DEFAULT_SKIN, loaded: [], kept: null },
+    { name: "a text", cached: undefined, answer: { bytes: new TextEncoder().encode("<html>") }, first: DEFAULT_SKIN, loaded: [], kept: null },
+    { name: "a cached 20000x20000 picture", cached: dataUrl("image/png", PICTURE_BOMB), answer: { fails: true }, first: DEFAULT_SKIN, loaded: [], kept: null },
+    { name: "a cached picture of 2 million characters", cached: dataUrl("image/png", pngHead(64, 64, 1_500_000)), answer: { fails: true }, first: DEFAULT_SKIN, loaded: [], kept: null },
+    { name: "a damaged cached value", cached: "data:image/png;base64,b2xk", answer: { fails: true }, first: DEFAULT_SKIN, loaded: [], kept: null },
+    { name: "a cached value that is no PNG", cached: dataUrl("image/jpeg", JPEG_HEAD), answer: { fails: true }, first: DEFAULT_SKIN, loaded: [], kept: null },
   ])("$name", async ({ cached, answer, first, loaded, kept }) => {
     if (cached) localStorage.setItem(PLAYER_SKIN_KEY, cached);
     texture = async () => answer;
@@ -142,7 +163,10 @@ describe("opening", () => {
 });
 
 describe("choosing and uploading", () => {
-  const JPEG = [0xff, 0xd8, 0xff, 0xe0];
+  // The website has no texture: the viewer shows only what is picked.
+  beforeEach(() => {
+    texture = async () => ({ fails: true });
+  });
 
   it("a cancelled file dialog changes nothing", async () => {
     openDialog();
@@ -163,12 +187,13 @@ describe("choosing and uploading", () => {
     expect(site.uploads()).toEqual([]);
   });
 
-  it("a picked JPEG is previewed and sent as skin.png of type image/png after the token; the page reloads on 200", async () => {
+  it("a picked skin is previewed and sent as skin.png of type image/png after the token; the page reloads on 200", async () => {
     const { setSkinModal } = openDialog();
-    await pickFile(JPEG);
-    expect(bridge.calls.find((call) => call.command === "fs.read_file")?.args).toEqual({ path: "/home/user/Images/me.jpg" });
-    await waitFor(() => expect(viewer().loaded).toContain(dataUrl("image/png", JPEG)));
-    expect(localStorage.getItem(PLAYER_SKIN_KEY)).not.toBe(dataUrl("image/png", JPEG));
+    await pickFile(SKIN);
+    expect(bridge.calls.find((call) => call.command === "fs.read_file")?.args).toEqual({ path: "/home/user/Images/me.png" });
+    await waitFor(() => expect(viewer().loaded).toContain(dataUrl("image/png", SKIN)));
+    expect(localStorage.getItem(PLAYER_SKIN_KEY)).not.toBe(dataUrl("image/png", SKIN));
+    expect(screen.queryByRole("alert")).not.toBeInTheDocument();
 
     await userEvent.setup().click(screen.getByText("Changer de Skin"));
 
@@ -181,13 +206,74 @@ describe("choosing and uploading", () => {
     expect(skin).toBeGreaterThan(token);
   });
 
+  it("a 64x32 skin is taken too", async () => {
+    openDialog();
+    await pickFile(pngHead(64, 32));
+    await userEvent.setup().click(screen.getByText("Changer de Skin"));
+    await waitFor(() => expect(reloadPage).toHaveBeenCalled());
+    expect(site.uploads()).toHaveLength(1);
+  });
+
+  it.each([
+    ["a text file named .png", new TextEncoder().encode("ceci n'est pas une image"), SKIN_FILE_REFUSALS.notPng],
+    ["a JPEG", JPEG_HEAD, SKIN_FILE_REFUSALS.notPng],
+    ["a 20000x20000 PNG", PICTURE_BOMB, SKIN_FILE_REFUSALS.wrongSize],
+    ["a 128x128 PNG", pngHead(128, 128), SKIN_FILE_REFUSALS.wrongSize],
+    ["a 64x64 PNG of more than 1 MiB", pngHead(64, 64, MIB), SKIN_FILE_REFUSALS.tooLarge],
+  ])("%s is refused with a message and nothing is sent", async (_, bytes, message) => {
+    openDialog();
+    await pickFile(bytes);
+    expect(await screen.findByRole("alert")).toHaveTextContent(message);
+    expect(viewer().loaded).toEqual([]);
+
+    await userEvent.setup().click(screen.getByText("Changer de Skin"));
+    await act(async () => {});
+    expect(bridge.requests).toEqual([]);
+    expect(reloadPage).not.toHaveBeenCalled();
+  });
+
+  it("a file that cannot be read is refused with a message, and its failure logged as text", async () => {
+    openDialog();
+    bridge.handlers["dialog.open"] = () => "/home/user/huge.png";
+    bridge.handlers["fs.read_file"] = () => {
+      throw "file too large";
+    };
+    await userEvent.setup().click(screen.getByRole("button", { name: "Choisir un fichier" }));
+    expect(await screen.findByRole("alert")).toHaveTextContent(SKIN_FILE_REFUSALS.unreadable);
+    await userEvent.setup().click(screen.getByText("Changer de Skin"));
+    expect(bridge.requests).toEqual([]);
+  });
+
+  it("a refused file leaves the skin picked before it; a good one clears the message", async () => {
+    openDialog();
+    await pickFile(SKIN);
+    await pickFile(PICTURE_BOMB);
+    expect(await screen.findByRole("alert")).toHaveTextContent(SKIN_FILE_REFUSALS.wrongSize);
+    await pickFile(pngHead(64, 32));
+    expect(screen.queryByRole("alert")).not.toBeInTheDocument();
+    expect(viewer().loaded).toEqual([dataUrl("image/png", SKIN), dataUrl("image/png", pngHead(64, 32))]);
+  });
+
+  it("a skin the viewer cannot draw is logged in words, not as an event object", async () => {
+    texture = () => new Promise(() => {});
+    openDialog();
+    const picture = document.createElement("img");
+    const failure = new Event("error");
+    picture.dispatchEvent(failure);
+    viewer().failure = failure;
+    vi.mocked(console.error).mockClear();
+    await pickFile(SKIN);
+    await waitFor(() => expect(console.error).toHaveBeenCalled());
+    expect(vi.mocked(console.error).mock.calls).toEqual([["error event on IMG"]]);
+  });
+
   it.each([
     ["a refused upload", { status: 500, body: "" }, [AUTH_TEXTS.skinRefused]],
     ["an upload that cannot be sent", { error: "offline" }, []],
   ])("%s keeps the dialog and its file", async (_, route, notices) => {
     bridge.http[SKIN_UPLOAD_URL] = route;
     const { setSkinModal } = openDialog();
-    await pickFile(PNG);
+    await pickFile(SKIN);
     await userEvent.setup().click(screen.getByText("Changer de Skin"));
 
     await waitFor(() => expect(bridge.commands()).toContain("http.fetch_send"));

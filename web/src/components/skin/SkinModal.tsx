@@ -11,11 +11,20 @@ import { ArrowRightIcon, HandIcon } from "../account/icons";
 import { DEFAULT_SKIN } from "../../assets/defaultSkin";
 import { cachedSkin, loadSkinDataUrl } from "./playerSkin";
 import { reloadPage } from "../../lib/reloadPage";
+import { skinFault, type SkinFault } from "../../lib/pictureChecks";
 
 export const SKIN_TEXTS = {
   chooseFile: "Choisir un fichier",
   hint: "Cliquez ou glissez un fichier pour télécharger.",
   upload: "Changer de Skin",
+};
+
+/** Why a picked file is not taken, in the dialog's words. */
+export const SKIN_FILE_REFUSALS: Record<SkinFault | "unreadable", string> = {
+  unreadable: "Impossible de lire ce fichier.",
+  tooLarge: "Ce fichier est trop lourd : un skin fait au plus 1 Mo.",
+  notPng: "Ce fichier n'est pas une image PNG.",
+  wrongSize: "Un skin doit mesurer 64 × 64 ou 64 × 32 pixels.",
 };
 
 export const SKIN_FILE_FILTERS = [{ name: "Images", extensions: ["png", "jpg", "jpeg"] }];
@@ -57,11 +66,20 @@ export function SkinModal({ setSkinModal }: { setSkinModal: (open: boolean) => v
   const viewer = useSkinViewer(canvas, user?.username);
   const [chosenFile, setChosenFile] = useState<Blob>();
   const [uploading, setUploading] = useState(false);
+  const [refusal, setRefusal] = useState<string>();
 
+  /** A picked file that cannot serve as a skin is not taken: the dialog says why. */
   const chooseFile = async () => {
     const path = await dialog.open({ filters: SKIN_FILE_FILTERS, multiple: false, directory: false });
     if (!path) return;
-    const file = new Blob([await readFile(path)], { type: "image/png" });
+    const bytes = await readFile(path).catch((failure: unknown) => {
+      toConsole(failure);
+      return undefined;
+    });
+    const fault = bytes === undefined ? "unreadable" : skinFault(bytes);
+    setRefusal(fault && SKIN_FILE_REFUSALS[fault]);
+    if (bytes === undefined || fault) return;
+    const file = new Blob([bytes], { type: "image/png" });
     setChosenFile(file);
     const preview = await blobToDataUrl(file);
     await viewer.current?.loadSkin(preview);
@@ -102,6 +120,11 @@ export function SkinModal({ setSkinModal }: { setSkinModal: (open: boolean) => v
           className="relative size-48! cursor-grab rounded-xl bg-dark transition-transform duration-500 ease-smooth hover:scale-110 active:cursor-grabbing"
         />
         <p className="pointer-events-none relative text-sm">{SKIN_TEXTS.hint}</p>
+        {refusal && (
+          <p role="alert" className="pointer-events-none relative -mt-4 text-sm text-red-400">
+            {refusal}
+          </p>
+        )}
         <HandIcon className="pointer-events-none absolute right-2 bottom-2 size-6" />
       </div>
       <span className="text-4xl leading-none font-bold">{user.username}</span>

@@ -46,14 +46,14 @@ interface HomeHeaderProps {
 export function HomeHeader({ accountMenu }: HomeHeaderProps) {
   const mac = useIsMacOS();
   const navigation = (
-    <div {...dragRegionProps} data-testid="header-navigation" className={`flex h-full items-center gap-1 ${mac ? "" : "flex-row-reverse"}`}>
+    <div {...dragRegionProps} data-testid="header-navigation" className={`relative flex h-full items-center gap-1 ${mac ? "" : "flex-row-reverse"}`}>
       <TitleBar className="px-2" />
       <HistoryButtons />
       <Breadcrumb />
     </div>
   );
   const own = (
-    <div {...dragRegionProps} data-testid="header-own" className="flex h-full items-center gap-1">
+    <div {...dragRegionProps} data-testid="header-own" className="relative flex h-full items-center gap-1">
       {accountMenu}
       <HeaderDivider />
       <Link to="/home" draggable={false} className={sectionLink}>
@@ -64,10 +64,13 @@ export function HomeHeader({ accountMenu }: HomeHeaderProps) {
       </Link>
     </div>
   );
+  // The blurred background is drawn by a box of its own under the groups: on the header itself
+  // the blur would make the header one layer, and the window buttons could not rise above the
+  // page's dialogs.
   return (
     <header
       {...dragRegionProps}
-      className="relative z-10 flex h-14 w-full shrink-0 items-center justify-between gap-1 rounded-xl bg-body/80 p-1 backdrop-blur-[40px]"
+      className="relative flex h-14 w-full shrink-0 items-center justify-between gap-1 p-1 before:pointer-events-none before:absolute before:inset-0 before:rounded-xl before:bg-body/80 before:backdrop-blur-[40px]"
     >
       {mac ? navigation : own}
       {mac ? own : navigation}

@@ -27,6 +27,8 @@ async function pick(title: string) {
   if (button.getAttribute("aria-pressed") !== "true") fireEvent.click(button);
   await screen.findByRole("heading", { name: title });
 }
+const errorsLogged = (bridge: MockBridge) =>
+  bridge.calls.filter((call) => call.command === "log.write" && call.args.level === "error").map((call) => call.args.message);
 const launchRequests = (bridge: MockBridge) => bridge.calls.filter((call) => call.command === "launch").map((call) => JSON.stringify(call.args));
 
 const mods = (sodium: boolean, minimap: boolean) => [
@@ -135,13 +137,14 @@ describe("the launch request", () => {
     expect(launchRequests(bridge)).toEqual([JSON.stringify({ cfg })]);
   });
 
-  it("leaves out the user name without a current account, and uses stored choices and the first server", async () => {
+  it("uses stored choices and the first server", async () => {
     const choices = [
       { fileName: "sodium.jar", enabled: false, profile: "survie" },
       { fileName: "sodium.jar", enabled: true, profile: "creatif" },
       { fileName: "gone.jar", enabled: true, profile: "survie" },
     ];
     const bridge = await startPage({ stored: { options: { optionalMods: choices } } });
+    signIn();
     bridge.handlers.launch = () => null;
     renderPage();
     expect(screen.getByRole("button", { name: "Survie", pressed: true })).toBeInTheDocument();
@@ -149,8 +152,20 @@ describe("the launch request", () => {
     await settle();
     const [request] = launchRequests(bridge);
     const { cfg } = JSON.parse(request);
-    expect(Object.keys(cfg)[0]).toBe("title");
     expect(cfg.optionalMods).toEqual(mods(false, false));
+  });
+
+  it("is not sent without a current account: the dialog shows the generic text, the log the reason", async () => {
+    const bridge = await startPage();
+    bridge.handlers.launch = () => null;
+    renderPage();
+    fireEvent.click(launchButton());
+    const dialog = await screen.findByRole("dialog");
+    expect(dialog).toHaveTextContent(GENERIC_ERROR);
+    expect(launchRequests(bridge)).toEqual([]);
+    expect(errorsLogged(bridge)).toEqual(["Launch not sent: no account is current"]);
+    expect(screen.queryByTestId("loading-overlay")).not.toBeInTheDocument();
+    expect(launchButton()).toBeEnabled();
   });
 });
 
@@ -180,23 +195,27 @@ describe("launching", () => {
     expect(launchButton()).toBeEnabled();
   });
 
+  const REFUSAL = "invalid args `cfg` for command `launch`: missing field `username`";
   it.each([
-    ["the back end's text", "Invalid minecraft version format", "Invalid minecraft version format"],
-    ["the message of an error", new Error("boom"), "boom"],
-    ["the French text for an empty rejection", "", GENERIC_ERROR],
-    ["the French text for a rejection without text", null, GENERIC_ERROR],
-  ])("shows %s in the dialog Erreur", async (_, rejection, message) => {
+    ["the back end's text", "Invalid minecraft version format", "Invalid minecraft version format", []],
+    ["the message of an error", new Error("boom"), "boom", []],
+    ["the French text for an empty rejection", "", GENERIC_ERROR, []],
+    ["the French text for a rejection without text", null, GENERIC_ERROR, []],
+    ["the French text for the shell's refusal of the request", REFUSAL, GENERIC_ERROR, [`The launch request was refused: ${REFUSAL}`]],
+    ["the French text for a refusal as an error's message", new Error(REFUSAL), GENERIC_ERROR, [`The launch request was refused: ${REFUSAL}`]],
+  ])("shows %s in the dialog Erreur", async (_, rejection, message, logged) => {
     const bridge = await startPage();
     signIn();
     bridge.handlers.launch = () => Promise.reject(rejection);
-    const logged = vi.spyOn(console, "error").mockImplementation(() => {});
+    const consoleErrors = vi.spyOn(console, "error").mockImplementation(() => {});
     renderPage();
 
     fireEvent.click(launchButton());
     const dialog = await screen.findByRole("dialog");
     expect(within(dialog).getByRole("heading")).toHaveTextContent("Erreur");
     expect(dialog).toHaveTextContent(message);
-    expect(logged).toHaveBeenCalledWith(rejection);
+    expect(consoleErrors).toHaveBeenCalledWith(rejection);
+    expect(errorsLogged(bridge)).toEqual(logged);
     expect(screen.queryByTestId("loading-overlay")).not.toBeInTheDocument();
     expect(launchButton()).toBeEnabled();
     expect(LaunchStateStore.getState().disabled).toBe(false);
@@ -233,6 +252,22 @@ describe("the server page", () => {
     const { container } = renderPage();
     await pick(title);
     expect(container.querySelector("iframe")).toHaveAttribute("src", source);
+  });
+
+  it.each([
+    ["the server already selected", ["Créatif", "Créatif"]],
+    ["another server, then the selected one", ["Créatif", "Aventure", "Aventure"]],
+  ])("picking %s leaves no spinner once the frame has loaded", async (_, titles) => {
+    await startPage();
+    renderPage();
+    for (const title of titles) {
+      fireEvent.click(screen.getByRole("button", { name: title }));
+      await screen.findByRole("heading", { name: title });
+      await settle();
+    }
+    await waitFor(() => expect(screen.queryByTestId("video-spinner")).not.toBeInTheDocument());
+    await settle();
+    expect(screen.queryByTestId("video-spinner")).not.toBeInTheDocument();
   });
 
   it("lists no server and shows no card without servers", async () => {

@@ -29,7 +29,8 @@ export function ServerPage() {
 
   const selectServer = (server: ServerEntry) => {
     storeSelection(server);
-    setVideoLoading(true);
+    // The server already selected keeps its frame, which has nothing new to load.
+    if (server.profile !== selected?.profile) setVideoLoading(true);
   };
   const onVideoLoaded = useCallback(() => setVideoLoading(false), []);
 

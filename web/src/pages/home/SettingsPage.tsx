@@ -55,10 +55,11 @@ function useWholeGiB() {
   return gib;
 }
 
-function Setting({ label, children }: { label: string; children: ReactNode }) {
+/** A setting's row: its label, then its control. A label on `oneLine` never wraps. */
+function Setting({ label, oneLine = false, children }: { label: string; oneLine?: boolean; children: ReactNode }) {
   return (
     <div className="flex items-center justify-between gap-4">
-      <span className="text-sm">{label}</span>
+      <span className={`text-sm ${oneLine ? "whitespace-nowrap" : ""}`}>{label}</span>
       {children}
     </div>
   );
@@ -96,10 +97,11 @@ export function SettingsPage() {
             />
           </Setting>
           <h3 className="font-semibold">{SETTINGS_TEXTS.gameHeading}</h3>
-          <Setting label={SETTINGS_TEXTS.memoryLabel}>
+          {/* The section takes the width of this row: the figure keeps one width, whatever its value. */}
+          <Setting label={SETTINGS_TEXTS.memoryLabel} oneLine>
             {gib !== undefined && (
               <div className="flex items-center gap-3">
-                <span className="text-sm text-white/70" data-testid="memory-amount">
+                <span className="min-w-16 text-right text-sm whitespace-nowrap text-white/70" data-testid="memory-amount">
                   {memoryLabel(options.maxMemory)}
                 </span>
                 <RangeSlider

@@ -1,4 +1,4 @@
-import { useState, type FormEvent } from "react";
+import { useEffect, useRef, useState, type FormEvent } from "react";
 import { useNavigate } from "@tanstack/react-router";
 import { AuthStore } from "../../stores/auth";
 import { Spinner } from "../../components/shared/Spinner";
@@ -20,12 +20,24 @@ const field =
   "h-8 w-full rounded-lg bg-dark pl-3 text-sm outline-none focus:outline-none select-text";
 const button = "flex h-8 items-center justify-center gap-1 rounded-lg transition duration-200 ease-smooth hover:saturate-150";
 
-/** The sign-in form; a successful sign-in ends on the confirmation page. */
+/**
+ * The sign-in form; a successful sign-in ends on the confirmation page. "Retour" leads back to
+ * the home pages, which need a current account; the form starts with the e-mail of a current
+ * account that has just expired.
+ */
 export function LoginPage() {
   const navigate = useNavigate();
-  const hasAccounts = AuthStore((state) => state.users.length > 0);
+  const canGoBack = AuthStore((state) => state.user !== undefined);
+  const expiredEmail = AuthStore((state) => state.expiredEmail);
   const [showPassword, setShowPassword] = useState(false);
   const [signingIn, setSigningIn] = useState(false);
+  const usernameField = useRef<HTMLInputElement>(null);
+
+  // The start-up finds an expired account after the form is shown: an empty field takes its e-mail.
+  useEffect(() => {
+    const field = usernameField.current;
+    if (field && expiredEmail && field.value === "") field.value = expiredEmail;
+  }, [expiredEmail]);
 
   const signIn = async (form: HTMLFormElement) => {
     const fields = new FormData(form);
@@ -54,6 +66,7 @@ export function LoginPage() {
           {LOGIN_TEXTS.usernameLabel}
         </label>
         <input
+          ref={usernameField}
           id="login-username"
           name="username"
           type="text"
@@ -89,7 +102,7 @@ export function LoginPage() {
           </button>
         </div>
         <div className="mt-1.5 flex gap-2">
-          {hasAccounts && (
+          {canGoBack && (
             <button type="button" onClick={() => void navigate({ to: "/home" })} className={`${button} bg-dark px-4 hover:bg-primary`}>
               {LOGIN_TEXTS.back}
             </button>

@@ -20,9 +20,10 @@ export function OnboardLayout() {
       <div className="absolute inset-0 bg-[url(/images/bg.png)] bg-cover bg-center">
         <div className="absolute inset-0 bg-black/60" />
       </div>
-      <div className="absolute inset-x-0 top-0 z-10">
-        <DragRegion />
-        <TitleBar className={`absolute z-20 ${mac ? "top-3 left-3" : "top-0 right-0"}`} />
+      {/* No layer of its own here: the window buttons rise above the page's dialogs. */}
+      <div className="absolute inset-x-0 top-0">
+        <DragRegion className="z-10" />
+        <TitleBar className={`absolute ${mac ? "top-3 left-3" : "top-0 right-0"}`} />
       </div>
       <div className="relative flex h-svh flex-col items-center justify-center overflow-y-auto bg-black/20">
         <div className="flex min-w-96 flex-col overflow-hidden rounded-xl bg-body/80 p-8 backdrop-blur-[40px]">

@@ -114,12 +114,24 @@ describe("sign-in page", () => {
   });
 
   it.each([
-    ["no account", { all: [] }, false],
-    ["accounts but none current", { all: [A] }, true],
-  ])("with %s, 'Retour' is shown: %s", async (_, stored, shown) => {
+    ["no account", { all: [] }],
+    ["accounts but none current", { all: [A] }],
+  ])("with %s, 'Retour' is not shown", async (_, stored) => {
     await startPage(stored);
     await screen.findByText("Se connecter");
-    await waitFor(() => expect(screen.queryByText("Retour") !== null).toBe(shown));
+    await waitFor(() => expect(bridge.stored.user).toEqual(stored));
+    expect(screen.queryByText("Retour")).not.toBeInTheDocument();
+  });
+
+  it("with a current account, 'Retour' leads back home", async () => {
+    account(B);
+    await startPage({ all: [B], current: B });
+    await waitFor(() => expect(path()).toBe("/home"));
+    // Adding an account, as the menu's plus button does.
+    act(() => void router.navigate({ to: "/onboard" }));
+    await userEvent.setup().click(await screen.findByText("Retour"));
+    await waitFor(() => expect(path()).toBe("/home"));
+    expect(AuthStore.getState().user?.username).toBe("Bob");
   });
 
   it("the sign-up link opens the website's register page in a new window", async () => {
@@ -144,6 +156,31 @@ describe("start-up", () => {
     expect(bridge.stored.user).toEqual({ all: [B, C], current: B });
     expect(site.credentials.has("Alice")).toBe(false);
     expect(notified()).toEqual([AUTH_TEXTS.anotherSelected]);
+  });
+
+  it("an expired current account leads to the sign-in form filled with its e-mail, and no way home", async () => {
+    account(A, false);
+    await startPage({ all: [A], current: A });
+
+    await waitFor(() => expect(notified()).toEqual([AUTH_TEXTS.currentExpired]));
+    expect(path()).toBe("/onboard");
+    expect(screen.getByPlaceholderText("Entrez votre nom d'utilisateur.")).toHaveValue(A.email);
+    expect(screen.queryByText("Retour")).not.toBeInTheDocument();
+
+    await signIn("", "pa");
+    await waitFor(() => expect(path()).toBe("/onboard/confirm"));
+    expect(bridge.stored.user).toEqual({ all: [A], current: A });
+    act(() => void router.navigate({ to: "/onboard" }));
+    await screen.findByText("Retour");
+    expect(screen.getByPlaceholderText("Entrez votre nom d'utilisateur.")).toHaveValue("");
+  });
+
+  it.each(["/home", "/home/settings"])("without a current account %s leads to the sign-in page", async (home) => {
+    await startPage({ all: [A] });
+    await screen.findByText("Se connecter");
+    act(() => void router.navigate({ to: home }));
+    await waitFor(() => expect(path()).toBe("/onboard"));
+    expect(screen.getByText("Se connecter")).toBeInTheDocument();
   });
 
   it("a failed start-up then a sign-in keeps the old accounts", async () => {

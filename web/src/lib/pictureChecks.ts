@@ -1,0 +1,49 @@
+// Pictures from outside the page are measured before anything decodes them: a picture of a few
+// kilobytes can claim a size that takes gigabytes once drawn.
+
+export interface PictureSize {
+  width: number;
+  height: number;
+}
+
+/** The largest picture the page shows from outside (faces, news, server icons). */
+export const PICTURE_LIMIT: PictureSize = { width: 4096, height: 4096 };
+
+/** The sizes of a skin texture. */
+export const SKIN_SIZES: readonly PictureSize[] = [
+  { width: 64, height: 64 },
+  { width: 64, height: 32 },
+];
+
+/** The largest skin file the page caches or sends. */
+export const SKIN_MAX_BYTES = 1024 * 1024;
+
+export const fitsPictureLimit = ({ width, height }: PictureSize) =>
+  width <= PICTURE_LIMIT.width && height <= PICTURE_LIMIT.height;
+
+const PNG_SIGNATURE = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
+// The signature, then the first chunk: its length (13), "IHDR", the width and the height.
+const IHDR = [0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52];
+const PNG_HEAD_BYTES = 24;
+
+export const isPng = (bytes: Uint8Array) => PNG_SIGNATURE.every((byte, index) => bytes[index] === byte);
+
+/** The size a PNG's header gives, or undefined for bytes that do not start as a PNG. */
+export function pngSize(bytes: Uint8Array): PictureSize | undefined {
+  if (bytes.length < PNG_HEAD_BYTES || !isPng(bytes)) return undefined;
+  if (!IHDR.every((byte, index) => bytes[PNG_SIGNATURE.length + index] === byte)) return undefined;
+  const view = new DataView(bytes.buffer, bytes.byteOffset, PNG_HEAD_BYTES);
+  return { width: view.getUint32(16), height: view.getUint32(20) };
+}
+
+export const isSkinSize = (size: PictureSize | undefined) =>
+  size !== undefined && SKIN_SIZES.some(({ width, height }) => size.width === width && size.height === height);
+
+/** Why a file cannot serve as a skin, or undefined when it can: a PNG of a skin's size, at most 1 MiB. */
+export type SkinFault = "tooLarge" | "notPng" | "wrongSize";
+
+export function skinFault(bytes: Uint8Array): SkinFault | undefined {
+  if (bytes.length > SKIN_MAX_BYTES) return "tooLarge";
+  if (!isPng(bytes)) return "notPng";
+  return isSkinSize(pngSize(bytes)) ? undefined : "wrongSize";
+}
