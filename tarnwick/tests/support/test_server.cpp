@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -12,7 +13,9 @@
 #include <thread>
 
 #include <httplib.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace tarnwick::testing {
 
@@ -146,6 +149,18 @@ class LoopbackServer : public httplib::Server {
  public:
   void widen_backlog() { ::listen(svr_sock_, SOMAXCONN); }
 };
+
+// Whether a server listens on the loopback port.
+bool accepts_connections(int port) {
+  const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool accepted = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(probe);
+  return accepted;
+}
 
 }  // namespace
 
@@ -283,13 +298,24 @@ TestServer::TestServer(Unbound) : impl_(std::make_unique<Impl>()) {
 
 std::optional<std::string> TestServer::listen(int port) {
   auto& server = impl_->server;
-  errno = 0;
-  impl_->port = port == 0 ? server.bind_to_any_port("127.0.0.1")
-                          : (server.bind_to_port("127.0.0.1", port) ? port : -1);
+  // A port held only by the closing connections of an ended server (one without address reuse)
+  // frees itself within a minute; a port with a listener stays taken.
+  const auto deadline = std::chrono::steady_clock::now() + 70s;
+  int failure = 0;
+  for (;;) {
+    errno = 0;
+    impl_->port = port == 0 ? server.bind_to_any_port("127.0.0.1")
+                            : (server.bind_to_port("127.0.0.1", port) ? port : -1);
+    failure = errno;
+    if (impl_->port > 0 || failure != EADDRINUSE || port == 0 || accepts_connections(port) ||
+        std::chrono::steady_clock::now() > deadline)
+      break;
+    std::this_thread::sleep_for(500ms);
+  }
   if (impl_->port <= 0) {
     const std::string address = "127.0.0.1:" + std::to_string(port);
-    if (errno == EADDRINUSE) return address + " is already in use by another server";
-    return "cannot listen on " + address + (errno ? std::string(": ") + std::strerror(errno) : std::string());
+    if (failure == EADDRINUSE) return address + " is already in use by another server";
+    return "cannot listen on " + address + (failure ? std::string(": ") + std::strerror(failure) : std::string());
   }
   server.widen_backlog();
   impl_->listener = std::thread([&server] { server.listen_after_bind(); });
