@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
   if (settings.faults_percent == 0) return 0;
   const double fault_seconds = median(faulties);
   const double cycle = std::chrono::duration<double>(options.pause + options.piece_wait).count();
-  std::printf("with faults (the same batch, %ld %% of first responses damaged)\n", settings.faults_percent);
+  std::printf("with faults (the same batch, %zu of %ld first responses damaged)\n", plan.damaged.size(), settings.files);
   plan.print("  ");
   std::printf("  requests       %zu\n", fault_requests);
   std::printf("  elapsed        %.3f s (median of %ld; clean %.3f s)\n", fault_seconds, settings.rounds, seconds);

@@ -597,7 +597,8 @@ int main(int argc, char** argv) {
     const double clean = median(cleans);
     const double seconds = median(faulties);
     const double cycle = std::chrono::duration<double>(options.pause + options.piece_wait).count();
-    std::printf("(c) cold install with faults (%ld %% of the files' first responses damaged)\n", settings.faults_percent);
+    std::printf("(c) cold install with faults (%zu of the %zu files' first responses damaged)\n", plan.damaged.size(),
+                generated.files.size());
     plan.print("  ");
     std::printf("  requests       %zu\n", fault_requests);
     std::printf("  elapsed        %.3f s (median of %ld, alternating with clean installs: %.3f s)\n", seconds,

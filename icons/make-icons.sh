@@ -5,7 +5,7 @@
 #
 # Then makes the bundle icons from the logo: 32x32.png, 128x128.png, 128x128@2x.png (256x256),
 # icon.icns (png2icns, package icnsutils) and icon.ico. The installed program's icon in the
-# desktop's theme comes from these (see the install rules in the top CMakeLists.txt).
+# desktop's theme comes from these (see the install rules in desktop/install.cmake).
 set -euo pipefail
 cd "$(dirname "$0")"
 

@@ -8,8 +8,9 @@
 //                    [--update-version V --update-package FILE --update-signature FILE]
 //
 // Prints "ready <base address>" once it serves, then runs until it is interrupted (port 48620
-// unless told). --settings-out writes the launcher's build settings for these addresses (the
-// JSON object that -DVOVIVEREVU_SETTINGS takes). The Java runtime's bin/java, with --record-dir,
+// unless told); a port that another server holds ends it at once with 1 and the reason.
+// --settings-out writes the launcher's build settings for these addresses (the JSON object that
+// -DVOVIVEREVU_SETTINGS takes). The Java runtime's bin/java, with --record-dir,
 // first stores its arguments there ("arguments", each followed by a NUL byte) and its working
 // folder ("working_dir"); with --game-seconds it waits that long before it starts the game.
 // --update-signature names a minisign signature file, which the update document carries in Base64.
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -89,27 +91,32 @@ std::string random_token() {
   return text;
 }
 
-// The website: two sample accounts, tokens in memory, uploaded skins by user name.
+// The website: two sample accounts, tokens in memory, uploaded skins by user name. Its answers
+// let any origin read them, so the page's own fetches (the skin viewer's texture) get them.
 class Website {
  public:
   Website(tarnwick::testing::TestServer& server, std::string default_skin) : skin_(std::move(default_skin)) {
     accounts_ = {{"alice@example.org", {"motdepasse", "Alice"}}, {"bob@example.org", {"motdepasse", "Bob"}}};
     const std::string api(kApi);
-    server.handle(api + "/auth/authenticate", [this](const Request& r) { return authenticate(r); });
-    server.handle(api + "/auth/verify", [this](const Request& r) {
+    using Handler = std::function<Reply(const Request&)>;
+    const auto readable = [](Handler answer) {
+      return [answer](const Request& r) { return answer(r).with_header("Access-Control-Allow-Origin", "*"); };
+    };
+    server.handle(api + "/auth/authenticate", readable([this](const Request& r) { return authenticate(r); }));
+    server.handle(api + "/auth/verify", readable([this](const Request& r) {
       return Reply::json("{}", user_of(token_in(r)) ? 200 : 401);
-    });
-    server.handle(api + "/auth/logout", [this](const Request& r) {
+    }));
+    server.handle(api + "/auth/logout", readable([this](const Request& r) {
       std::lock_guard lock(mutex_);
       tokens_.erase(token_in(r));
       return Reply::json("{}");
-    });
-    server.handle(api + "/skin-api/skins", [this](const Request& r) { return upload(r); });
-    server.handle_prefix(api + "/skin-api/skins/", [this](const Request& r) { return skin(r, "/skins/"); });
-    server.handle_prefix(api + "/skin-api/avatars/face/", [this](const Request& r) { return skin(r, "/face/"); });
-    server.handle(api + "/user/register", [](const Request&) {
+    }));
+    server.handle(api + "/skin-api/skins", readable([this](const Request& r) { return upload(r); }));
+    server.handle_prefix(api + "/skin-api/skins/", readable([this](const Request& r) { return skin(r, "/skins/"); }));
+    server.handle_prefix(api + "/skin-api/avatars/face/", readable([this](const Request& r) { return skin(r, "/face/"); }));
+    server.handle(api + "/user/register", readable([](const Request&) {
       return Reply::html(200, "<h1>Inscription</h1>");
-    });
+    }));
   }
 
  private:
@@ -261,7 +268,12 @@ int main(int argc, char** argv) {
   }
   using namespace tarnwick;
   using namespace tarnwick::testing;
-  TestServer server(options->port);
+  auto serving = TestServer::on_port(options->port);
+  if (!serving) {
+    std::cerr << "fixture_services cannot serve: " << serving.error() << "\n";
+    return 1;
+  }
+  TestServer& server = **serving;
   TestMirror mirror(server, Platform::host());
   const std::string probe_jar = file_bytes(probe_game_jar().string());
   const std::vector<std::string> probe_arguments = {"-Dprobe.mode=args",

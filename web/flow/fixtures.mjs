@@ -48,8 +48,9 @@ export async function startPageServer() {
 }
 
 /**
- * The launcher server: `routes` maps a path under /www to {status, body, delay}; a route may be
- * changed while the server runs. Every request is recorded.
+ * The launcher server: `routes` maps a path under /www to {status, body, until}, where `until`
+ * is a promise the reply waits for; a route may be changed while the server runs. Every request
+ * is recorded.
  */
 export async function startLauncherServer(routes) {
   const requests = [];
@@ -58,7 +59,7 @@ export async function startLauncherServer(routes) {
     requests.push(`${request.method} ${path}`);
     const route = routes[path];
     if (!route) return response.writeHead(404).end("not found");
-    if (route.delay) await new Promise((resolve) => setTimeout(resolve, route.delay));
+    await route.until;
     const body = typeof route.body === "string" ? route.body : JSON.stringify(route.body);
     response.writeHead(route.status ?? 200, { "Content-Type": "application/json" });
     response.end(body);

@@ -16,10 +16,11 @@ const config = {
 };
 const news = [{ title: "Nouvelle saison", lore: "Texte", image: "https://example.org/a.webp", link: "https://example.org" }];
 
+const NEWS_STEP = "Veuillez patienter / Récupération des actualités...";
 const NORMAL_ORDER = [
   "Veuillez patienter / Chargement des paramètres...",
   "Veuillez patienter / Initialisation de l'authentification...",
-  "Veuillez patienter / Récupération des actualités...",
+  NEWS_STEP,
   "Veuillez patienter / Récupération à distance...",
   "Veuillez patienter / Finalisation...",
   "hidden",
@@ -38,13 +39,17 @@ async function openPage(routes, scenario = {}) {
 
 describe("start-up sequence", () => {
   it("shows the overlay's steps in order and ends ready on the sign-in page", async () => {
+    // The news answer waits until the news step has been looked at.
+    let sendNews;
+    const newsLooked = new Promise((resolve) => (sendNews = resolve));
     const { page, launcher, flow, close } = await openPage({
       [CONFIG]: { body: config },
-      [NEWS]: { body: news, delay: 400 },
+      [NEWS]: { body: news, until: newsLooked },
     });
     try {
-      await page.getByText("Récupération des actualités...").waitFor();
+      await waitForFlow(page, (step) => window.__flow.overlay.at(-1) === step, NEWS_STEP);
       await page.screenshot({ path: SHOTS + "startup-news-step.png" });
+      sendNews();
       await waitForFlow(page, () => window.__flow.log.includes("info: Discord RPC initialized"));
       await page.getByTestId("loading-overlay").waitFor({ state: "detached" });
       const { overlay, log } = await flow();
@@ -61,6 +66,7 @@ describe("start-up sequence", () => {
       assert.equal(new URL(page.url()).pathname, "/onboard");
       await page.screenshot({ path: SHOTS + "startup-ready.png" });
     } finally {
+      sendNews();
       await close();
     }
   });
@@ -118,7 +124,7 @@ describe("start-up sequence", () => {
       assert.equal(overlay[overlay.length - 1], "hidden");
       assert.ok(overlay.includes("Veuillez patienter / Finalisation..."));
       // The toast leaves by itself.
-      await page.getByText("Could not fetch news.").waitFor({ state: "detached", timeout: 6000 });
+      await page.getByText("Could not fetch news.").waitFor({ state: "detached" });
     } finally {
       await close();
     }

@@ -13,15 +13,18 @@ after(stopBrowser);
 
 describe("window buttons", () => {
   it("stay reachable above the start-up's overlay and its forced failure dialog, and still act", async () => {
+    // The news answer waits until the overlay at its news step has been checked.
+    let sendNews;
+    const newsChecked = new Promise((resolve) => (sendNews = resolve));
     const launcher = await startLauncherServer({
       [CONFIG]: { status: 500, body: { error: "down" } },
-      // Long enough for the check to see the overlay at its news step.
-      [NEWS]: { body: [], delay: 3000 },
+      [NEWS]: { body: [], until: newsChecked },
     });
     const { page, close } = await openFlowPage({ launcher, consoleToo: true });
     try {
       await page.getByTestId("loading-overlay").getByText("Récupération des actualités...").waitFor();
       assert.deepEqual(await windowButtonsReachable(page), [true, true], "the overlay");
+      sendNews();
 
       await page.getByRole("dialog").getByRole("heading", { name: "Erreur" }).waitFor();
       assert.deepEqual(await windowButtonsReachable(page), [true, true], "the forced dialog");
@@ -32,6 +35,7 @@ describe("window buttons", () => {
       const calls = await page.evaluate(() => window.__flow.calls.filter((call) => call.startsWith("window.")));
       assert.deepEqual(calls, ["window.minimize", "window.close"]);
     } finally {
+      sendNews();
       await close();
     }
   });

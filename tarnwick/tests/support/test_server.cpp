@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -10,7 +13,9 @@
 #include <thread>
 
 #include <httplib.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace tarnwick::testing {
 
@@ -145,6 +150,18 @@ class LoopbackServer : public httplib::Server {
   void widen_backlog() { ::listen(svr_sock_, SOMAXCONN); }
 };
 
+// Whether a server listens on the loopback port.
+bool accepts_connections(int port) {
+  const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool accepted = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(probe);
+  return accepted;
+}
+
 }  // namespace
 
 struct TestServer::Impl {
@@ -240,8 +257,24 @@ struct TestServer::Impl {
   }
 };
 
-TestServer::TestServer(int port) : impl_(std::make_unique<Impl>()) {
+TestServer::TestServer(int port) : TestServer(Unbound{}) {
+  if (auto failure = listen(port)) throw std::runtime_error(*failure);
+}
+
+std::expected<std::unique_ptr<TestServer>, std::string> TestServer::on_port(int port) {
+  std::unique_ptr<TestServer> server(new TestServer(Unbound{}));
+  if (auto failure = server->listen(port)) return std::unexpected(*failure);
+  return server;
+}
+
+TestServer::TestServer(Unbound) : impl_(std::make_unique<Impl>()) {
   auto& server = impl_->server;
+  // Address reuse only: a port in use by another listening socket refuses the bind, where the
+  // library's default (port reuse) would let two servers share it and split its connections.
+  server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   server.new_task_queue = [] { return new httplib::ThreadPool(64); };
   server.set_keep_alive_max_count(100000);
   server.set_keep_alive_timeout(1);
@@ -261,12 +294,33 @@ TestServer::TestServer(int port) : impl_(std::make_unique<Impl>()) {
   };
   server.Get(".*", answer);
   server.Post(".*", answer);
-  impl_->port = port == 0 ? server.bind_to_any_port("127.0.0.1")
-                          : (server.bind_to_port("127.0.0.1", port) ? port : -1);
-  if (impl_->port <= 0) throw std::runtime_error("test server cannot bind 127.0.0.1");
+}
+
+std::optional<std::string> TestServer::listen(int port) {
+  auto& server = impl_->server;
+  // A port held only by the closing connections of an ended server (one without address reuse)
+  // frees itself within a minute; a port with a listener stays taken.
+  const auto deadline = std::chrono::steady_clock::now() + 70s;
+  int failure = 0;
+  for (;;) {
+    errno = 0;
+    impl_->port = port == 0 ? server.bind_to_any_port("127.0.0.1")
+                            : (server.bind_to_port("127.0.0.1", port) ? port : -1);
+    failure = errno;
+    if (impl_->port > 0 || failure != EADDRINUSE || port == 0 || accepts_connections(port) ||
+        std::chrono::steady_clock::now() > deadline)
+      break;
+    std::this_thread::sleep_for(500ms);
+  }
+  if (impl_->port <= 0) {
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    if (failure == EADDRINUSE) return address + " is already in use by another server";
+    return "cannot listen on " + address + (failure ? std::string(": ") + std::strerror(failure) : std::string());
+  }
   server.widen_backlog();
   impl_->listener = std::thread([&server] { server.listen_after_bind(); });
   while (!server.is_running()) std::this_thread::sleep_for(1ms);
+  return std::nullopt;
 }
 
 TestServer::~TestServer() {
@@ -276,7 +330,7 @@ TestServer::~TestServer() {
   }
   impl_->stop_signal.notify_all();
   impl_->server.stop();
-  impl_->listener.join();
+  if (impl_->listener.joinable()) impl_->listener.join();
 }
 
 int TestServer::port() const { return impl_->port; }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -79,8 +80,10 @@ struct RequestRecord {
 // prefix (the longest prefix wins).
 class TestServer {
  public:
-  // `port` 0 lets the system pick one.
+  // `port` 0 lets the system pick one. A port that another server holds throws.
   explicit TestServer(int port = 0);
+  // The server on `port`, or why it cannot serve there (such as another server holding it).
+  static std::expected<std::unique_ptr<TestServer>, std::string> on_port(int port);
   ~TestServer();
   TestServer(const TestServer&) = delete;
   TestServer& operator=(const TestServer&) = delete;
@@ -114,6 +117,11 @@ class TestServer {
   void clear_requests();
 
  private:
+  struct Unbound {};
+  explicit TestServer(Unbound);
+  // Binds and starts listening; the failure's text when it cannot.
+  std::optional<std::string> listen(int port);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

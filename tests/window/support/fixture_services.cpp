@@ -19,7 +19,8 @@ FixtureServices::FixtureServices(const std::vector<std::string>& args)
 
 std::expected<std::unique_ptr<FixtureServices>, std::string> FixtureServices::start(const std::vector<std::string>& args) {
   std::unique_ptr<FixtureServices> services(new FixtureServices(args));
-  const auto deadline = std::chrono::steady_clock::now() + 60s;  // it builds the probe game first
+  // It builds the probe game first, and waits out the closing connections of an ended server.
+  const auto deadline = std::chrono::steady_clock::now() + 150s;
   while (std::chrono::steady_clock::now() < deadline) {
     const std::string output = services->program_.output();
     if (const auto at = output.find("ready "); at != std::string::npos && output.find('\n', at) != std::string::npos) {

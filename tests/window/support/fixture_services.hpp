@@ -9,8 +9,8 @@
 
 namespace vv::test {
 
-// The local services of the launcher built for the tests (build/bin/fixture_services on
-// 127.0.0.1:48620), started with `args` and stopped when this object goes.
+// The local services of the launcher built for the tests (bin/fixture_services of the test
+// build, on 127.0.0.1:48620), started with `args` and stopped when this object goes.
 // Whether the launcher was built for these services: its settings file (the build's
 // VOVIVEREVU_SETTINGS, given as `settings_file`) names the launcher server on 127.0.0.1:48620.
 bool built_for_fixture_services(const std::filesystem::path& settings_file);
