@@ -12,12 +12,20 @@ std::string io_display(const tarnwick::IoError& error) {
   return error.code.message() + " (os error " + std::to_string(error.code.value()) + ")";
 }
 
+// An I/O error of the engine shows its own text and, beside it, the file or folder it concerns:
+// "No space left on device (/data/assets/objects/ab/ab12...)".
+std::string launcher_display(const tarnwick::TarnwickError& error) {
+  std::string text = error.display();
+  if (const auto* io = error.io_error(); io && !io->path.empty()) text += " (" + io->path.string() + ")";
+  return text;
+}
+
 }  // namespace
 
 std::string AppError::display() const {
   switch (kind()) {
     case Kind::Launcher:
-      return std::get<tarnwick::TarnwickError>(payload_).display();
+      return launcher_display(std::get<tarnwick::TarnwickError>(payload_));
     case Kind::Framework:
       return std::get<FrameworkError>(payload_).message;
     case Kind::IO:

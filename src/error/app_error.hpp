@@ -32,7 +32,8 @@ class AppError {
   static AppError general(std::string message) { return AppError(General{std::move(message)}); }
 
   Kind kind() const { return static_cast<Kind>(payload_.index()); }
-  // The text the page shows: the wrapped error's own text, or the message.
+  // The text the page shows: the wrapped error's own text, or the message; for an I/O error of
+  // the engine, followed by the path it concerns in parentheses.
   std::string display() const;
   // The variant's name with the held value's debug form, e.g. General("Invalid path").
   std::string debug() const;

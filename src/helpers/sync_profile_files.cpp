@@ -10,6 +10,7 @@
 #include "helpers/remote_file.hpp"
 #include "http/fetch.hpp"
 #include "util/file_presence.hpp"
+#include "util/file_system_flush.hpp"
 #include "util/utf8.hpp"
 
 namespace vv {
@@ -181,6 +182,7 @@ AppResult<> sync_profile_files(const fs::path& profile_dir, std::string_view pro
   if (!local_files) return fail(std::move(local_files.error()));
 
   auto jobs = plan_downloads(profile_dir, profile_id, *listing, optional_mods, launcher_base);
+  const bool fetches = !jobs.empty();
   if (auto downloaded =
           tarnwick::http::download_files(std::move(jobs), &emitter, client, download_options);
       !downloaded) {
@@ -190,7 +192,14 @@ AppResult<> sync_profile_files(const fs::path& profile_dir, std::string_view pro
   KeepRules rules;
   for (const RemoteFile& entry : *listing) rules.listed.push_back(with_slashes(entry.path));
   for (auto& prefix : exclude) rules.exclude.push_back(with_slashes(std::move(prefix)));
-  return remove_unkept(profile_dir, *local_files, rules);
+  if (auto removed = remove_unkept(profile_dir, *local_files, rules); !removed) return removed;
+  // The fetched files are on the disk before the game starts (a removal that a crash undoes is
+  // made again next time).
+  if (!fetches) return {};
+  if (auto flushed = tarnwick::flush_file_systems({profile_dir}); !flushed) {
+    return fail(std::move(flushed.error()));
+  }
+  return {};
 }
 
 }  // namespace vv

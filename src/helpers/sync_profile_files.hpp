@@ -22,8 +22,9 @@ namespace vv {
 // the present targets and twins are hashed first, together on all cores, the largest first),
 // downloads what is missing or differs in one batch through the engine's downloader (progress
 // on `emitter`, requests through `client`), then removes every file found by the walk that is
-// neither listed, nor under an exclude prefix, nor an ".ignored" file under mods. Listed paths
-// that would leave the profile folder are passed over. Folders are never removed.
+// neither listed, nor under an exclude prefix, nor an ".ignored" file under mods, and last, when it
+// fetched anything, flushes the profile folder's file system to the disk. Listed paths that would
+// leave the profile folder are passed over. Folders are never removed.
 //
 // `launcher_base` is the settings' `launcher_url` (tests give their server's address);
 // `download_options` the downloader's limits.

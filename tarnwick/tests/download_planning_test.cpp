@@ -7,6 +7,7 @@
 
 #include "support/samples.hpp"
 #include "support/test_mirror.hpp"
+#include "support/zip_builder.hpp"
 
 namespace tarnwick {
 namespace {
@@ -182,11 +183,33 @@ TEST_F(DownloadPlanningTest, AssetHashesMustBeFortyHexadecimalDigits) {
   }
 }
 
+// A whole archive's bytes; with `comment`, its end record carries that comment.
+std::string zip_bytes(const fs::path& scratch, const std::string& comment = {}) {
+  testing::write_zip(scratch, {{"a.txt", "alpha"}, {"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\n"}});
+  std::string bytes = testing::read_file(scratch);
+  bytes[bytes.size() - 2] = static_cast<char>(comment.size() & 0xFF);
+  bytes[bytes.size() - 1] = static_cast<char>(comment.size() >> 8);
+  return bytes + comment;
+}
+
 TEST_F(DownloadPlanningTest, NeedsDownload) {
   const fs::path present = dir.path() / "present";
   write_text(present, "content");
   const fs::path unreadable = dir.path() / "folder";
   fs::create_directories(unreadable);
+  const std::string archive = zip_bytes(dir.path() / "scratch.zip");
+  const auto file_with = [&](const std::string& name, const std::string& content) {
+    write_text(dir.path() / name, content);
+    return dir.path() / name;
+  };
+  const fs::path empty = file_with("empty.txt", "");
+  const fs::path whole_jar = file_with("whole.jar", archive);
+  const fs::path commented_jar = file_with("commented.jar", zip_bytes(dir.path() / "scratch.zip", "built by hand PK\x05\x06"));
+  const fs::path cut_jar = file_with("cut.jar", archive.substr(0, archive.size() - 10));
+  const fs::path text_jar = file_with("text.jar", "not an archive at all, but long enough to hold a record");
+  const fs::path empty_jar = file_with("empty.jar", "");
+  const fs::path folder_jar = dir.path() / "folder.jar";
+  fs::create_directories(folder_jar);
   const auto candidate = [](std::string sha1, std::string url, fs::path path) {
     return DownloadCandidate{"", std::move(sha1), std::move(url), std::move(path), DownloadKind::library()};
   };
@@ -201,7 +224,15 @@ TEST_F(DownloadPlanningTest, NeedsDownload) {
       {"present without sha1", candidate("", "https://x", present), false},
       {"present and equal", candidate(sha1_hex("content"), "https://x", present), false},
       {"present and different", candidate(sha1_hex("other"), "https://x", present), true},
-      {"present but unreadable", candidate(sha1_hex("other"), "https://x", unreadable), false},
+      {"present but unreadable", candidate(sha1_hex("other"), "https://x", unreadable), true},
+      {"without sha1: empty", candidate("", "https://x", empty), true},
+      {"without sha1: unreadable", candidate("", "https://x", unreadable), true},
+      {"without sha1: a whole jar", candidate("", "https://x", whole_jar), false},
+      {"without sha1: a whole jar with a comment", candidate("", "https://x", commented_jar), false},
+      {"without sha1: a jar cut short", candidate("", "https://x", cut_jar), true},
+      {"without sha1: a jar that is no archive", candidate("", "https://x", text_jar), true},
+      {"without sha1: an empty jar", candidate("", "https://x", empty_jar), true},
+      {"without sha1: a folder named as a jar", candidate("", "https://x", folder_jar), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

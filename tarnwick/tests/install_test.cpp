@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <set>
 
 #include "support/download_fixture.hpp"
 #include "support/test_mirror.hpp"
+#include "util/atomic_file.hpp"
 #include "util/json/document.hpp"
 
 namespace tarnwick {
@@ -314,6 +316,85 @@ TEST_F(InstallTest, AssetIndexIsKeptByItsSha1) {
   server.serve("/versions/1.20.1.json", Reply::error(404));
   auto offline = install(config);
   ASSERT_TRUE(offline) << offline.error().debug();
+}
+
+TEST_F(InstallTest, DamagedFilesComeAgainAlsoWithoutADigest) {
+  // The plain library as a loader's profile lists it: an archive without a digest.
+  MirrorVersion version = mirror.modern_version("1.20.1");
+  const std::string jar = mirror.zip_bytes({{"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n"}, {"a.txt", "a"}});
+  const std::string plain_path = "libraries/com/example/plain/1.0/plain-1.0.jar";
+  File& artifact = *version.meta.libraries.front().downloads->artifact;
+  artifact = mirror.serve_maven_library("com.example:plain:1.0", jar);
+  artifact.sha1.clear();
+  version.files[plain_path] = jar;
+  publish(version);
+  const GameConfig config = config_for("1.20.1");
+  ASSERT_TRUE(install(config));
+
+  const fs::path plain = data() / plain_path;
+  const fs::path asset = data() / std::prev(version.files.upper_bound("assets/objects/~"))->first;
+  struct Case {
+    const char* name;
+    fs::path file;
+    std::string damage;
+  };
+  const Case cases[] = {
+      {"an empty library without digest", plain, ""},
+      {"a library without digest cut short", plain, jar.substr(0, jar.size() / 2)},
+      {"a library without digest that is no archive", plain, "not an archive, and long enough for a record"},
+      {"an asset cut short", asset, "c"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_text(c.file, c.damage);
+    auto again = install(config);
+    ASSERT_TRUE(again) << again.error().debug();
+    EXPECT_THAT(testing::differing_files(data(), version.installed_files()), IsEmpty());
+  }
+}
+
+TEST_F(InstallTest, AFolderInPlaceOfAFileEndsTheInstallNamingIt) {
+  publish(mirror.modern_version("1.20.1"));
+  const GameConfig config = config_for("1.20.1");
+  ASSERT_TRUE(install(config));
+  // It cannot be hashed: it is fetched again, and the file cannot replace the folder.
+  const fs::path plain = data() / "libraries/com/example/plain/1.0/plain-1.0.jar";
+  fs::remove(plain);
+  fs::create_directories(plain / "inside");
+  auto result = install(config);
+  ASSERT_FALSE(result);
+  ASSERT_EQ(result.error().kind(), TarnwickError::Kind::IO) << result.error().debug();
+  EXPECT_EQ(result.error().io_error()->path, plain);
+}
+
+TEST_F(InstallTest, LeftoversOfAnInterruptedRunGoButALiveWritersFileStays) {
+  const MirrorVersion version = publish(mirror.legacy_version("1.7.10"));
+  const fs::path asset = data() / std::prev(version.files.upper_bound("assets/objects/~"))->first;
+  const fs::path library_folder = data() / "libraries/net/sf/jopt-simple/jopt-simple/4.6";
+  const std::vector<fs::path> leftovers = {
+      asset.parent_path() / ("." + asset.filename().string() + ".tmp-0123456789abcdef"),
+      library_folder / ".jopt-simple-4.6.jar.tmp-fedcba9876543210",
+      data() / "natives/.1.7.10.tmp-Ab12Cd/liblwjgl.so",
+      data() / "versions/1.7.10/.1.7.10.json.tmp-00000000000000aa",
+  };
+  for (const auto& leftover : leftovers) write_text(leftover, "partial");
+  const std::vector<fs::path> others = {library_folder / ".jopt-simple-4.6.jar.tmp", library_folder / ".notes.tmp-a_b",
+                                        library_folder / "notes.tmp-0123"};
+  for (const auto& other : others) write_text(other, "not a temporary file of the engine");
+  // Another install, still writing the same library.
+  auto live = TempSiblingFile::create(library_folder / "jopt-simple-4.6.jar");
+  ASSERT_TRUE(live);
+
+  auto installed = install(config_for("1.7.10"));
+  ASSERT_TRUE(installed) << installed.error().debug();
+  EXPECT_THAT(testing::differing_files(data(), version.installed_files()), IsEmpty());
+  for (const auto& leftover : leftovers) EXPECT_FALSE(fs::exists(leftover)) << leftover;
+  EXPECT_FALSE(fs::exists(data() / "natives/.1.7.10.tmp-Ab12Cd"));
+  for (const auto& other : others) EXPECT_TRUE(fs::exists(other)) << other;
+  ASSERT_TRUE(fs::exists(live->temp_path()));
+  ASSERT_TRUE(live->write("the live writer's bytes"));
+  ASSERT_TRUE(live->commit());
+  EXPECT_EQ(read_file(library_folder / "jopt-simple-4.6.jar"), "the live writer's bytes");
 }
 
 TEST_F(InstallTest, HostileDocumentsWriteNothingOutsideTheDataFolder) {

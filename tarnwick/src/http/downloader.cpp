@@ -18,6 +18,7 @@
 #include "util/atomic_file.hpp"
 #include "util/parallel_pool.hpp"
 #include "util/path_text.hpp"
+#include "util/temp_sibling.hpp"
 
 namespace tarnwick::http {
 
@@ -122,7 +123,8 @@ Result<> download_file(std::string_view url, const fs::path& path, const Emitter
                                                actual));
     }
   }
-  // Downloads are not synced: a file cut short by a crash fails its SHA-1 check next time.
+  // Not flushed one by one: the install and the profile synchronisation flush the file system
+  // once at their end.
   return file->commit(TempSiblingFile::Sync::None);
 }
 
@@ -373,6 +375,9 @@ class Batch {
 Result<> download_files(std::vector<DownloadJob> jobs, const Emitter* emitter,
                         std::shared_ptr<Client> client, const DownloadOptions& options) {
   if (jobs.empty()) return {};
+  std::set<fs::path> folders;
+  for (const DownloadJob& job : jobs) folders.insert(job.path.parent_path());
+  for (const fs::path& folder : folders) remove_leftover_temp_siblings(folder);
   Batch batch(jobs, emitter, std::move(client), options);
   return batch.run();
 }

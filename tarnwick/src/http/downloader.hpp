@@ -58,7 +58,8 @@ Result<> download_file(std::string_view url, const std::filesystem::path& path,
 // the jobs before it go on, as one of them may fail too. After each finished job,
 // `MultipleDownloadProgress` is emitted with `current` rising by one. Jobs with the same target
 // never write it at the same time; a job whose URL, target and SHA-1 equal those of a job already
-// finished is not fetched again.
+// finished is not fetched again. First, the temporary files that an earlier, interrupted run left
+// in the targets' folders, and that no writer holds, are removed (util/temp_sibling.hpp).
 Result<> download_files(std::vector<DownloadJob> jobs, const Emitter* emitter = nullptr,
                         std::shared_ptr<Client> client = nullptr,
                         const DownloadOptions& options = {});

@@ -1,5 +1,8 @@
 #include "minecraft/download_planning.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <iterator>
@@ -12,6 +15,8 @@
 #include "util/parallel_pool.hpp"
 #include "util/path_text.hpp"
 #include "util/safe_path.hpp"
+#include "util/unique_fd.hpp"
+#include "util/zip_end_record.hpp"
 
 namespace tarnwick {
 
@@ -20,6 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kAssetHashLength = 40;
+constexpr std::string_view kArchiveExtension = ".jar";
 
 // The classifier entries by their key in the documents.
 constexpr std::array<std::pair<std::string_view, std::optional<File> Classifiers::*>, 4> kClassifierKeys{{
@@ -146,12 +152,29 @@ Result<std::vector<DownloadCandidate>> collect_downloads(
   return candidates;
 }
 
+namespace {
+
+// Whether a present file without a digest can stand: it can be read, it is not empty and, where
+// the document names an archive, it ends as a whole archive does.
+bool usable_without_digest(const fs::path& path) {
+  const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat status {};
+  if (!file || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size == 0) return false;
+  if (path.extension() != kArchiveExtension) return true;
+  return has_zip_end_record(file.get(), static_cast<std::uint64_t>(status.st_size));
+}
+
+}  // namespace
+
 std::optional<http::DownloadJob> needs_download(const DownloadCandidate& candidate) {
   if (candidate.url.empty()) return std::nullopt;
   if (is_present(candidate.path)) {
-    if (candidate.sha1.empty()) return std::nullopt;
-    auto hash = file_sha1_hex(candidate.path);
-    if (!hash || *hash == candidate.sha1) return std::nullopt;
+    if (candidate.sha1.empty()) {
+      if (usable_without_digest(candidate.path)) return std::nullopt;
+    } else {
+      auto hash = file_sha1_hex(candidate.path);
+      if (hash && *hash == candidate.sha1) return std::nullopt;
+    }
   }
   return http::DownloadJob{candidate.url, candidate.path, candidate.kind, candidate.sha1};
 }

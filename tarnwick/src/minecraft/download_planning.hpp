@@ -49,9 +49,10 @@ Result<std::vector<DownloadCandidate>> collect_downloads(
     const std::filesystem::path& runtime_folder, const GameConfig& config, bool natives_folder_empty,
     std::vector<NativeArchive>& natives);
 
-// The download of a candidate whose file is missing or whose SHA-1 differs, with the expected
-// SHA-1 for the downloader to check. Nothing for a candidate without a URL, for a present file
-// without an expected SHA-1 and for a present file that cannot be read.
+// The download of a candidate whose file is missing, cannot be read, or whose SHA-1 differs, with
+// the expected SHA-1 for the downloader to check. A present file without an expected SHA-1 is
+// fetched again only when it is empty, or not a whole ZIP archive where its name ends in ".jar".
+// Nothing for a candidate without a URL.
 std::optional<http::DownloadJob> needs_download(const DownloadCandidate& candidate);
 
 // The indices of `candidates`, larger files first (by the documents' sizes; equal sizes keep their

@@ -16,6 +16,7 @@
 #include "minecraft/native_archives.hpp"
 #include "minecraft/processors.hpp"
 #include "util/atomic_file.hpp"
+#include "util/file_system_flush.hpp"
 #include "util/json_file.hpp"
 #include "util/parallel_pool.hpp"
 #include "util/safe_path.hpp"
@@ -119,7 +120,11 @@ Result<> install_game(const GameConfig& config, const Emitter* emitter, const ht
   if (!candidates) return fail_with(std::move(candidates.error()));
   if (auto logging = logging_config_candidate(*meta, config)) candidates->push_back(std::move(*logging));
   const std::vector<std::size_t> order = largest_first(*candidates);
-  if (auto downloaded = http::download_files(jobs_for(*candidates, order), emitter, config.http_client, download_options);
+  auto jobs = jobs_for(*candidates, order);
+  // Downloads, unpacked natives and processor outputs reach the disk in one flush at the end,
+  // before the game can start; an install that writes none of them has nothing to flush.
+  const bool flush = !jobs.empty() || !natives.empty() || (meta->processors && !meta->processors->empty());
+  if (auto downloaded = http::download_files(std::move(jobs), emitter, config.http_client, download_options);
       !downloaded) {
     return downloaded;
   }
@@ -140,7 +145,9 @@ Result<> install_game(const GameConfig& config, const Emitter* emitter, const ht
   }
 
   if (auto processed = run_installer_processors(config, *meta, emitter); !processed) return processed;
-  return write_json_file(version_json_path(config), *meta);
+  if (auto written = write_json_file(version_json_path(config), *meta); !written) return written;
+  if (!flush) return {};
+  return flush_file_systems({config.game_dir, runtimes_dir(config)});
 }
 
 }  // namespace tarnwick

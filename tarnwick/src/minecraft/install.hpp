@@ -10,7 +10,9 @@ namespace tarnwick {
 // Makes the configured game version ready in the data folder: version document (merged with the
 // mod loader's profile), client, libraries, natives, assets, Java runtime and installer
 // processors. Only missing files or files whose SHA-1 differs are downloaded, with
-// `download_options` (shortened in tests). Blocks until done.
+// `download_options` (shortened in tests). Once done, when it downloaded or unpacked anything or
+// the version has installer processors, the file systems of the data and runtime folders are
+// flushed to the disk. Blocks until done.
 Result<> install_game(const GameConfig& config, const Emitter* emitter = nullptr,
                       const http::DownloadOptions& download_options = {});
 

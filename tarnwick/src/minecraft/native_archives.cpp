@@ -1,9 +1,14 @@
 #include "minecraft/native_archives.hpp"
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
 #include "util/atomic_file.hpp"
+#include "util/temp_sibling.hpp"
+#include "util/unique_fd.hpp"
 #include "util/zip.hpp"
 
 namespace tarnwick {
@@ -12,17 +17,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A new empty folder beside `folder`, removed again unless `keep` is called.
+// A new empty folder beside `folder`, held as a temporary sibling and removed again unless it is
+// moved onto its target.
 class TempSiblingFolder {
  public:
   static Result<TempSiblingFolder> create(const fs::path& folder) {
-    std::string pattern = (folder.parent_path() / ("." + folder.filename().string() + ".tmp-XXXXXX")).string();
-    if (!::mkdtemp(pattern.data())) {
-      return fail_with(TarnwickError::io(std::error_code(errno, std::generic_category()), folder));
+    remove_leftover_temp_siblings(folder.parent_path());
+    const fs::path pattern = folder.parent_path() / temp_sibling_name(folder.filename().string(), "XXXXXX");
+    for (;;) {
+      std::string path = pattern.string();
+      if (!::mkdtemp(path.data())) return fail_with(TarnwickError::io(errno_code(), folder));
+      UniqueFd lock(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      const std::error_code open_error = errno_code();
+      TempSiblingFolder made{fs::path(path), std::move(lock)};
+      if (!made.lock_) return fail_with(TarnwickError::io(open_error, made.path_));
+      auto held = hold_temp_sibling(made.lock_.get(), made.path_);
+      if (!held) return fail_with(std::move(held.error()));
+      if (*held) return made;
+      made.path_.clear();  // a sweep took it first
     }
-    return TempSiblingFolder(pattern);
   }
-  TempSiblingFolder(TempSiblingFolder&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+  TempSiblingFolder(TempSiblingFolder&& other) noexcept
+      : path_(std::move(other.path_)), lock_(std::move(other.lock_)) {
+    other.path_.clear();
+  }
   TempSiblingFolder& operator=(TempSiblingFolder&&) = delete;
   ~TempSiblingFolder() {
     if (path_.empty()) return;
@@ -39,12 +57,16 @@ class TempSiblingFolder {
     fs::rename(path_, target, error);
     if (error) return fail_with(TarnwickError::io(error, target));
     path_.clear();
+    lock_.reset();
     return {};
   }
 
  private:
-  explicit TempSiblingFolder(fs::path path) : path_(std::move(path)) {}
+  TempSiblingFolder(fs::path path, UniqueFd lock) : path_(std::move(path)), lock_(std::move(lock)) {}
+  static std::error_code errno_code() { return {errno, std::generic_category()}; }
+
   fs::path path_;
+  UniqueFd lock_;  // the folder itself, holding the writer's lock until it is moved or removed
 };
 
 }  // namespace

@@ -9,10 +9,10 @@
 #include <random>
 #include <utility>
 
+#include "util/temp_sibling.hpp"
+
 namespace tarnwick {
 namespace {
-
-constexpr std::size_t kMaxNameStem = 200;  // keeps the temporary name within NAME_MAX
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
@@ -27,8 +27,7 @@ std::string random_suffix() {
 }
 
 std::filesystem::path temp_name_for(const std::filesystem::path& target) {
-  std::string stem = target.filename().string().substr(0, kMaxNameStem);
-  return target.parent_path() / ("." + stem + ".tmp-" + random_suffix());
+  return target.parent_path() / temp_sibling_name(target.filename().string(), random_suffix());
 }
 
 }  // namespace
@@ -40,8 +39,14 @@ Result<TempSiblingFile> TempSiblingFile::create(std::filesystem::path target, mo
   for (int attempt = 0; attempt < 64; ++attempt) {
     auto temp_path = temp_name_for(target);
     const int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0) return TempSiblingFile(std::move(target), std::move(temp_path), fd);
-    if (errno != EEXIST) return fail_with(TarnwickError::io(last_error(), target));
+    if (fd < 0 && errno != EEXIST) return fail_with(TarnwickError::io(last_error(), target));
+    if (fd < 0) continue;
+    TempSiblingFile file(std::move(target), std::move(temp_path), fd);
+    auto held = hold_temp_sibling(fd, file.target_);
+    if (!held) return fail_with(std::move(held.error()));
+    if (*held) return file;
+    target = std::move(file.target_);  // a sweep took it first; its name is gone
+    file.discard();
   }
   return fail_with(TarnwickError::io(std::make_error_code(std::errc::file_exists), target));
 }
