@@ -63,7 +63,11 @@ AppResult<> launch(App& app, std::shared_ptr<Window> window, Config cfg,
 
   record("Synchronizing files");
   const std::filesystem::path profile_dir = std::filesystem::path(cfg.game_dir) / "profiles" / cfg.profile;
-  if (auto synced = sync_profile_files(profile_dir, cfg.profile, std::move(cfg.minecraft.exclude),
+  // An old game version reads the engine's named copies of its assets from the profile's
+  // `resources` folder, which the launcher server does not list.
+  std::vector<std::string> exclude = std::move(cfg.minecraft.exclude);
+  exclude.emplace_back("resources/");
+  if (auto synced = sync_profile_files(profile_dir, cfg.profile, std::move(exclude),
                                        cfg.optional_mods, emitter, client, environment.launcher_url,
                                        environment.download_options);
       !synced) {

@@ -150,6 +150,7 @@ TEST_F(LaunchTest, InstallsSynchronisesSwitchesModsStartsTheGameAndAnswersNull) 
   write_file(profile_dir() / "mods" / "off.jar", "off mod");              // switched off below
   write_file(profile_dir() / "stale.txt", "not listed");
   write_file(profile_dir() / "saves" / "world.dat", "kept");
+  write_file(profile_dir() / "resources" / "sound" / "step.ogg", "an old version's asset copy");
   Json cfg = request();
   cfg["directConnect"] = true;
   cfg["fullscreen"] = true;
@@ -177,7 +178,7 @@ TEST_F(LaunchTest, InstallsSynchronisesSwitchesModsStartsTheGameAndAnswersNull) 
   }
   std::sort(files.begin(), files.end());
   EXPECT_THAT(files, ElementsAre("config/options.txt", "mods/base.jar", "mods/extra.jar", "mods/off.jar.ignored",
-                                 "saves/world.dat"));
+                                 "resources/sound/step.ogg", "saves/world.dat"));
 
   std::set<std::string> kinds;
   for (const auto& event : app->events_named("progress")) {

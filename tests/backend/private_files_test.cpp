@@ -115,10 +115,11 @@ TEST_F(PrivateFilesTest, TheStoreIsSavedForItsOwnerOnly) {
   const Plugin store = make_store_plugin(dir_.path());
   for (const std::string name : {"storage.json", "earlier.json"}) {
     SCOPED_TRACE(name);
-    const auto rid = call(store, "load", Json{{"path", name}, {"autoSave", false}}, app_);
-    ASSERT_TRUE(rid) << rid.error();
-    ASSERT_EQ(call(store, "set", Json{{"rid", *rid}, {"key", "user"}, {"value", "a@b.c"}}, app_), Answer(Json()));
-    ASSERT_EQ(call(store, "save", Json{{"rid", *rid}}, app_), Answer(Json()));
+    const auto loaded = call(store, "load", Json{{"path", name}, {"autoSave", false}}, app_);
+    ASSERT_TRUE(loaded) << loaded.error();
+    const Json rid = (*loaded)["rid"];
+    ASSERT_EQ(call(store, "set", Json{{"rid", rid}, {"key", "user"}, {"value", "a@b.c"}}, app_), Answer(Json()));
+    ASSERT_EQ(call(store, "save", Json{{"rid", rid}}, app_), Answer(Json()));
     EXPECT_EQ(mode_of(dir_.path() / name), 0600u);
   }
 }
