@@ -1,3 +1,3 @@
-#include "lib/startup.hpp"
+#include "lib/startup/startup.hpp"
 
 int main(int argc, char** argv) { vv::run(argc, argv); }

@@ -6,8 +6,8 @@
 #include "helpers/optional_mods.hpp"
 #include "helpers/sync_profile_files.hpp"
 #include "lib/launch_request/heap_size.hpp"
-#include "lib/log.hpp"
-#include "lib/tasks.hpp"
+#include "lib/startup/log.hpp"
+#include "lib/startup/tasks.hpp"
 #include "minecraft/install.hpp"
 #include "minecraft/launch.hpp"
 

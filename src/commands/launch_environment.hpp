@@ -3,7 +3,7 @@
 #include <string>
 
 #include "http/downloader.hpp"
-#include "lib/settings.hpp"
+#include "lib/startup/settings.hpp"
 #include "minecraft/config.hpp"
 #include "platform.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "lib/log.hpp"
+#include "lib/startup/log.hpp"
 
 namespace vv::commands {
 namespace {

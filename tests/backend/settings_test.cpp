@@ -1,6 +1,6 @@
 // The compiled settings: their defaults, and the configure step that reads a settings file.
 #include "lib/plugins/base64.hpp"
-#include "lib/settings.hpp"
+#include "lib/startup/settings.hpp"
 
 #include <gtest/gtest.h>
 

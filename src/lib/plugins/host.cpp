@@ -6,7 +6,7 @@
 
 #include "lib/plugins/platform_plugins.hpp"
 #include "lib/plugins/process/program_path.hpp"
-#include "lib/tasks.hpp"
+#include "lib/startup/tasks.hpp"
 
 namespace vv {
 

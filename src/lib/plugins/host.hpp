@@ -9,7 +9,7 @@
 #include "lib/plugins/plugin.hpp"
 #include "lib/shell/app.hpp"
 #include "lib/shell/invocation.hpp"
-#include "lib/updater_config.hpp"
+#include "lib/startup/updater_config.hpp"
 
 namespace vv {
 

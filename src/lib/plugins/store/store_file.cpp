@@ -7,11 +7,11 @@
 #include <cstring>
 #include <thread>
 
-#include "lib/log.hpp"
+#include "lib/startup/log.hpp"
 #include "lib/plugins/store/damaged_store.hpp"
 #include "lib/plugins/store/store_path.hpp"
-#include "lib/private_files.hpp"
-#include "lib/tasks.hpp"
+#include "lib/startup/private_files.hpp"
+#include "lib/startup/tasks.hpp"
 #include "util/atomic_file.hpp"
 #include "util/unique_fd.hpp"
 

@@ -1,6 +1,6 @@
 #include "lib/shell/gtk/automation_commands.hpp"
 
-#include "lib/tasks.hpp"
+#include "lib/startup/tasks.hpp"
 
 namespace vv::gtk {
 

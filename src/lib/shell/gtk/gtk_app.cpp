@@ -11,10 +11,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "lib/identity.hpp"
-#include "lib/log.hpp"
+#include "lib/startup/identity.hpp"
+#include "lib/startup/log.hpp"
 #include "lib/plugins/opener/link_click_script.hpp"
-#include "lib/private_files.hpp"
+#include "lib/startup/private_files.hpp"
 #include "lib/shell/app_origin.hpp"
 #include "lib/shell/gtk/asset_scheme.hpp"
 #include "lib/shell/gtk/automation_commands.hpp"
@@ -23,8 +23,8 @@
 #include "lib/shell/gtk/navigation_policy.hpp"
 #include "lib/shell/gtk/signal.hpp"
 #include "lib/shell/gtk/web_process_watch.hpp"
-#include "lib/shell/route_invocation.hpp"
-#include "lib/tasks.hpp"
+#include "lib/bridge/route_invocation.hpp"
+#include "lib/startup/tasks.hpp"
 
 namespace vv::gtk {
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <mutex>
 
-#include "lib/app_context.hpp"
+#include "lib/startup/app_context.hpp"
 #include "lib/plugins/host.hpp"
 #include "lib/shell/gtk/bridge.hpp"
 #include "lib/shell/gtk/gtk_window.hpp"

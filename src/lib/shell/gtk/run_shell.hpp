@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "lib/app_context.hpp"
+#include "lib/startup/app_context.hpp"
 #include "lib/shell/setup.hpp"
 
 namespace vv {

@@ -1,8 +1,8 @@
-#include "lib/tray_actions.hpp"
+#include "lib/tray/tray_actions.hpp"
 
-#include "lib/log.hpp"
-#include "lib/tasks.hpp"
-#include "lib/tray_tasks.hpp"
+#include "lib/startup/log.hpp"
+#include "lib/startup/tasks.hpp"
+#include "lib/tray/tray_tasks.hpp"
 
 namespace vv {
 

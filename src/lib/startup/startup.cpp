@@ -1,4 +1,4 @@
-#include "lib/startup.hpp"
+#include "lib/startup/startup.hpp"
 
 #include <unistd.h>
 
@@ -8,13 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/app_context.hpp"
-#include "lib/identity.hpp"
-#include "lib/log.hpp"
-#include "lib/log_file.hpp"
-#include "lib/private_files.hpp"
+#include "lib/startup/app_context.hpp"
+#include "lib/startup/identity.hpp"
+#include "lib/startup/log.hpp"
+#include "lib/startup/log_file.hpp"
+#include "lib/startup/private_files.hpp"
 #include "lib/shell/gtk/run_shell.hpp"
-#include "lib/single_instance.hpp"
+#include "lib/startup/single_instance.hpp"
 
 namespace vv {
 namespace {

@@ -1,4 +1,4 @@
-#include "lib/dispatch_command.hpp"
+#include "lib/own_commands/dispatch_command.hpp"
 
 #include <array>
 #include <exception>
@@ -7,11 +7,11 @@
 
 #include "commands/launch.hpp"
 #include "error/page_rejection.hpp"
-#include "lib/command_arguments.hpp"
-#include "lib/credentials/credential_commands.hpp"
+#include "lib/own_commands/command_arguments.hpp"
+#include "lib/own_commands/credentials/credential_commands.hpp"
 #include "lib/launch_request/config.hpp"
-#include "lib/settings.hpp"
-#include "lib/tasks.hpp"
+#include "lib/startup/settings.hpp"
+#include "lib/startup/tasks.hpp"
 #include "util/utf8.hpp"
 
 namespace vv {

@@ -1,4 +1,4 @@
-#include "lib/tasks.hpp"
+#include "lib/startup/tasks.hpp"
 
 #include <thread>
 
