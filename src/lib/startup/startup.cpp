@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "lib/startup/private_files.hpp"
 #include "lib/shell/gtk/run_shell.hpp"
 #include "lib/startup/single_instance.hpp"
+#include "lib/startup/tasks.hpp"
 
 namespace vv {
 namespace {
@@ -46,6 +48,9 @@ void open_log_file() {
   std::fflush(stderr);
   _exit(code);
 }
+
+// How long the exit waits for the running tasks to end once they are asked to stop.
+constexpr std::chrono::seconds kTasksEndWait{3};
 
 // The application once its window exists, for the hand-over of later starts.
 std::atomic<App*> running_app{nullptr};
@@ -100,6 +105,8 @@ ShellOptions read_options(const std::vector<std::string>& args) {
     running_app.store(&shell.app());
     return setup_launcher(shell);
   });
+  // No new work from here; a running launch stops at its next step.
+  if (!tasks().shut_down(kTasksEndWait)) log::info(log::kMain, "Tasks still running at exit are abandoned");
   finish(code);
 }
 
