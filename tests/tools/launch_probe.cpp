@@ -123,6 +123,7 @@ class ReportingApp final : public vv::App {
   }
   void exit(int code) override { report_.line("exit " + std::to_string(code)); }
   void post_to_main(std::function<void()> task) override { task(); }
+  bool main_loop_running() const override { return true; }
   std::shared_ptr<tarnwick::http::Client> http_client() override { return client_; }
 
  private:

@@ -168,7 +168,7 @@ void GtkApp::create_window(const WindowConfig& config) {
                      if (event != WEBKIT_LOAD_FINISHED) return;
                      auto* app = static_cast<GtkApp*>(self);
                      if (const char* code = test_request("VOVIVEREVU_TEST_EXIT_AFTER_LOAD")) {
-                       spawn_task([app, code = std::atoi(code)] { app->exit(code); });
+                       tasks().post("", [app, code = std::atoi(code)](std::stop_token) { app->exit(code); });
                        return;
                      }
                      post_to_main_loop([app] {
@@ -207,7 +207,9 @@ int GtkApp::run(const SetupStep& setup) {
       quit(101);
     }
   });
+  loop_running_ = true;
   gtk_main();
+  loop_running_ = false;
   // The plugins write out what they still hold (the page's store) before the process ends.
   plugins_.reset();
   release_web_engine();
