@@ -14,7 +14,7 @@
 #include "lib/startup/log.hpp"
 #include "lib/startup/log_file.hpp"
 #include "lib/startup/private_files.hpp"
-#include "lib/shell/gtk/run_shell.hpp"
+#include "lib/shell/shell.hpp"
 #include "lib/startup/single_instance.hpp"
 #include "lib/startup/tasks.hpp"
 
@@ -80,7 +80,7 @@ ShellOptions read_options(const std::vector<std::string>& args) {
 
 }  // namespace
 
-[[noreturn]] void run(int argc, char** argv) {
+[[noreturn]] void run(int argc, char** argv, RunShell run_shell) {
   if (auto folders = make_data_folders(); !folders) {
     const std::string text = "the data folder cannot be used: " + folders.error();
     log::error(log::kMain, text);
