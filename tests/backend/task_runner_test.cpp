@@ -108,15 +108,14 @@ TEST(TaskRunnerTest, AtShutdownRunningTasksAreAskedToStopAndNoNewWorkIsTaken) {
 TEST(TaskRunnerTest, ShutdownWaitsNoLongerThanItsLimit) {
   TaskRunner runner(1);
   std::latch started(1);
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> released{false};
   runner.post("", [&](std::stop_token) {
     started.count_down();
-    released.wait();  // ignores the stop request
+    while (!released) std::this_thread::sleep_for(1ms);  // ignores the stop request
   });
   started.wait();
   EXPECT_FALSE(runner.shut_down(50ms));
-  release.set_value();
+  released = true;
 }
 
 }  // namespace
