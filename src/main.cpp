@@ -1,4 +1,4 @@
-#include "lib/shell/gtk/run_shell.hpp"
+#include "lib/shell/linux/run_shell.hpp"
 #include "lib/startup/startup.hpp"
 
 // The program: start-up with the Linux desktop shell.

@@ -14,7 +14,7 @@ class Client;
 namespace vv {
 
 // The running desktop application as the back end's commands and the plugins see it. The GTK
-// implementation lives in lib/shell/gtk; tests use a recording stand-in.
+// implementation lives in lib/shell/linux; tests use a recording stand-in.
 class App {
  public:
   virtual ~App() = default;

@@ -1,7 +1,7 @@
 #include "lib/own_commands/credentials/credential_commands.hpp"
 
 #include "lib/own_commands/command_arguments.hpp"
-#include "lib/own_commands/credentials/credential_store.hpp"
+#include "lib/shell/credential_store.hpp"
 #include "lib/startup/log.hpp"
 #include "util/utf8.hpp"
 

@@ -1,4 +1,4 @@
-#include "lib/own_commands/credentials/credential_store.hpp"
+#include "lib/shell/credential_store.hpp"
 
 #include <libsecret/secret.h>
 

@@ -1,4 +1,4 @@
-#include "lib/shell/gtk/gtk_app.hpp"
+#include "lib/shell/linux/gtk_app.hpp"
 
 #include <glib-unix.h>
 #include <signal.h>
@@ -16,13 +16,13 @@
 #include "lib/plugins/opener/link_click_script.hpp"
 #include "lib/startup/private_files.hpp"
 #include "lib/shell/app_origin.hpp"
-#include "lib/shell/gtk/asset_scheme.hpp"
-#include "lib/shell/gtk/automation_commands.hpp"
-#include "lib/shell/gtk/bridge_script.hpp"
-#include "lib/shell/gtk/main_loop.hpp"
-#include "lib/shell/gtk/navigation_policy.hpp"
-#include "lib/shell/gtk/signal.hpp"
-#include "lib/shell/gtk/web_process_watch.hpp"
+#include "lib/shell/linux/asset_scheme.hpp"
+#include "lib/shell/linux/automation_commands.hpp"
+#include "lib/shell/linux/bridge_script.hpp"
+#include "lib/shell/linux/main_loop.hpp"
+#include "lib/shell/linux/navigation_policy.hpp"
+#include "lib/shell/linux/signal.hpp"
+#include "lib/shell/linux/web_process_watch.hpp"
 #include "lib/bridge/route_invocation.hpp"
 #include "lib/startup/tasks.hpp"
 

@@ -1,10 +1,10 @@
-#include "lib/shell/gtk/gtk_window.hpp"
+#include "lib/shell/linux/gtk_window.hpp"
 
 #include <future>
 #include <memory>
 
-#include "lib/shell/gtk/main_loop.hpp"
-#include "lib/shell/gtk/signal.hpp"
+#include "lib/shell/linux/main_loop.hpp"
+#include "lib/shell/linux/signal.hpp"
 
 namespace vv::gtk {
 namespace {

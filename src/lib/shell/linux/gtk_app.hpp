@@ -8,10 +8,10 @@
 
 #include "lib/startup/app_context.hpp"
 #include "lib/plugins/host.hpp"
-#include "lib/shell/gtk/bridge.hpp"
-#include "lib/shell/gtk/gtk_window.hpp"
-#include "lib/shell/gtk/run_shell.hpp"
-#include "lib/shell/gtk/tray_icon.hpp"
+#include "lib/shell/linux/bridge.hpp"
+#include "lib/shell/linux/gtk_window.hpp"
+#include "lib/shell/linux/run_shell.hpp"
+#include "lib/shell/linux/tray_icon.hpp"
 #include "lib/shell/setup.hpp"
 
 namespace vv::gtk {

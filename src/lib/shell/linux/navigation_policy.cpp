@@ -1,4 +1,4 @@
-#include "lib/shell/gtk/navigation_policy.hpp"
+#include "lib/shell/linux/navigation_policy.hpp"
 
 #include <string>
 

@@ -1,10 +1,10 @@
-#include "lib/shell/gtk/run_shell.hpp"
+#include "lib/shell/linux/run_shell.hpp"
 
 #include <gtk/gtk.h>
 
 #include <cstdio>
 
-#include "lib/shell/gtk/gtk_app.hpp"
+#include "lib/shell/linux/gtk_app.hpp"
 
 namespace vv {
 
