@@ -34,6 +34,7 @@
 #include "lib/startup/log.hpp"
 #include "lib/startup/settings.hpp"
 #include "platform.hpp"
+#include "support/desktop_stand_ins.hpp"
 
 namespace {
 
@@ -125,11 +126,20 @@ class ReportingApp final : public vv::App {
   void post_to_main(std::function<void()> task) override { task(); }
   bool main_loop_running() const override { return true; }
   std::shared_ptr<tarnwick::http::Client> http_client() override { return client_; }
+  // A launch asks nothing of the desktop's services.
+  vv::Dialogs& dialogs() override { return dialogs_; }
+  vv::Displays& displays() override { return displays_; }
+  vv::Desktop& desktop() override { return desktop_; }
+  vv::CredentialStore& credentials() override { return credentials_; }
 
  private:
   Report& report_;
   std::shared_ptr<ReportingWindow> window_;
   std::shared_ptr<tarnwick::http::Client> client_;
+  vv::testing::StandInDialogs dialogs_;
+  vv::testing::StandInDisplays displays_;
+  vv::testing::StandInDesktop desktop_;
+  vv::testing::StandInCredentialStore credentials_;
 };
 
 struct Settings {

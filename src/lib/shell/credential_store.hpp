@@ -17,17 +17,22 @@ struct CredentialError {
 template <class T = void>
 using CredentialResult = std::expected<T, CredentialError>;
 
-// The website accounts' access tokens in the desktop's Secret Service (libsecret): one entry per
-// account, keyed by its user name, under a schema of the application's own. Tokens go nowhere
-// else (no log, no file). Without a reachable Secret Service every call fails; none waits longer
-// than `kCredentialStoreTimeout`.
+// How long one call may wait for the store (a prompt nobody answers counts as a failure).
 inline constexpr std::chrono::seconds kCredentialStoreTimeout{20};
 
-// The token filed under `username`, or nothing when there is no entry.
-CredentialResult<std::optional<std::string>> read_token(std::string_view username);
-// Creates or replaces the entry of `username`.
-CredentialResult<> write_token(std::string_view username, std::string_view token);
-// Removes the entry of `username`; success also when there is none.
-CredentialResult<> delete_token(std::string_view username);
+// The website accounts' access tokens in the desktop's credential store: one entry per account,
+// keyed by its user name, under a schema of the application's own. Tokens go nowhere else (no
+// log, no file). Without a reachable store every call fails; none waits longer than
+// `kCredentialStoreTimeout`. Callable from any thread.
+class CredentialStore {
+ public:
+  virtual ~CredentialStore() = default;
+  // The token filed under `username`, or nothing when there is no entry.
+  virtual CredentialResult<std::optional<std::string>> read_token(std::string_view username) = 0;
+  // Creates or replaces the entry of `username`.
+  virtual CredentialResult<> write_token(std::string_view username, std::string_view token) = 0;
+  // Removes the entry of `username`; success also when there is none.
+  virtual CredentialResult<> delete_token(std::string_view username) = 0;
+};
 
 }  // namespace vv

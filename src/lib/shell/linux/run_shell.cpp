@@ -8,13 +8,13 @@
 
 namespace vv {
 
-int run_shell(AppContext context, ShellOptions options, SetupStep setup) {
+int run_shell(AppContext context, ShellOptions options, DesktopServices services, SetupStep setup) {
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fprintf(stderr, "error while running the application: cannot open the display\n");
     return 101;
   }
   // The application lives until the process ends: workers may still reach it after the loop.
-  auto* app = new gtk::GtkApp(std::move(context), options);
+  auto* app = new gtk::GtkApp(std::move(context), options, std::move(services));
   return app->run(setup);
 }
 
