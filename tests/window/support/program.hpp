@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib/identity.hpp"
 #include "support/samples.hpp"
 
 namespace vv::test {
