@@ -36,7 +36,8 @@ export async function authenticate(email: string, password: string): Promise<Aut
   const { data, request } = await requestJson<Record<string, unknown>>(AUTHENTICATE_URL, "POST", { email, password });
   if (request.status !== 200) {
     const reason = data && typeof data === "object" ? data.reason : undefined;
-    return { status: "refused", httpStatus: request.status, reason: typeof reason === "string" ? reason : undefined };
+    // The reason goes to the log: a longer text is none.
+    return { status: "refused", httpStatus: request.status, reason: isTextWithin(reason, "title") ? reason : undefined };
   }
   if (!data || typeof data !== "object" || !isText(data.access_token, "token") || !isText(data.username, "userName")) return { status: "malformed" };
   return { status: "accepted", account: { access_token: data.access_token, username: data.username } };

@@ -98,6 +98,7 @@ NativeWindow::NativeWindow(const WindowConfig& config, const IconImage& icon, We
 NativeWindow::~NativeWindow() = default;
 
 void NativeWindow::fit_page(int width, int height) {
+  if (!view_) return;
   double zoom = 1.0;
   if (page_width_ > 0 && width < page_width_) zoom = std::min(zoom, double(width) / page_width_);
   if (page_height_ > 0 && height < page_height_) zoom = std::min(zoom, double(height) / page_height_);
