@@ -1,11 +1,13 @@
 // The window on screens of several sizes and densities, each a virtual display of its own: the
-// whole window on the screen, the whole page in the window, its close button reachable.
+// whole window on the screen, the whole sign-in and home pages in the window, its close button
+// reachable.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <regex>
 #include <thread>
 
+#include "window/support/fixture_services.hpp"
 #include "window/support/launcher_session.hpp"
 #include "window/support/page_driver.hpp"
 
@@ -78,31 +80,97 @@ bool window_gone(const std::string& display) {
              .find("\"VovivereVU Launcher\"") == std::string::npos;
 }
 
-// The page's extent and its close button, in CSS pixels of the window's viewport.
+// The page's extent in CSS pixels of the window's viewport, and whether the element matching the
+// selector `css` (argument 0) shows where it lies, with the centre of its box.
 constexpr const char* kPageLayout = R"js(
-  const close = document.getElementById("close");
-  if (!close) return null;
-  const box = close.getBoundingClientRect();
+  const element = document.querySelector(arguments[0]);
+  if (!element) return null;
+  const box = element.getBoundingClientRect();
   const x = box.left + box.width / 2, y = box.top + box.height / 2;
   return { viewportWidth: innerWidth, viewportHeight: innerHeight,
            pageWidth: document.documentElement.scrollWidth, pageHeight: document.documentElement.scrollHeight,
-           closeRight: box.right, closeBottom: box.bottom, closeX: Math.round(x), closeY: Math.round(y),
-           closeOnTop: document.elementFromPoint(x, y)?.closest("#close") === close };
+           right: box.right, bottom: box.bottom, x, y,
+           onTop: element.contains(document.elementFromPoint(x, y)) };
 )js";
+
+// The launcher's window on a screen of its own, seen through X and through its page.
+class ScreenPage {
+ public:
+  ScreenPage(const Screen& screen, const std::string& display, LauncherSession& launcher)
+      : screen_(screen), display_(display), launcher_(launcher) {}
+
+  // Waits until the element matching `css` shows, all of the page in the window and the element
+  // inside it; its layout.
+  std::expected<json, std::string> wait_for(const std::string& css) {
+    json layout;
+    for (int i = 0; i < 200; ++i) {
+      auto found = launcher_.driver().execute(kPageLayout, json::array({css}));
+      if (found && found->is_object() && (*found)["onTop"] == true) return *found;
+      if (found) layout = *found;
+      std::this_thread::sleep_for(100ms);
+    }
+    return std::unexpected(css + " does not show: " + layout.dump());
+  }
+
+  // Clicks the element matching `css` with the X pointer, where it shows on the screen.
+  // (WebDriver's own click refuses an element of a zoomed page as "not interactable".)
+  std::expected<void, std::string> click(const std::string& css) {
+    auto layout = wait_for(css);
+    if (!layout) return std::unexpected(layout.error());
+    const std::vector<int> window = window_geometry(display_);
+    if (window.size() != 6) return std::unexpected("no launcher window");
+    const json& at = *layout;
+    const int x = int(window[0] + at["x"].get<double>() * window[2] / at["viewportWidth"].get<double>());
+    const int y = int(window[1] + at["y"].get<double>() * window[3] / at["viewportHeight"].get<double>());
+    (void)command_output({"/usr/bin/env", "DISPLAY=" + display_, "/usr/bin/xdotool", "mousemove",
+                          std::to_string(x), std::to_string(y), "click", "1"});
+    return {};
+  }
+
+  // Expects all of the page inside the window, and its close button inside it and reachable;
+  // saves a picture of the screen as screen-<screen>-<name>.png.
+  void expect_whole_page(const std::string& name) {
+    std::this_thread::sleep_for(1s);  // the page's entrance has ended
+    auto layout = wait_for("#close");
+    ASSERT_TRUE(layout) << layout.error();
+    const json& at = *layout;
+    EXPECT_GE(at["viewportWidth"].get<double>(), 1024) << name;
+    EXPECT_GE(at["viewportHeight"].get<double>(), 768) << name;
+    EXPECT_LE(at["pageWidth"].get<double>(), at["viewportWidth"].get<double>()) << name << at.dump();
+    EXPECT_LE(at["pageHeight"].get<double>(), at["viewportHeight"].get<double>()) << name << at.dump();
+    // The viewport's size is rounded to whole pixels.
+    EXPECT_LE(at["right"].get<double>(), at["viewportWidth"].get<double>() + 1) << name << at.dump();
+    EXPECT_LE(at["bottom"].get<double>(), at["viewportHeight"].get<double>() + 1) << name << at.dump();
+    const std::string shot =
+        (test_output_dir() / ("screen-" + std::string(screen_.name) + "-" + name + ".png")).string();
+    std::filesystem::create_directories(test_output_dir());
+    (void)command_output({"/usr/bin/import", "-display", display_, "-window", "root", shot});
+    std::printf("screenshot: %s\n", shot.c_str());
+  }
+
+ private:
+  const Screen& screen_;
+  std::string display_;
+  LauncherSession& launcher_;
+};
 
 class ScreenFitTest : public ::testing::TestWithParam<Screen> {};
 
 TEST_P(ScreenFitTest, TheWholeWindowIsOnTheScreenWithAllOfThePageAndAReachableCloseButton) {
+  if (!built_for_fixture_services(VOVIVEREVU_SETTINGS_FILE)) GTEST_SKIP() << "not built for the fixture services";
   const Screen& screen = GetParam();
   VirtualDisplay display(screen.width, screen.height);
   ASSERT_FALSE(display.display().empty()) << display.error();
+  auto services = FixtureServices::start();
+  ASSERT_TRUE(services) << services.error();
   auto launcher = LauncherSession::start(
       {{"DISPLAY", display.display()}, {"GDK_SCALE", std::to_string(screen.scale)}});
   ASSERT_TRUE(launcher) << launcher.error();
   PageDriver page((*launcher)->driver());
-  auto layout = page.wait_until("(() => {" + std::string(kPageLayout) + "})()");
-  ASSERT_TRUE(layout) << layout.error();
+  ScreenPage shown(screen, display.display(), **launcher);
 
+  ASSERT_TRUE(succeeded(page.wait_until("document.querySelector('#login-username') && "
+                                        "!document.querySelector('[data-testid=loading-overlay]')")));
   const std::vector<int> geometry = window_geometry(display.display());
   ASSERT_EQ(geometry.size(), 6u);
   EXPECT_GE(geometry[0], 0);
@@ -115,28 +183,18 @@ TEST_P(ScreenFitTest, TheWholeWindowIsOnTheScreenWithAllOfThePageAndAReachableCl
   // does not fit.
   EXPECT_EQ(geometry[4], std::min(1024 * screen.scale, screen.width));
   EXPECT_EQ(geometry[5], std::min(768 * screen.scale, screen.height));
+  shown.expect_whole_page("sign-in");
 
-  const json& at = *layout;
-  EXPECT_GE(at["viewportWidth"].get<double>(), 1024);
-  EXPECT_GE(at["viewportHeight"].get<double>(), 768);
-  EXPECT_LE(at["pageWidth"].get<double>(), at["viewportWidth"].get<double>()) << at.dump();
-  EXPECT_LE(at["pageHeight"].get<double>(), at["viewportHeight"].get<double>()) << at.dump();
-  // The viewport's size is rounded to whole pixels.
-  EXPECT_LE(at["closeRight"].get<double>(), at["viewportWidth"].get<double>() + 1) << at.dump();
-  EXPECT_LE(at["closeBottom"].get<double>(), at["viewportHeight"].get<double>() + 1) << at.dump();
-  EXPECT_EQ(at["closeOnTop"], true) << at.dump();
+  // Signed in, on the home page with its header, news and footer.
+  ASSERT_TRUE(succeeded(page.type("#login-username", "alice@example.org")));
+  ASSERT_TRUE(succeeded(page.type("#login-password", "motdepasse")));
+  ASSERT_TRUE(succeeded(shown.click("button[type=submit]")));
+  ASSERT_TRUE(succeeded(shown.click("a[href='/home']")));
+  ASSERT_TRUE(succeeded(shown.wait_for("footer")));
+  shown.expect_whole_page("home");
 
-  const std::string shot = (test_output_dir() / ("screen-" + std::string(screen.name) + ".png")).string();
-  std::filesystem::create_directories(test_output_dir());
-  (void)command_output({"/usr/bin/import", "-display", display.display(), "-window", "root", shot});
-  std::printf("screenshot: %s\n", shot.c_str());
-
-  // A pointer click where the close button shows on the screen ends the launcher. (WebDriver's
-  // own click refuses an element of a zoomed page as "not interactable".)
-  const double device_x = geometry[0] + at["closeX"].get<double>() * geometry[2] / at["viewportWidth"].get<double>();
-  const double device_y = geometry[1] + at["closeY"].get<double>() * geometry[3] / at["viewportHeight"].get<double>();
-  (void)command_output({"/usr/bin/env", "DISPLAY=" + display.display(), "/usr/bin/xdotool", "mousemove",
-                        std::to_string(int(device_x)), std::to_string(int(device_y)), "click", "1"});
+  // A pointer click where the close button shows ends the launcher.
+  ASSERT_TRUE(succeeded(shown.click("#close")));
   bool gone = false;
   for (int i = 0; i < 100 && !gone; ++i) {
     gone = window_gone(display.display());
