@@ -12,8 +12,8 @@
 #include <mutex>
 #include <thread>
 
-#include "lib/identity.hpp"
-#include "lib/single_instance.hpp"
+#include "lib/startup/identity.hpp"
+#include "lib/startup/single_instance.hpp"
 #include "support/recording_app.hpp"
 #include "support/recording_log.hpp"
 #include "support/samples.hpp"

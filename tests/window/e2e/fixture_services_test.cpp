@@ -5,7 +5,7 @@
 
 #include <httplib.h>
 
-#include "lib/settings.hpp"
+#include "lib/startup/settings.hpp"
 #include "window/support/fixture_services.hpp"
 
 namespace vv::test {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/identity.hpp"
+#include "lib/startup/identity.hpp"
 #include "support/samples.hpp"
 
 namespace vv::test {
