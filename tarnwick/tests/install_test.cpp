@@ -24,6 +24,7 @@ using testing::EventLog;
 using testing::MirrorRuntime;
 using testing::MirrorVersion;
 using testing::read_file;
+using testing::sha1_hex;
 using testing::Reply;
 using ::testing::AllOf;
 using ::testing::Contains;
@@ -142,8 +143,11 @@ TEST_F(InstallTest, FirstInstallFetchesEverythingLaterOnesOnlyWhatChanged) {
 
   emitter = Emitter();
   const auto events = progress.all();
-  // Client, 3 distinct asset objects (4 names), 3 libraries, 3 runtime files.
-  const std::size_t jobs = 1 + 4 + 3 + 3;
+  // Client, 3 distinct asset objects (4 names: two share one object, fetched and reported once),
+  // 3 libraries, 3 runtime files.
+  const std::size_t jobs = 1 + 3 + 3 + 3;
+  const std::string icon_hash = sha1_hex("icon of 1.20.1");
+  EXPECT_EQ(server.count("/assets/" + icon_hash.substr(0, 2) + "/" + icon_hash), 1u);
   ASSERT_EQ(events.size(), jobs);
   std::set<std::string> kinds;
   for (std::size_t i = 0; i < events.size(); ++i) {

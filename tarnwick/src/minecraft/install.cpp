@@ -112,7 +112,6 @@ Result<> install_game(const GameConfig& config, const Emitter* emitter, const ht
 
   auto asset_index = load_asset_index(config, meta->asset_index);
   if (!asset_index) return fail_with(std::move(asset_index.error()));
-  const std::optional<LegacyAssets> legacy_assets = legacy_assets_of(*asset_index);
 
   const fs::path natives_folder = safe_join(config.game_dir / "natives", config.game_version);
   auto natives_folder_empty = prepare_natives_folder(natives_folder);
@@ -142,12 +141,8 @@ Result<> install_game(const GameConfig& config, const Emitter* emitter, const ht
     return finished;
   }
 
-  if (legacy_assets) {
-    const fs::path folder = legacy_assets_dir(config, *legacy_assets);
-    ParallelPool::shared().for_each_index(
-        order.size(), [&](std::size_t i) { copy_legacy_asset(folder, (*candidates)[order[i]]); });
-  }
-  candidates->clear();
+  *candidates = {};
+  copy_legacy_assets(*asset_index, config);
 
   if (auto unpacked = install_native_archives(natives, natives_folder, emitter, config.http_client, download_options);
       !unpacked) {
