@@ -652,7 +652,7 @@ int main(int argc, char** argv) {
   if (with_curl) {
     std::printf("  curl           %.3f s (curl --parallel --parallel-max %ld, the same %zu requests)\n", median(curls),
                 settings.curl_parallel, requests);
-    std::printf("  install/curl   %.3f (goal: 1.25 at most)\n", median(installs) / median(curls));
+    std::printf("  install/curl   %.3f (goal: 1.1 at most, through any server)\n", median(installs) / median(curls));
     std::printf("  processor      install and server %.3f s, curl %.3f s and server %.3f s\n", median(install_cpu),
                 median(curl_cpu), median(server_cpu));
   } else {
