@@ -73,7 +73,7 @@ class TempSiblingFolder {
 
 Result<> install_native_archives(const std::vector<NativeArchive>& archives, const fs::path& natives_folder,
                                  const Emitter* emitter, std::shared_ptr<http::Client> client,
-                                 const http::DownloadOptions& options) {
+                                 const http::DownloadOptions& options, const ExtractLimits& limits) {
   if (archives.empty()) return {};
   if (auto created = create_folders(natives_folder.parent_path()); !created) return created;
   auto unpacked = TempSiblingFolder::create(natives_folder);
@@ -84,7 +84,7 @@ Result<> install_native_archives(const std::vector<NativeArchive>& archives, con
     if (auto fetched = http::download_file(archive.url, path, emitter, client, archive.sha1, options); !fetched) {
       return fetched;
     }
-    if (auto extracted = extract_zip_to_dir(path, unpacked->path()); !extracted) return extracted;
+    if (auto extracted = extract_zip_to_dir(path, unpacked->path(), limits); !extracted) return extracted;
   }
   return unpacked->move_to(natives_folder);
 }
