@@ -62,6 +62,22 @@ std::string cookie_key(std::string_view line) {
   return key;
 }
 
+bool is_https(std::string_view url) { return url.size() >= 6 && equals_ignoring_case(url.substr(0, 6), "https:"); }
+
+// The absolute address of a `Location` value sent in answer to `base`; empty when it does not parse.
+std::string resolve_location(const char* base, const std::string& location) {
+  std::string target;
+  CURLU* parts = curl_url();
+  if (parts && curl_url_set(parts, CURLUPART_URL, base, 0) == CURLUE_OK &&
+      curl_url_set(parts, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK) {
+    char* text = nullptr;
+    if (curl_url_get(parts, CURLUPART_URL, &text, 0) == CURLUE_OK) target = text;
+    curl_free(text);
+  }
+  curl_url_cleanup(parts);
+  return target;
+}
+
 void init_curl_once() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -83,6 +99,8 @@ struct Transfer {
   bool head_done = false;
   ResponseHead head;
   bool location_seen = false;
+  std::string location;
+  std::string refused;  // why a redirect was not followed
   std::optional<std::uint64_t> length;
   std::string pending;  // body bytes received and not yet handed out
   std::string piece;    // the piece last handed out
@@ -96,13 +114,15 @@ struct Transfer {
     if (!multi || !easy) return;
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, options.max_redirects);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(options.connect_timeout.count()));
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(options.min_rate));
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.rate_window.count()));
+    if (!options.ca_file.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, options.ca_file.c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kBufferSize);
     curl_easy_setopt(easy, CURLOPT_SHARE, share);
@@ -135,9 +155,12 @@ struct Transfer {
     error[0] = '\0';
     url = new_url;
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, is_https(url) ? "https" : "http,https");
     head_done = false;
     head = {};
     location_seen = false;
+    location.clear();
+    refused.clear();
     length.reset();
     pending.clear();
     piece.clear();
@@ -147,9 +170,14 @@ struct Transfer {
   }
 
   TarnwickError error_of(CURLcode code) const {
-    if (code == CURLE_OPERATION_TIMEDOUT) return TarnwickError::timeout();
+    if (!refused.empty()) return TarnwickError::http(HttpError{refused, std::nullopt, url});
     std::string message = error[0] != '\0' ? std::string(error) : curl_easy_strerror(code);
+    if (code == CURLE_OPERATION_TIMEDOUT) return timed_out(std::move(message));
     return TarnwickError::http(HttpError{std::move(message), std::nullopt, url});
+  }
+
+  TarnwickError timed_out(std::string reason) const {
+    return TarnwickError::timeout().with_source(url, std::move(reason));
   }
 
   TarnwickError abandoned() const {
@@ -162,12 +190,14 @@ struct Transfer {
     const std::string_view content = trim(line);
     if (line.starts_with("HTTP/")) {
       self.location_seen = false;
+      self.location.clear();
       self.length.reset();
     } else if (content.empty()) {
       long status = 0;
       curl_easy_getinfo(self.easy, CURLINFO_RESPONSE_CODE, &status);
       const bool interim = status >= 100 && status < 200;
       const bool redirected = status >= 300 && status < 400 && self.location_seen;
+      if (redirected && is_https(self.url) && !self.redirect_stays_on_https()) return 0;
       if (!interim && !redirected) {
         self.head_done = true;
         self.head = ResponseHead{status, self.length};
@@ -175,10 +205,25 @@ struct Transfer {
     } else if (const auto colon = content.find(':'); colon != std::string_view::npos) {
       const std::string_view name = trim(content.substr(0, colon));
       const std::string_view value = trim(content.substr(colon + 1));
-      if (equals_ignoring_case(name, "location")) self.location_seen = !value.empty();
+      if (equals_ignoring_case(name, "location")) {
+        self.location_seen = !value.empty();
+        self.location = value;
+      }
       if (equals_ignoring_case(name, "content-length")) self.length = parse_length(value);
     }
     return size * count;
+  }
+
+  // Whether the redirect just received leads to https; records the refusal when it does not.
+  bool redirect_stays_on_https() {
+    char* current = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &current);
+    const std::string from = current ? current : url;
+    const std::string to = resolve_location(from.c_str(), location);
+    if (is_https(to)) return true;
+    refused = "refused the redirect from " + from + " to " + (to.empty() ? location : to) +
+              ": a request made over https is not redirected to another scheme";
+    return false;
   }
 
   static size_t on_body(char* data, size_t size, size_t count, void* user) {
@@ -333,7 +378,7 @@ Result<Response> Client::get(std::string_view url, std::stop_token stop) {
   const auto wait = t.pump(Clock::now() + options_.head_timeout, stop, [&] { return t.head_done; });
   std::optional<TarnwickError> failure;
   if (wait == detail::Transfer::Wait::timed_out) {
-    failure = TarnwickError::timeout();
+    failure = t.timed_out("no response head within " + std::to_string(options_.head_timeout.count()) + " ms");
   } else if (wait == detail::Transfer::Wait::stopped) {
     failure = t.abandoned();
   } else if (!t.head_done) {
@@ -388,18 +433,27 @@ Result<std::optional<std::string_view>> Response::next_piece(std::chrono::millis
   if (!t.pending.empty() || t.finished) return take();
   switch (t.pump(Clock::now() + wait, stop_, [&] { return !t.pending.empty(); })) {
     case detail::Transfer::Wait::ready: return take();
-    case detail::Transfer::Wait::timed_out: return fail_with(TarnwickError::timeout());
+    case detail::Transfer::Wait::timed_out:
+      return fail_with(t.timed_out("no data for " + std::to_string(wait.count()) + " ms"));
     case detail::Transfer::Wait::stopped: return fail_with(t.abandoned());
   }
   return fail_with(t.abandoned());
 }
 
 Result<std::string> Response::read_all() {
+  const std::uint64_t limit = client_->options().document_limit;
+  const auto too_large = [&] {
+    return fail_with(TarnwickError::http(HttpError{
+        "response body larger than the limit of " + std::to_string(limit) + " bytes", std::nullopt,
+        transfer_->url}));
+  };
+  if (head().content_length.value_or(0) > limit) return too_large();
   std::string body;
   for (;;) {
     auto piece = next_piece(client_->options().idle_timeout);
     if (!piece) return fail_with(std::move(piece.error()));
     if (!*piece) return body;
+    if ((*piece)->size() > limit - body.size()) return too_large();
     body.append(**piece);
   }
 }
