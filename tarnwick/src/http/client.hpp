@@ -20,8 +20,8 @@ struct ClientOptions {
   std::chrono::milliseconds head_timeout{60'000};
   // Longest wait for the next piece of a body that is read whole (`Response::read_all`).
   std::chrono::milliseconds idle_timeout{60'000};
-  // A body that has been under way for `rate_window` ends with `Timeout` while it averages less
-  // than `min_rate` bytes a second over that window (pieces that each come in time included).
+  // A transfer whose rate stays below `min_rate` bytes a second for `rate_window` ends with
+  // `Timeout`, even when each piece comes within the waits above.
   std::uint32_t min_rate = 1024;
   std::chrono::seconds rate_window{60};
   // The largest body `Response::read_all` takes (JSON documents), checked against the
