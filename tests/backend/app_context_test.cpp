@@ -1,5 +1,5 @@
 // The compiled context and the start-up's setup step, without a window.
-#include "lib/app_context.hpp"
+#include "lib/startup/app_context.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include "http/client.hpp"
 #include "lib/plugins/opener/open_url.hpp"
 #include "http/stall_watch.hpp"
-#include "lib/settings.hpp"
-#include "lib/startup.hpp"
+#include "lib/startup/settings.hpp"
+#include "lib/startup/startup.hpp"
 #include "support/recording_app.hpp"
 #include "support/recording_log.hpp"
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <set>
 
-#include "lib/shared_http_client.hpp"
+#include "lib/startup/shared_http_client.hpp"
 #include "support/download_fixture.hpp"
 #include "support/profile_files.hpp"
 #include "support/samples.hpp"
