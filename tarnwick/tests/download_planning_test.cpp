@@ -210,8 +210,8 @@ TEST_F(DownloadPlanningTest, NeedsDownload) {
   const fs::path empty_jar = file_with("empty.jar", "");
   const fs::path folder_jar = dir.path() / "folder.jar";
   fs::create_directories(folder_jar);
-  const auto candidate = [](std::string sha1, std::string url, fs::path path) {
-    return DownloadCandidate{std::move(sha1), std::move(url), std::move(path), DownloadKind::library()};
+  const auto candidate = [](std::string sha1, std::string url, fs::path path, std::uint64_t size = 0) {
+    return DownloadCandidate{std::move(sha1), std::move(url), std::move(path), DownloadKind::library(), size};
   };
   struct Case {
     const char* name;
@@ -221,6 +221,7 @@ TEST_F(DownloadPlanningTest, NeedsDownload) {
   const Case cases[] = {
       {"no url", candidate("", "", dir.path() / "missing"), false},
       {"missing", candidate("", "https://x", dir.path() / "missing"), true},
+      {"missing, of a declared size", candidate("", "https://x", dir.path() / "missing", 22), true},
       {"present without sha1", candidate("", "https://x", present), false},
       {"present and equal", candidate(sha1_hex("content"), "https://x", present), false},
       {"present and different", candidate(sha1_hex("other"), "https://x", present), true},
@@ -243,6 +244,8 @@ TEST_F(DownloadPlanningTest, NeedsDownload) {
       EXPECT_EQ(job->path, c.candidate.path);
       EXPECT_EQ(job->sha1, c.candidate.sha1);  // checked by the downloader
       EXPECT_EQ(job->kind, c.candidate.kind);
+      // The downloader stops a body past it; 0 is no declared size.
+      EXPECT_EQ(job->size, c.candidate.size ? std::optional(c.candidate.size) : std::nullopt);
     }
   }
 }

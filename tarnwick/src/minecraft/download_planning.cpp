@@ -185,7 +185,9 @@ std::optional<http::DownloadJob> needs_download(const DownloadCandidate& candida
       if (hash && *hash == candidate.sha1) return std::nullopt;
     }
   }
-  return http::DownloadJob{candidate.url, candidate.path, candidate.kind, candidate.sha1};
+  // A size of 0 is taken as not declared: the Content-Length bounds the body then.
+  return http::DownloadJob{candidate.url, candidate.path, candidate.kind, candidate.sha1,
+                           candidate.size > 0 ? std::optional(candidate.size) : std::nullopt};
 }
 
 std::vector<std::size_t> largest_first(const std::vector<DownloadCandidate>& candidates) {

@@ -81,7 +81,9 @@ Result<> install_native_archives(const std::vector<NativeArchive>& archives, con
 
   for (const NativeArchive& archive : archives) {
     const fs::path path(archive.path);
-    if (auto fetched = http::download_file(archive.url, path, emitter, client, archive.sha1, options); !fetched) {
+    const auto size = archive.size > 0 ? std::optional(static_cast<std::uint64_t>(archive.size)) : std::nullopt;
+    if (auto fetched = http::download_file(archive.url, path, emitter, client, archive.sha1, options, {}, size);
+        !fetched) {
       return fetched;
     }
     if (auto extracted = extract_zip_to_dir(path, unpacked->path(), limits); !extracted) return extracted;
