@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <fstream>
 
 #include "lib/plugins/opener/open_url.hpp"
@@ -29,27 +30,13 @@ std::string error_text(GError*& error, const char* otherwise) {
   return text;
 }
 
-GUserDirectory user_directory(UserFolder folder) {
-  switch (folder) {
-    case UserFolder::music:
-      return G_USER_DIRECTORY_MUSIC;
-    case UserFolder::desktop:
-      return G_USER_DIRECTORY_DESKTOP;
-    case UserFolder::documents:
-      return G_USER_DIRECTORY_DOCUMENTS;
-    case UserFolder::download:
-      return G_USER_DIRECTORY_DOWNLOAD;
-    case UserFolder::pictures:
-      return G_USER_DIRECTORY_PICTURES;
-    case UserFolder::public_share:
-      return G_USER_DIRECTORY_PUBLIC_SHARE;
-    case UserFolder::templates:
-      return G_USER_DIRECTORY_TEMPLATES;
-    case UserFolder::videos:
-      return G_USER_DIRECTORY_VIDEOS;
-  }
-  return G_USER_DIRECTORY_DESKTOP;
-}
+// GLib's user directories by UserFolder, in its order.
+constexpr GUserDirectory kUserDirectories[] = {
+    G_USER_DIRECTORY_MUSIC,     G_USER_DIRECTORY_DESKTOP,      G_USER_DIRECTORY_DOCUMENTS,
+    G_USER_DIRECTORY_DOWNLOAD,  G_USER_DIRECTORY_PICTURES,     G_USER_DIRECTORY_PUBLIC_SHARE,
+    G_USER_DIRECTORY_TEMPLATES, G_USER_DIRECTORY_VIDEOS,
+};
+static_assert(std::size(kUserDirectories) == static_cast<std::size_t>(UserFolder::videos) + 1);
 
 }  // namespace
 
@@ -94,7 +81,7 @@ std::expected<void, std::string> GioDesktop::reveal_files(const std::vector<std:
 }
 
 std::optional<std::filesystem::path> GioDesktop::user_folder(UserFolder folder) {
-  const char* path = g_get_user_special_dir(user_directory(folder));
+  const char* path = g_get_user_special_dir(kUserDirectories[static_cast<std::size_t>(folder)]);
   return path ? std::optional<std::filesystem::path>(path) : std::nullopt;
 }
 

@@ -1,33 +1,18 @@
 #include "lib/shell/linux/gtk_dialogs.hpp"
 
+#include <iterator>
+
 #include "lib/shell/linux/signal.hpp"
 
 namespace vv::gtk {
 namespace {
 
-GtkFileChooserAction chooser_action(Dialogs::FileAction action) {
-  switch (action) {
-    case Dialogs::FileAction::open:
-      return GTK_FILE_CHOOSER_ACTION_OPEN;
-    case Dialogs::FileAction::open_folder:
-      return GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
-    case Dialogs::FileAction::save:
-      return GTK_FILE_CHOOSER_ACTION_SAVE;
-  }
-  return GTK_FILE_CHOOSER_ACTION_OPEN;
-}
-
-GtkMessageType message_type(Dialogs::MessageKind kind) {
-  switch (kind) {
-    case Dialogs::MessageKind::info:
-      return GTK_MESSAGE_INFO;
-    case Dialogs::MessageKind::warning:
-      return GTK_MESSAGE_WARNING;
-    case Dialogs::MessageKind::error:
-      return GTK_MESSAGE_ERROR;
-  }
-  return GTK_MESSAGE_INFO;
-}
+// GTK's values by Dialogs::FileAction and Dialogs::MessageKind, in their order.
+constexpr GtkFileChooserAction kChooserActions[] = {
+    GTK_FILE_CHOOSER_ACTION_OPEN, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, GTK_FILE_CHOOSER_ACTION_SAVE};
+constexpr GtkMessageType kMessageTypes[] = {GTK_MESSAGE_INFO, GTK_MESSAGE_WARNING, GTK_MESSAGE_ERROR};
+static_assert(std::size(kChooserActions) == static_cast<std::size_t>(Dialogs::FileAction::save) + 1);
+static_assert(std::size(kMessageTypes) == static_cast<std::size_t>(Dialogs::MessageKind::error) + 1);
 
 void start_in(GtkFileChooser* chooser, const std::string& path, bool saving) {
   if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) {
@@ -47,7 +32,7 @@ void start_in(GtkFileChooser* chooser, const std::string& path, bool saving) {
 }  // namespace
 
 void GtkDialogs::choose_files(FileRequest request, std::function<void(ChosenPaths)> reply) {
-  const GtkFileChooserAction action = chooser_action(request.action);
+  const GtkFileChooserAction action = kChooserActions[static_cast<std::size_t>(request.action)];
   GtkFileChooserNative* dialog =
       gtk_file_chooser_native_new(request.title.c_str(), main_window_(), action, nullptr, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
@@ -89,7 +74,7 @@ void GtkDialogs::choose_files(FileRequest request, std::function<void(ChosenPath
 
 void GtkDialogs::ask(MessageRequest request, std::function<void(bool)> reply) {
   GtkWidget* dialog =
-      gtk_message_dialog_new(main_window_(), GTK_DIALOG_MODAL, message_type(request.kind),
+      gtk_message_dialog_new(main_window_(), GTK_DIALOG_MODAL, kMessageTypes[static_cast<std::size_t>(request.kind)],
                              GTK_BUTTONS_NONE, "%s", request.message.c_str());
   if (!request.title.empty()) gtk_window_set_title(GTK_WINDOW(dialog), request.title.c_str());
   gtk_dialog_add_button(GTK_DIALOG(dialog), request.refuse.c_str(), GTK_RESPONSE_CANCEL);
