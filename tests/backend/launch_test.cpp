@@ -333,11 +333,11 @@ TEST_F(LaunchTest, AProcessorThatNeverEndsFailsTheLaunchInTimeAndTheNextLaunchRu
   forge["minecraft"]["loader"] = {{"type", "forge"}, {"version", testing::GameMirror::kForgeVersion}};
 
   const auto begun = std::chrono::steady_clock::now();
-  const Answer failed = dispatch(forge);
+  const AppResult<> failed = run(forge);
   EXPECT_LT(std::chrono::steady_clock::now() - begun, 30s);
   ASSERT_FALSE(failed);
   const fs::path jar = dir.path() / "data" / "libraries" / "net/x/tool/1/tool-1.jar";
-  EXPECT_EQ(failed.error(), Json("Operation failed: Processor timed out: " + jar.string()));
+  EXPECT_EQ(failed.error().display(), "Operation failed: Processor timed out: " + jar.string());
   // The processor was ended, not left running.
   std::ifstream pid_text(pid_file);
   pid_t pid = 0;
@@ -347,7 +347,8 @@ TEST_F(LaunchTest, AProcessorThatNeverEndsFailsTheLaunchInTimeAndTheNextLaunchRu
 
   // The next launch is not held by the first: it installs and starts the game.
   RecordingLog::get().clear();
-  EXPECT_EQ(dispatch(request()), Answer(Json(nullptr)));
+  const AppResult<> next = run(request());
+  EXPECT_TRUE(next) << next.error().display();
   EXPECT_THAT(command_records(), Contains("Game launched"));
 }
 

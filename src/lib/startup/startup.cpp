@@ -100,11 +100,12 @@ ShellOptions read_options(const std::vector<std::string>& args) {
   }
   if (!acquire_single_instance(args, &on_later_start)) finish(0);
 
-  const int code = platform.run_shell(std::move(*context), read_options(args), std::move(platform.services),
-                                      [](ShellSetup& shell) {
+  const auto setup = [](ShellSetup& shell) {
     running_app.store(&shell.app());
     return setup_launcher(shell);
-  });
+  };
+  const int code =
+      platform.run_shell(std::move(*context), read_options(args), std::move(platform.services), setup);
   // No new work from here; a running launch stops at its next step.
   if (!tasks().shut_down(kTasksEndWait)) log::info(log::kMain, "Tasks still running at exit are abandoned");
   finish(code);
