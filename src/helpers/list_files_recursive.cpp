@@ -7,11 +7,15 @@ namespace fs = std::filesystem;
 
 AppResult<> walk(const fs::path& folder, std::vector<fs::path>& files) {
   std::error_code error;
+  fs::path failed = folder;  // what the error concerns
   fs::directory_iterator it(folder, error);
   for (; !error && it != fs::directory_iterator(); it.increment(error)) {
     const fs::path path = folder / it->path().filename();
     const fs::file_status own = it->symlink_status(error);
-    if (error) break;
+    if (error) {
+      failed = path;
+      break;
+    }
     if (fs::is_symlink(own)) {
       std::error_code target_error;
       if (fs::is_regular_file(fs::status(path, target_error)) && !target_error)
@@ -22,7 +26,7 @@ AppResult<> walk(const fs::path& folder, std::vector<fs::path>& files) {
       files.push_back(path);
     }
   }
-  if (error) return fail(AppError::io(error));
+  if (error) return fail(AppError::io(error, failed));
   return {};
 }
 
