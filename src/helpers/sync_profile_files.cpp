@@ -1,6 +1,7 @@
 #include "helpers/sync_profile_files.hpp"
 
 #include <algorithm>
+#include <future>
 #include <optional>
 #include <unordered_set>
 
@@ -13,6 +14,7 @@
 #include "lib/log.hpp"
 #include "util/file_presence.hpp"
 #include "util/file_system_flush.hpp"
+#include "util/parallel_pool.hpp"
 #include "util/utf8.hpp"
 
 namespace vv {
@@ -50,38 +52,52 @@ const OptionalMod* first_optional_mod_named(const std::vector<OptionalMod>& mods
   return nullptr;
 }
 
-// One listing entry that stays inside the profile folder, with where it goes.
+// One listing entry that stays inside the profile folder, with where it goes. Paths are kept
+// as text: a profile can list hundreds of thousands of files.
 struct ListedFile {
   const RemoteFile* entry;
-  std::string path;  // its components joined by "/"
-  fs::path target;
-  std::optional<fs::path> twin;
-  bool target_present = false;
-  bool twin_present = false;
+  std::string path;    // its components joined by "/"
+  std::string target;  // the profile folder joined with `path`
+  std::optional<std::string> twin;
+  std::size_t target_slot = 0;  // in PresentFiles
+  std::size_t twin_slot = 0;
 };
 
-// The listed files that stay inside the profile folder, in listing order, with the presence of
-// their targets and twins noted in `present`.
+// The listing entry as a listed file, or nothing when it would leave the profile folder.
+// `folder` is the profile folder's text with its closing "/".
+std::optional<ListedFile> listed_file(const std::string& folder, const RemoteFile& entry) {
+  const auto components = contained_components(with_slashes(entry.path));
+  if (!components || entry.name.find('\0') != std::string::npos) return std::nullopt;
+  ListedFile file{&entry, {}, {}, std::nullopt};
+  for (const auto& component : *components) {
+    if (!file.path.empty()) file.path += '/';
+    file.path += component;
+  }
+  file.target = folder + file.path;
+  if (!components->empty() && components->front() == "mods" && is_plain_file_name(entry.name)) {
+    file.twin = folder + "mods/" + entry.name + ".ignored";
+  }
+  return file;
+}
+
+// The listed files that stay inside the profile folder, in listing order (read on all cores),
+// their targets and twins kept in `present`.
 std::vector<ListedFile> listed_files(const fs::path& profile_dir,
                                      const std::vector<RemoteFile>& listing,
                                      PresentFiles& present) {
+  std::string folder = profile_dir.native();
+  if (!folder.ends_with('/')) folder += '/';
+  std::vector<std::optional<ListedFile>> read(listing.size());
+  tarnwick::ParallelPool::shared().for_each_index(
+      listing.size(), [&](std::size_t i) { read[i] = listed_file(folder, listing[i]); });
   std::vector<ListedFile> files;
   files.reserve(listing.size());
-  for (const RemoteFile& entry : listing) {
-    const auto components = contained_components(with_slashes(entry.path));
-    if (!components || entry.name.find('\0') != std::string::npos) continue;
-    ListedFile file{&entry, {}, profile_dir, std::nullopt};
-    for (const auto& component : *components) {
-      file.target /= component;
-      if (!file.path.empty()) file.path += '/';
-      file.path += component;
-    }
-    if (!components->empty() && components->front() == "mods" && is_plain_file_name(entry.name)) {
-      file.twin = profile_dir / "mods" / (entry.name + ".ignored");
-    }
-    file.target_present = present.add(file.target);
-    file.twin_present = file.twin && present.add(*file.twin);
-    files.push_back(std::move(file));
+  for (auto& file : read) {
+    if (file) files.push_back(std::move(*file));
+  }
+  for (ListedFile& file : files) {
+    file.target_slot = present.add(file.target);
+    if (file.twin) file.twin_slot = present.add(*file.twin);
   }
   return files;
 }
@@ -94,11 +110,12 @@ enum class Found { Target, Twin, Unchecked, Fetch, Skip };
 Found judge(const ListedFile& file, const PresentFiles& present,
             const std::vector<OptionalMod>& optional_mods) {
   const std::string& hash = file.entry->hash;
-  if (file.target_present || file.twin_present) {
+  const bool twin_present = file.twin && present.present(file.twin_slot);
+  if (present.present(file.target_slot) || twin_present) {
     if (hash.empty()) return Found::Unchecked;
     // An absent twin or a file that cannot be hashed counts as the empty text.
-    if (present.digest(file.target) == hash) return Found::Target;
-    if (file.twin_present && present.digest(*file.twin) == hash) return Found::Twin;
+    if (present.digest(file.target_slot) == hash) return Found::Target;
+    if (twin_present && present.digest(file.twin_slot) == hash) return Found::Twin;
     return Found::Fetch;
   }
   const OptionalMod* mod = first_optional_mod_named(optional_mods, file.entry->name);
@@ -106,8 +123,8 @@ Found judge(const ListedFile& file, const PresentFiles& present,
 }
 
 // The decisions on the listing: the downloads of the files that are missing or differ, in
-// listing order, and the copies under mods that hold listed content. The present files are
-// hashed all at once before any decision.
+// listing order, the copies under mods that hold listed content, and the listed paths. The
+// present files are hashed all at once before any decision.
 struct Plan {
   std::vector<tarnwick::http::DownloadJob> jobs;
   ListedCopies copies;
@@ -119,7 +136,7 @@ Plan plan_downloads(const fs::path& profile_dir, std::string_view profile_id,
                     const std::vector<OptionalMod>& optional_mods, std::string_view launcher_base) {
   PresentFiles present;
   std::vector<ListedFile> files = listed_files(profile_dir, listing, present);
-  present.hash_all();
+  present.check_all();
   Plan plan;
   plan.listed.reserve(files.size());
   for (ListedFile& file : files) {
@@ -130,7 +147,7 @@ Plan plan_downloads(const fs::path& profile_dir, std::string_view profile_id,
       if (file.twin && !file.entry->hash.empty()) plan.copies.add(file.target);
       tarnwick::http::DownloadJob job;
       job.url = profile_file_url(launcher_base, profile_id, file.path);
-      job.path = file.target;
+      job.path = std::move(file.target);
       job.kind = tarnwick::http::DownloadKind::custom();
       job.sha1 = file.entry->hash;
       plan.jobs.push_back(std::move(job));
@@ -166,20 +183,39 @@ std::optional<std::string> relative_text(const fs::path& file, const fs::path& p
   return relative->string();
 }
 
+// What the clean-up does with one walked file.
+enum class Verdict : unsigned char { Keep, Remove, NotUtf8, Outside };
+
+// The clean-up: the verdicts on every walked file are taken on all cores, then the files are
+// removed one after the other in walk order.
 AppResult<> remove_unkept(const fs::path& profile_dir, const std::vector<fs::path>& local_files,
                           const KeepRules& rules) {
   std::string folder_text = profile_dir.native();
   if (!folder_text.ends_with('/')) folder_text += '/';
-  for (const fs::path& file : local_files) {
-    const auto relative = relative_text(file, profile_dir, folder_text);
-    if (!relative) return fail(tarnwick::StripPrefixError{});
-    if (!tarnwick::is_valid_utf8(*relative)) {
-      // Never listed, and no prefix can be compared with it: the player's to sort out.
-      log::warn(log::kCommands, "Left in place a file whose name is not valid UTF-8: " +
-                                    tarnwick::utf8_lossy(*relative));
-      continue;
+  std::vector<Verdict> verdicts(local_files.size());
+  tarnwick::ParallelPool::shared().for_each_index(local_files.size(), [&](std::size_t i) {
+    const auto relative = relative_text(local_files[i], profile_dir, folder_text);
+    verdicts[i] = !relative                              ? Verdict::Outside
+                  : !tarnwick::is_valid_utf8(*relative) ? Verdict::NotUtf8
+                  : rules.keeps(*relative)              ? Verdict::Keep
+                                                        : Verdict::Remove;
+  });
+  for (std::size_t i = 0; i < local_files.size(); ++i) {
+    const fs::path& file = local_files[i];
+    switch (verdicts[i]) {
+      case Verdict::Keep:
+        continue;
+      case Verdict::Outside:
+        return fail(tarnwick::StripPrefixError{});
+      case Verdict::NotUtf8:
+        // Never listed, and no prefix can be compared with it: the player's to sort out.
+        log::warn(log::kCommands,
+                  "Left in place a file whose name is not valid UTF-8: " +
+                      tarnwick::utf8_lossy(*relative_text(file, profile_dir, folder_text)));
+        continue;
+      case Verdict::Remove:
+        break;
     }
-    if (rules.keeps(*relative)) continue;
     std::error_code error;
     fs::remove(file, error);
     if (error) return fail(AppError::io(error, file));
@@ -198,20 +234,26 @@ AppResult<ListedCopies> sync_profile_files(const fs::path& profile_dir,
                                            std::string_view launcher_base,
                                            const SyncOptions& options) {
   if (!client) client = tarnwick::http::Client::create();
+  // The walk only reads the disk: it runs beside the listing's request and the decisions, and
+  // ends before the first download.
+  const bool existed = tarnwick::is_present(profile_dir);
+  std::future<AppResult<std::vector<fs::path>>> walk;
+  if (existed) walk = std::async(std::launch::async, [&] { return list_files_recursive(profile_dir); });
+
   auto listing = fetch_profile_listing(profile_listing_url(launcher_base, profile_id), profile_id,
                                        client, options.listing);
   if (!listing) return fail(std::move(listing.error()));
 
-  if (!tarnwick::is_present(profile_dir)) {
+  if (!existed) {
     std::error_code error;
     fs::create_directories(profile_dir, error);
     if (error) return fail(AppError::io(error, profile_dir));
+    walk = std::async(std::launch::deferred, [&] { return list_files_recursive(profile_dir); });
   }
 
-  auto local_files = list_files_recursive(profile_dir);
-  if (!local_files) return fail(std::move(local_files.error()));
-
   Plan plan = plan_downloads(profile_dir, profile_id, *listing, optional_mods, launcher_base);
+  auto local_files = walk.get();
+  if (!local_files) return fail(std::move(local_files.error()));
   const bool fetches = !plan.jobs.empty();
   if (auto downloaded = tarnwick::http::download_files(std::move(plan.jobs), &emitter, client,
                                                        options.download);

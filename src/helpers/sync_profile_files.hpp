@@ -23,8 +23,9 @@ struct SyncOptions {
 
 // Makes the profile folder match the launcher server's listing of the profile, in this order:
 // reads the listing (<launcher_base>/BrinmoorLauncherV2/files/?directory=<profile>, within the
-// listing's limits, see profile_listing.hpp), creates the profile folder, walks it, decides for
-// each listed file (digest against the listed SHA-1, its ".ignored" twin under mods, switched-off
+// listing's limits, see profile_listing.hpp), creates the profile folder, walks it (beside the
+// listing's request and the decisions, done before the first download), decides for each listed
+// file (digest against the listed SHA-1, its ".ignored" twin under mods, switched-off
 // optional mods are not fetched; the present targets and twins are hashed first, together on all
 // cores, the largest first), downloads what is missing or differs in one batch through the
 // engine's downloader (progress on `emitter`, requests through `client`), each fetched file
