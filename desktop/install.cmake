@@ -3,9 +3,9 @@
 include(GNUInstallDirs)
 
 # The identifier as the program has it.
-file(STRINGS "${PROJECT_SOURCE_DIR}/src/lib/identity.hpp" identifier_line REGEX "kIdentifier = \"")
+file(STRINGS "${PROJECT_SOURCE_DIR}/src/lib/startup/identity.hpp" identifier_line REGEX "kIdentifier = \"")
 if(NOT identifier_line MATCHES "\"([^\"]+)\"")
-  message(FATAL_ERROR "no kIdentifier in src/lib/identity.hpp")
+  message(FATAL_ERROR "no kIdentifier in src/lib/startup/identity.hpp")
 endif()
 set(VOVIVEREVU_IDENTIFIER "${CMAKE_MATCH_1}")
 

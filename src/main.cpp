@@ -1,3 +1,5 @@
-#include "lib/startup.hpp"
+#include "lib/shell/gtk/run_shell.hpp"
+#include "lib/startup/startup.hpp"
 
-int main(int argc, char** argv) { vv::run(argc, argv); }
+// The program: start-up with the Linux desktop shell.
+int main(int argc, char** argv) { vv::run(argc, argv, &vv::run_shell); }

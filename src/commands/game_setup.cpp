@@ -64,6 +64,7 @@ tarnwick::GameConfig game_config_for(const Config& cfg, std::shared_ptr<tarnwick
   config.http_client = std::move(client);
   config.platform = environment.platform;
   config.endpoints = environment.endpoints;
+  config.processor_time_limit = environment.processor_time_limit;
   return config;
 }
 

@@ -6,8 +6,8 @@
 #include "commands/supervision.hpp"
 #include "helpers/optional_mods.hpp"
 #include "helpers/sync_profile_files.hpp"
-#include "lib/log.hpp"
-#include "lib/tasks.hpp"
+#include "lib/startup/log.hpp"
+#include "lib/startup/tasks.hpp"
 #include "minecraft/install.hpp"
 #include "minecraft/launch.hpp"
 
@@ -15,6 +15,8 @@ namespace vv {
 namespace {
 
 using commands::GameSlot;
+
+constexpr const char* kClosing = "The launcher is closing.";
 
 void record(const std::string& message) { log::info(log::kCommands, message); }
 
@@ -42,7 +44,7 @@ void apply_after_launch(App& app, Window& window, const std::string& after) {
 
 AppResult<> launch(App& app, std::shared_ptr<Window> window, Config cfg,
                    std::shared_ptr<tarnwick::http::Client> client, const commands::LaunchEnvironment& environment,
-                   GameSlot& slot) {
+                   GameSlot& slot, std::stop_token stop) {
   record("Preparing launch with memory: " + std::to_string(cfg.memory * 512) + ", username: " + cfg.username);
   auto claim = admit(cfg, slot);
   if (!claim) return fail(std::move(claim.error()));
@@ -51,8 +53,12 @@ AppResult<> launch(App& app, std::shared_ptr<Window> window, Config cfg,
   const tarnwick::Emitter emitter;
   commands::forward_progress_of(emitter, app);
 
+  tarnwick::http::DownloadOptions downloads = environment.download_options;
+  downloads.stop = stop;
+  const auto closing = [&] { return stop.stop_requested(); };
+
   record("Installing/checking game");
-  if (auto installed = tarnwick::install_game(config, &emitter, environment.download_options); !installed) {
+  if (auto installed = tarnwick::install_game(config, &emitter, downloads); !installed) {
     return fail(std::move(installed.error()));
   }
 
@@ -63,15 +69,15 @@ AppResult<> launch(App& app, std::shared_ptr<Window> window, Config cfg,
   std::vector<std::string> exclude = std::move(cfg.minecraft.exclude);
   exclude.emplace_back("resources/");
   auto synced = sync_profile_files(profile_dir, cfg.profile, std::move(exclude), cfg.optional_mods,
-                                   emitter, client, environment.launcher_url,
-                                   {.download = environment.download_options});
+                                   emitter, client, environment.launcher_url, {.download = downloads});
   if (!synced) return fail(std::move(synced.error()));
+  if (closing()) return fail(AppError::general(kClosing));
   if (auto switched = apply_optional_mods(profile_dir, cfg.optional_mods, *synced); !switched) {
     return fail(std::move(switched.error()));
   }
 
   GameSlot::Guard guard = slot.lock();
-  if (slot.quitting()) return fail(AppError::general("The launcher is closing."));
+  if (slot.quitting() || closing()) return fail(AppError::general(kClosing));
   record("Launching game");
   auto game = tarnwick::launch_game(config, &emitter);
   if (!game) return fail(std::move(game.error()));
@@ -79,7 +85,9 @@ AppResult<> launch(App& app, std::shared_ptr<Window> window, Config cfg,
   record("Game launched");
   if (window) apply_after_launch(app, *window, cfg.after);
   // Its first look at the slot comes after this guard.
-  spawn_task([&app, window, &slot, game_id] { commands::watch_game_process(app, window, slot, game_id); });
+  tasks().post("", [&app, window, &slot, game_id](std::stop_token shutting_down) {
+    commands::watch_game_process(app, window, slot, game_id, std::chrono::seconds(1), std::move(shutting_down));
+  });
   return {};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <stop_token>
 
 #include "commands/game_slot.hpp"
 #include "commands/launch_environment.hpp"
@@ -21,9 +22,11 @@ namespace vv {
 // shared HTTP client; download progress reaches the page as "progress" events.
 //
 // One launch at a time: a launch while another runs, or while the game in `slot` still runs,
-// is refused at once; once the launcher is quitting, no launch starts a game.
+// is refused at once; once the launcher is quitting, no launch starts a game. A request of `stop`
+// (the launcher shuts down) ends the launch at its next step, its downloads and installer
+// processors included.
 AppResult<> launch(App& app, std::shared_ptr<Window> window, Config cfg,
                    std::shared_ptr<tarnwick::http::Client> client, const commands::LaunchEnvironment& environment,
-                   commands::GameSlot& slot = commands::game_process());
+                   commands::GameSlot& slot = commands::game_process(), std::stop_token stop = {});
 
 }  // namespace vv

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "http/downloader.hpp"
-#include "lib/settings.hpp"
+#include "lib/startup/settings.hpp"
 #include "minecraft/config.hpp"
 #include "platform.hpp"
 
@@ -16,6 +17,7 @@ struct LaunchEnvironment {
   tarnwick::Endpoints endpoints{};     // the engine's and the mod loaders' services
   tarnwick::Platform platform = tarnwick::Platform::host();
   tarnwick::http::DownloadOptions download_options{};
+  std::chrono::milliseconds processor_time_limit = tarnwick::kProcessorTimeLimit;
 };
 
 // The settings' addresses; an empty engine address keeps the engine's own default.

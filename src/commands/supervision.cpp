@@ -2,7 +2,8 @@
 
 #include <thread>
 
-#include "lib/log.hpp"
+#include "lib/startup/log.hpp"
+#include "util/retry.hpp"
 
 namespace vv::commands {
 namespace {
@@ -35,7 +36,7 @@ Json crash_payload() {
 }
 
 void watch_game_process(App& app, std::shared_ptr<Window> window, GameSlot& slot, std::uint64_t game_id,
-                        std::chrono::milliseconds period) {
+                        std::chrono::milliseconds period, std::stop_token stop) {
   for (;;) {
     GameSlot::Guard guard = slot.lock();
     auto& game = guard.game();
@@ -46,7 +47,7 @@ void watch_game_process(App& app, std::shared_ptr<Window> window, GameSlot& slot
       report_end(app, window.get(), **state);
       return;
     }
-    std::this_thread::sleep_for(period);
+    if (!tarnwick::pause_unless_stopped(period, stop)) return;
   }
 }
 

@@ -1,6 +1,6 @@
 #include "error/page_rejection.hpp"
 
-#include "lib/log.hpp"
+#include "lib/startup/log.hpp"
 #include "util/utf8.hpp"
 
 namespace vv {

@@ -11,7 +11,7 @@
 #include "helpers/plain_name.hpp"
 #include "helpers/present_files.hpp"
 #include "helpers/remote_file.hpp"
-#include "lib/log.hpp"
+#include "lib/startup/log.hpp"
 #include "util/file_presence.hpp"
 #include "util/file_system_flush.hpp"
 #include "util/parallel_pool.hpp"

@@ -3,7 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <fstream>
+#include <stop_token>
+#include <thread>
 
 #include "minecraft/maven.hpp"
 #include "support/java_fixture.hpp"
@@ -203,6 +208,47 @@ TEST_F(ProcessorRunTest, ChildFailuresAndTheCommandLine) {
   }
   // An empty class path puts no empty entry (the current folder) before the jar.
   EXPECT_EQ(read("argv"), "-cp\n" + library("test:processor:1").string() + "\nnet.Tool\n'q'\nx y\n");
+}
+
+TEST_F(ProcessorRunTest, AProcessorThatDoesNotEndIsEndedAtItsTimeLimitOrAtAStop) {
+  zip_library("test:processor:1", {{"META-INF/", ""}, {"META-INF/MANIFEST.MF", "Main-Class: net.Tool\r\n"}});
+  meta.processors = std::vector<Processor>{processor({})};
+  meta.processors->front().classpath = {};
+  const std::string timed_out = "Operation failed: Processor timed out: " + library("test:processor:1").string();
+  const struct {
+    const char* name;
+    std::string script;
+    bool stop;
+    std::string error;
+  } cases[] = {
+      {"output streams open", "echo started; exec sleep 600", false, timed_out},
+      {"output streams closed", "exec sleep 600 >/dev/null 2>&1", false, timed_out},
+      {"a stop request", "exec sleep 600", true, "Operation failed: Stopped on request."},
+  };
+  config.processor_time_limit = std::chrono::milliseconds(300);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake_runtime("echo $$ > '" + out("pid") + "'; " + c.script);
+    meta.processors->front().success = false;
+    std::stop_source stop;
+    if (c.stop) config.processor_time_limit = std::chrono::minutes(10);
+    std::jthread stopper;
+    if (c.stop) {
+      stopper = std::jthread([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stop.request_stop();
+      });
+    }
+    const auto begun = std::chrono::steady_clock::now();
+    auto ran = run_installer_processors(config, meta, nullptr, stop.get_token());
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(10));
+    ASSERT_FALSE(ran);
+    EXPECT_EQ(ran.error().display(), c.error);
+    EXPECT_FALSE(meta.processors->front().success);
+    // The processor is gone, not left running.
+    const pid_t pid = std::stoi(read("pid"));
+    EXPECT_NE(::kill(pid, 0), 0);
+  }
 }
 
 TEST_F(ProcessorRunTest, FailuresBeforeAnyProcessRuns) {

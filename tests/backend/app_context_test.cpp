@@ -1,5 +1,5 @@
 // The compiled context and the start-up's setup step, without a window.
-#include "lib/app_context.hpp"
+#include "lib/startup/app_context.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 
 #include "http/client.hpp"
 #include "lib/plugins/opener/open_url.hpp"
-#include "lib/request_stall.hpp"
-#include "lib/settings.hpp"
-#include "lib/startup.hpp"
+#include "lib/startup/request_stall.hpp"
+#include "lib/startup/settings.hpp"
+#include "lib/startup/startup.hpp"
 #include "support/recording_app.hpp"
 #include "support/recording_log.hpp"
 

@@ -1,4 +1,4 @@
-#include "lib/credentials/credential_store.hpp"
+#include "lib/own_commands/credentials/credential_store.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "lib/dispatch_command.hpp"
+#include "lib/own_commands/dispatch_command.hpp"
 #include "support/recording_app.hpp"
 #include "support/recording_log.hpp"
 

@@ -1,8 +1,8 @@
-#include "lib/dispatch_command.hpp"
+#include "lib/own_commands/dispatch_command.hpp"
 
 #include <gtest/gtest.h>
 
-#include "lib/log.hpp"
+#include "lib/startup/log.hpp"
 #include "support/download_fixture.hpp"
 #include "support/recording_app.hpp"
 #include "support/recording_log.hpp"

@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "commands/launch.hpp"
-#include "lib/dispatch_command.hpp"
-#include "lib/log.hpp"
-#include "lib/tray_tasks.hpp"
+#include "lib/own_commands/dispatch_command.hpp"
+#include "lib/startup/log.hpp"
+#include "lib/tray/tray_tasks.hpp"
 #include "support/download_fixture.hpp"
 #include "support/lasting.hpp"
 #include "support/launch_fixture.hpp"

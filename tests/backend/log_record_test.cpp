@@ -3,7 +3,7 @@
 
 #include <regex>
 
-#include "lib/log.hpp"
+#include "lib/startup/log.hpp"
 #include "support/recording_log.hpp"
 
 namespace vv {

@@ -1,5 +1,5 @@
 // Where a page call goes: the origin check first, then the plugin host or the own commands.
-#include "lib/shell/route_invocation.hpp"
+#include "lib/bridge/route_invocation.hpp"
 
 #include <gtest/gtest.h>
 

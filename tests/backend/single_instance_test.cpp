@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "lib/single_instance.hpp"
+#include "lib/startup/single_instance.hpp"
 #include "support/recording_app.hpp"
 #include "support/recording_log.hpp"
 #include "support/samples.hpp"

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "helpers/optional_mods.hpp"
-#include "lib/shared_http_client.hpp"
+#include "lib/startup/shared_http_client.hpp"
 #include "support/download_fixture.hpp"
 #include "support/profile_files.hpp"
 #include "support/recording_log.hpp"

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <thread>
 
-#include "lib/log.hpp"
-#include "lib/tray_actions.hpp"
+#include "lib/startup/log.hpp"
+#include "lib/tray/tray_actions.hpp"
 #include "support/lasting.hpp"
 #include "support/recording_app.hpp"
 #include "support/recording_log.hpp"

@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "lib/tray_tasks.hpp"
+#include "lib/tray/tray_tasks.hpp"
 #include "support/recording_app.hpp"
 #include "support/stand_in_game.hpp"
 

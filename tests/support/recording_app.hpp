@@ -5,6 +5,7 @@
 // once on the posting thread, and a settable shared HTTP client. Also `AnswerBox`, which
 // catches the answer of one page call.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -105,6 +106,9 @@ class RecordingApp final : public App {
     changed_.notify_all();
   }
   void post_to_main(std::function<void()> task) override { task(); }
+  bool main_loop_running() const override { return main_loop_running_.load(); }
+  // A main loop that has stopped (true again: running).
+  void set_main_loop_running(bool running) { main_loop_running_ = running; }
   std::shared_ptr<tarnwick::http::Client> http_client() override {
     std::lock_guard lock(mutex_);
     return client_;
@@ -142,6 +146,7 @@ class RecordingApp final : public App {
 
  private:
   mutable std::mutex mutex_;
+  std::atomic<bool> main_loop_running_{true};
   mutable std::condition_variable changed_;
   std::map<std::string, std::shared_ptr<RecordingWindow>> windows_;
   std::shared_ptr<tarnwick::http::Client> client_;

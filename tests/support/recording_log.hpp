@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/log.hpp"
+#include "lib/startup/log.hpp"
 
 namespace vv::testing {
 

@@ -29,10 +29,10 @@
 #include "commands/game_slot.hpp"
 #include "commands/launch_environment.hpp"
 #include "http/client.hpp"
-#include "lib/dispatch_command.hpp"
-#include "lib/identity.hpp"
-#include "lib/log.hpp"
-#include "lib/settings.hpp"
+#include "lib/own_commands/dispatch_command.hpp"
+#include "lib/startup/identity.hpp"
+#include "lib/startup/log.hpp"
+#include "lib/startup/settings.hpp"
 #include "platform.hpp"
 
 namespace {
@@ -123,6 +123,7 @@ class ReportingApp final : public vv::App {
   }
   void exit(int code) override { report_.line("exit " + std::to_string(code)); }
   void post_to_main(std::function<void()> task) override { task(); }
+  bool main_loop_running() const override { return true; }
   std::shared_ptr<tarnwick::http::Client> http_client() override { return client_; }
 
  private:

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "lib/json.hpp"
-#include "lib/settings.hpp"
+#include "lib/startup/settings.hpp"
 #include "lib/shell/invocation.hpp"
 
 namespace vv {

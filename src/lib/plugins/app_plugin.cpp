@@ -1,4 +1,4 @@
-#include "lib/identity.hpp"
+#include "lib/startup/identity.hpp"
 #include "lib/plugins/command_args.hpp"
 #include "lib/plugins/platform_plugins.hpp"
 

@@ -6,7 +6,7 @@
 
 #include "lib/plugins/platform_plugins.hpp"
 #include "lib/plugins/process/program_path.hpp"
-#include "lib/tasks.hpp"
+#include "lib/startup/tasks.hpp"
 
 namespace vv {
 
@@ -57,8 +57,10 @@ void PluginHost::dispatch(Invocation invocation) {
     invocation.answer(reject("Command " + invocation.command + " not found"));
     return;
   }
-  spawn_task([&app = app_, handler = handler->second, invocation = std::move(invocation),
-              admission = std::move(*admission)]() mutable {
+  // One lane per plugin: its calls run in the order the page sent them.
+  std::string lane = invocation.command.substr(0, invocation.command.find('.'));
+  tasks().post(std::move(lane), [&app = app_, handler = handler->second, invocation = std::move(invocation),
+                                 admission = std::move(*admission)](std::stop_token) mutable {
     CommandContext context{app, invocation.origin, std::move(admission.allow), std::move(admission.deny)};
     Answer answer = reject("Command " + invocation.command + " failed");
     try {

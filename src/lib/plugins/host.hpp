@@ -9,12 +9,13 @@
 #include "lib/plugins/plugin.hpp"
 #include "lib/shell/app.hpp"
 #include "lib/shell/invocation.hpp"
-#include "lib/updater_config.hpp"
+#include "lib/startup/updater_config.hpp"
 
 namespace vv {
 
 // Routes a plugin command ("<plugin>.<command>") to its plugin after the permission check;
-// refusals are plain JSON strings. Each admitted command runs on a worker thread of its own.
+// refusals are plain JSON strings. Each admitted command runs on the back end's task runner, in
+// its plugin's lane.
 class PluginHost {
  public:
   // The platform plugins under the compiled permission table; the updater's settings are the

@@ -6,7 +6,7 @@
 #include <functional>
 #include <map>
 
-#include "lib/identity.hpp"
+#include "lib/startup/identity.hpp"
 #include "lib/plugins/command_args.hpp"
 #include "lib/plugins/platform_plugins.hpp"
 

@@ -4,7 +4,7 @@
 
 #include "lib/plugins/plugin.hpp"
 #include "lib/permissions/permission_table.hpp"
-#include "lib/updater_config.hpp"
+#include "lib/startup/updater_config.hpp"
 
 namespace vv {
 

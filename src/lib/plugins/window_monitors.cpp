@@ -1,9 +1,10 @@
 #include <gtk/gtk.h>
 
-#include <future>
+#include <chrono>
 
 #include "lib/plugins/command_args.hpp"
 #include "lib/plugins/window_monitors.hpp"
+#include "lib/shell/main_loop_call.hpp"
 
 namespace vv {
 namespace {
@@ -37,16 +38,21 @@ GdkWindow* toplevel_window() {
 
 using DisplayQuery = std::function<Answer(GdkDisplay*, const Json& args)>;
 
+// How long a query may wait for the main loop.
+constexpr std::chrono::seconds kDisplayAnswerLimit{10};
+
 // Runs the query on the main loop, which owns the display.
 CommandHandler on_display(DisplayQuery query) {
   return [query = std::move(query)](const Json& args, CommandContext& context) -> Answer {
-    auto promise = std::make_shared<std::promise<Answer>>();
-    auto answer = promise->get_future();
-    context.app.post_to_main([promise, query, args] {
-      GdkDisplay* display = gdk_display_get_default();
-      promise->set_value(display ? query(display, args) : reject("no display"));
-    });
-    return answer.get();
+    auto answer = call_on_main_loop<Answer>(
+        context.app,
+        [query, args](std::function<void(Answer)> reply) {
+          GdkDisplay* display = gdk_display_get_default();
+          reply(display ? query(display, args) : reject("no display"));
+        },
+        kDisplayAnswerLimit);
+    if (!answer) return reject(answer.error());
+    return std::move(*answer);
   };
 }
 

@@ -28,6 +28,8 @@ class App {
   virtual void exit(int code) = 0;
   // Runs `task` on the main loop's thread and returns at once.
   virtual void post_to_main(std::function<void()> task) = 0;
+  // False before the main loop runs and once it has stopped: a posted task may then never run.
+  virtual bool main_loop_running() const = 0;
   // The shared HTTP client that the setup step placed in the managed state (nullptr before).
   virtual std::shared_ptr<tarnwick::http::Client> http_client() = 0;
 };

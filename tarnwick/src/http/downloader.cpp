@@ -18,6 +18,7 @@
 #include "util/atomic_file.hpp"
 #include "util/parallel_pool.hpp"
 #include "util/path_text.hpp"
+#include "util/retry.hpp"
 #include "util/temp_sibling.hpp"
 
 namespace tarnwick::http {
@@ -196,17 +197,25 @@ class Batch {
     }
     Result<> outcome;
     {
+      // A stop request ends the batch as a final failure would.
+      const std::stop_callback on_stop(options_.stop, [this] {
+        {
+          std::lock_guard lock(mutex_);
+          stopped_ = true;
+        }
+        result_ready_.notify_all();
+      });
       std::unique_lock lock(mutex_);
       for (std::size_t taken = 0; taken < jobs_.size(); ++taken) {
         awaited_ = taken;
-        result_ready_.wait(lock, [&] { return results_[taken].has_value(); });
-        if (!*results_[taken]) {
-          outcome = std::move(*results_[taken]);
-          stopping_ = true;
-          retries_.clear();
-          for (Slot& slot : slots_) slot.stop.request_stop();
-          break;
-        }
+        result_ready_.wait(lock, [&] { return stopped_ || results_[taken].has_value(); });
+        if (stopped_) outcome = fail_with(TarnwickError::fail(std::string(kStoppedOnRequest)));
+        else if (*results_[taken]) continue;
+        else outcome = std::move(*results_[taken]);
+        stopping_ = true;
+        retries_.clear();
+        for (Slot& slot : slots_) slot.stop.request_stop();
+        break;
       }
     }
     work_changed_.notify_all();
@@ -364,6 +373,7 @@ class Batch {
   std::size_t awaited_ = 0;                // the result the caller waits for
   bool failed_ = false;                    // a job has failed its last attempt
   bool stopping_ = false;                  // the batch has ended
+  bool stopped_ = false;                   // a stop was requested of the batch
   std::deque<Retry> retries_;
   std::vector<std::optional<Result<>>> results_;
   std::vector<Slot> slots_;

@@ -24,6 +24,8 @@ struct DownloadOptions {
   // Attempts per job of `download_files`, and the pause between two of them.
   std::uint32_t attempts = 3;
   std::chrono::milliseconds pause{5'000};
+  // A request ends the downloads (and the install) at their next step: Fail(kStoppedOnRequest).
+  std::stop_token stop{};
 };
 
 // Jobs of `download_files` in flight at once, at most.

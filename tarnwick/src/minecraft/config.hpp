@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -77,6 +78,9 @@ struct Endpoints {
   std::string neoforge_maven_base = "https://maven.neoforged.net/releases/";
 };
 
+// The longest run of one installer processor; a real one takes a few minutes.
+inline constexpr std::chrono::minutes kProcessorTimeLimit{30};
+
 // What to install and launch, and where. Built whole by the caller; the engine only reads it.
 struct GameConfig {
   std::filesystem::path game_dir{};              // the data folder
@@ -92,6 +96,7 @@ struct GameConfig {
   std::shared_ptr<http::Client> http_client{};   // shared by every copy; each request makes its own when null
   Platform platform = Platform::host();
   Endpoints endpoints{};
+  std::chrono::milliseconds processor_time_limit = kProcessorTimeLimit;
 };
 
 // `version_name` unchanged when present; else `game_version`-`loader_version()` with a loader,

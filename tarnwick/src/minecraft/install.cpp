@@ -144,7 +144,9 @@ Result<> install_game(const GameConfig& config, const Emitter* emitter, const ht
     return unpacked;
   }
 
-  if (auto processed = run_installer_processors(config, *meta, emitter); !processed) return processed;
+  if (auto processed = run_installer_processors(config, *meta, emitter, download_options.stop); !processed) {
+    return processed;
+  }
   if (auto written = write_json_file(version_json_path(config), *meta); !written) return written;
   if (!flush) return {};
   return flush_file_systems({config.game_dir, runtimes_dir(config)});

@@ -35,7 +35,7 @@ bool applies_to_client(const Processor& processor) {
 }
 
 Result<> run_processor(const GameConfig& config, const VersionMeta& meta, const Processor& processor,
-                       const std::filesystem::path& libraries_dir) {
+                       const std::filesystem::path& libraries_dir, std::stop_token stop) {
   std::string classpath;
   for (const auto& coordinate : processor.classpath) {
     auto entry = library_path(libraries_dir, coordinate);
@@ -61,7 +61,10 @@ Result<> run_processor(const GameConfig& config, const VersionMeta& meta, const 
   for (auto& argument : map_processor_args(processor.args, *meta.data, libraries_dir)) {
     request.arguments.push_back(std::move(argument));
   }
-  auto ran = run_capturing(std::move(request));
+  auto ran = run_capturing(std::move(request), config.processor_time_limit, std::move(stop));
+  if (!ran && ran.error().kind() == TarnwickError::Kind::Timeout) {
+    return fail_with(TarnwickError::fail("Processor timed out: " + path_text(jar)));
+  }
   if (!ran) return fail_with(std::move(ran.error()));
   if (ran->exit_code != 0) return fail_with(TarnwickError::fail("Processor failed: " + utf8_lossy(ran->error)));
   return {};
@@ -98,13 +101,13 @@ std::optional<std::string> manifest_main_class(std::string_view manifest) {
   return std::nullopt;
 }
 
-Result<> run_installer_processors(const GameConfig& config, VersionMeta& meta, const Emitter*) {
+Result<> run_installer_processors(const GameConfig& config, VersionMeta& meta, const Emitter*, std::stop_token stop) {
   if (!meta.processors) return {};
   if (!meta.data) return fail_with(TarnwickError::not_found("Forge Installer Data"));
   const auto libraries_dir = config.game_dir / "libraries";
   for (auto& processor : *meta.processors) {
     if (!applies_to_client(processor) || processor.success) continue;
-    if (auto ran = run_processor(config, meta, processor, libraries_dir); !ran) return ran;
+    if (auto ran = run_processor(config, meta, processor, libraries_dir, stop); !ran) return ran;
     processor.success = true;
   }
   return {};

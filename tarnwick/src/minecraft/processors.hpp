@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,7 +30,10 @@ std::optional<std::string> manifest_main_class(std::string_view manifest);
 // not succeeded yet, and marks each one that succeeds. The first failure ends the call:
 // NotFound("Forge Installer Data") for processors without a data map, the error of the
 // coordinate or of the jar's manifest, NotFound("Main-Class of processor"), `IO` when Java
-// cannot be run, Fail("Processor failed: <standard error>") for a non-zero exit.
-Result<> run_installer_processors(const GameConfig& config, VersionMeta& meta, const Emitter* emitter);
+// cannot be run, Fail("Processor failed: <standard error>") for a non-zero exit. A processor
+// still running after `config.processor_time_limit` is ended: Fail("Processor timed out: <path
+// of its jar>"); a request of `stop` ends it too: Fail(kStoppedOnRequest).
+Result<> run_installer_processors(const GameConfig& config, VersionMeta& meta, const Emitter* emitter,
+                                  std::stop_token stop = {});
 
 }  // namespace tarnwick

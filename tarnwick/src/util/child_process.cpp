@@ -7,10 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <mutex>
 #include <thread>
+
+#include "util/retry.hpp"
 
 extern char** environ;
 
@@ -198,12 +201,48 @@ Result<StartedChild> start_child(const ChildSpec& request) {
   return StartedChild{ChildProcess(pid), std::move(output_read), std::move(error_read)};
 }
 
-Result<ChildOutput> run_capturing(ChildSpec request) {
+namespace {
+
+// When a captured child's time is up; it is looked at (and a stop request seen) at least every
+// kLookPeriod.
+class Deadline {
+ public:
+  static constexpr std::chrono::milliseconds kLookPeriod{100};
+  explicit Deadline(std::chrono::milliseconds limit)
+      : end_(limit >= std::chrono::hours(24 * 365) ? Clock::time_point::max() : Clock::now() + limit) {}
+  bool passed() const { return Clock::now() >= end_; }
+  // Milliseconds until the next look, for poll.
+  int next_look() const {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end_ - Clock::now());
+    return static_cast<int>(std::clamp(left, std::chrono::milliseconds(0), kLookPeriod).count());
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point end_;
+};
+
+}  // namespace
+
+Result<ChildOutput> run_capturing(ChildSpec request, std::chrono::milliseconds time_limit, std::stop_token stop) {
   request.input = ChildStream::Null;
   request.output = ChildStream::Pipe;
   request.error = ChildStream::Pipe;
   auto started = start_child(request);
   if (!started) return fail_with(std::move(started.error()));
+
+  const Deadline deadline(time_limit);
+  // Ends the child when its time is up or a stop is requested; the reason, or nothing.
+  const auto overdue = [&]() -> std::optional<TarnwickError> {
+    std::optional<TarnwickError> reason;
+    if (stop.stop_requested()) reason = TarnwickError::fail(std::string(kStoppedOnRequest));
+    else if (deadline.passed()) reason = TarnwickError::timeout();
+    if (reason) {
+      (void)started->process.kill();
+      (void)started->process.wait();
+    }
+    return reason;
+  };
 
   ChildOutput result;
   std::array<UniqueFd*, 2> streams{&started->output, &started->error};
@@ -212,7 +251,8 @@ Result<ChildOutput> run_capturing(ChildSpec request) {
   while (*streams[0] || *streams[1]) {
     std::array<pollfd, 2> watched{};
     for (std::size_t i = 0; i < 2; ++i) watched[i] = {streams[i]->get(), POLLIN, 0};  // -1 is skipped
-    if (::poll(watched.data(), watched.size(), -1) < 0) {
+    if (auto reason = overdue()) return fail_with(std::move(*reason));
+    if (::poll(watched.data(), watched.size(), deadline.next_look()) < 0) {
       if (errno == EINTR) continue;
       const auto error = errno_code();
       (void)started->process.kill();
@@ -234,10 +274,17 @@ Result<ChildOutput> run_capturing(ChildSpec request) {
       }
     }
   }
-  auto code = started->process.wait();
-  if (!code) return fail_with(std::move(code.error()));
-  result.exit_code = *code;
-  return result;
+  // Both streams are closed; the child may still run.
+  for (;;) {
+    auto state = started->process.try_wait();
+    if (!state) return fail_with(std::move(state.error()));
+    if (*state) {
+      result.exit_code = **state;
+      return result;
+    }
+    if (auto reason = overdue()) return fail_with(std::move(*reason));
+    std::this_thread::sleep_for(std::chrono::milliseconds(deadline.next_look()));
+  }
 }
 
 }  // namespace tarnwick

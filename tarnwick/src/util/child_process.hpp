@@ -2,9 +2,11 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -74,7 +76,11 @@ struct ChildOutput {
 
 // Runs the program with its standard input on /dev/null and both output streams captured, read
 // together to their end (so a child that fills one pipe cannot stall), and waits for its exit.
-// `IO` when it cannot be started, read or waited for.
-Result<ChildOutput> run_capturing(ChildSpec request);
+// `IO` when it cannot be started, read or waited for. A child still running `time_limit` after
+// its start is killed and waited for: `Timeout`; likewise at a request of `stop`:
+// Fail(kStoppedOnRequest).
+Result<ChildOutput> run_capturing(ChildSpec request,
+                                  std::chrono::milliseconds time_limit = std::chrono::milliseconds::max(),
+                                  std::stop_token stop = {});
 
 }  // namespace tarnwick

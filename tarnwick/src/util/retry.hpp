@@ -5,9 +5,13 @@
 #include <cstdint>
 #include <mutex>
 #include <stop_token>
+#include <string_view>
 #include <type_traits>
 
 namespace tarnwick {
+
+// The `Fail` text of work that a stop request ended.
+inline constexpr std::string_view kStoppedOnRequest = "Stopped on request.";
 
 // Waits for `pause` unless `stop` is requested first; true when the whole pause has passed.
 inline bool pause_unless_stopped(std::chrono::milliseconds pause, std::stop_token stop) {

@@ -3,9 +3,10 @@
 #include <gtk/gtk.h>
 
 #include <cctype>
-#include <future>
+#include <chrono>
 
 #include "lib/plugins/command_args.hpp"
+#include "lib/shell/main_loop_call.hpp"
 
 namespace vv {
 namespace {
@@ -23,14 +24,11 @@ GtkWindow* main_toplevel() {
   return found;
 }
 
-// Runs `show` on the main loop and waits for the answer it gives through its promise.
+// How long a dialog may stay open before its call gives up waiting.
+constexpr std::chrono::hours kDialogAnswerLimit{1};
+
 template <class T>
-T on_main_loop(App& app, std::function<void(std::shared_ptr<std::promise<T>>)> show) {
-  auto promise = std::make_shared<std::promise<T>>();
-  auto answer = promise->get_future();
-  app.post_to_main([promise, show = std::move(show)] { show(promise); });
-  return answer.get();
-}
+using Reply = std::function<void(T)>;
 
 struct FileDialogOptions {
   GtkFileChooserAction action = GTK_FILE_CHOOSER_ACTION_OPEN;
@@ -42,7 +40,7 @@ struct FileDialogOptions {
 
 using Paths = std::optional<std::vector<std::string>>;  // nullopt: cancelled
 
-void show_file_dialog(const FileDialogOptions& options, std::shared_ptr<std::promise<Paths>> promise) {
+void show_file_dialog(const FileDialogOptions& options, Reply<Paths> reply) {
   GtkFileChooserNative* dialog =
       gtk_file_chooser_native_new(options.title.c_str(), main_toplevel(), options.action, nullptr, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
@@ -68,9 +66,9 @@ void show_file_dialog(const FileDialogOptions& options, std::shared_ptr<std::pro
     for (const std::string& extension : extensions) gtk_file_filter_add_pattern(filter, extension_pattern(extension).c_str());
     gtk_file_chooser_add_filter(chooser, filter);  // takes the filter over
   }
-  auto* pending = new std::shared_ptr<std::promise<Paths>>(std::move(promise));
+  auto* pending = new Reply<Paths>(std::move(reply));
   g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* self, gint response, gpointer data) {
-                     auto* answer = static_cast<std::shared_ptr<std::promise<Paths>>*>(data);
+                     auto* answer = static_cast<Reply<Paths>*>(data);
                      Paths paths;
                      if (response == GTK_RESPONSE_ACCEPT) {
                        paths.emplace();
@@ -81,7 +79,7 @@ void show_file_dialog(const FileDialogOptions& options, std::shared_ptr<std::pro
                        }
                        g_slist_free(files);
                      }
-                     (*answer)->set_value(std::move(paths));
+                     (*answer)(std::move(paths));
                      delete answer;
                      g_object_unref(self);
                    }),
@@ -130,9 +128,11 @@ CommandHandler file_dialog(std::shared_ptr<PickedFiles> picked, GtkFileChooserAc
   return [picked, action](const Json& args, CommandContext& context) -> Answer {
     auto options = file_dialog_options(args, action);
     if (!options) return reject(options.error());
-    const Paths paths = on_main_loop<Paths>(context.app, [options = *options](auto promise) {
-      show_file_dialog(options, std::move(promise));
-    });
+    const auto answered = call_on_main_loop<Paths>(
+        context.app, [options = *options](Reply<Paths> reply) { show_file_dialog(options, std::move(reply)); },
+        kDialogAnswerLimit);
+    if (!answered) return reject(answered.error());
+    const Paths& paths = *answered;
     if (!paths || paths->empty()) return resolve();
     for (const std::string& path : *paths) picked->admit(path);
     if (options->multiple) return resolve(Json(*paths));
@@ -158,22 +158,23 @@ CommandHandler message_dialog(const char* yes, const char* no) {
                                                                               : GTK_MESSAGE_INFO;
     const std::string accept = ok_label->value_or(yes), refuse = cancel_label->value_or(no);
     const std::string heading = title->value_or("");
-    const bool answer = on_main_loop<bool>(context.app, [=, text = *message](std::shared_ptr<std::promise<bool>> promise) {
+    const auto answer = call_on_main_loop<bool>(context.app, [=, text = *message](Reply<bool> reply) {
       GtkWidget* dialog = gtk_message_dialog_new(main_toplevel(), GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s", text.c_str());
       if (!heading.empty()) gtk_window_set_title(GTK_WINDOW(dialog), heading.c_str());
       gtk_dialog_add_button(GTK_DIALOG(dialog), refuse.c_str(), GTK_RESPONSE_CANCEL);
       gtk_dialog_add_button(GTK_DIALOG(dialog), accept.c_str(), GTK_RESPONSE_ACCEPT);
-      auto* pending = new std::shared_ptr<std::promise<bool>>(std::move(promise));
+      auto* pending = new Reply<bool>(std::move(reply));
       g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* self, gint response, gpointer data) {
-                         auto* result = static_cast<std::shared_ptr<std::promise<bool>>*>(data);
-                         (*result)->set_value(response == GTK_RESPONSE_ACCEPT);
+                         auto* result = static_cast<Reply<bool>*>(data);
+                         (*result)(response == GTK_RESPONSE_ACCEPT);
                          delete result;
                          gtk_widget_destroy(GTK_WIDGET(self));
                        }),
                        pending);
       gtk_widget_show(dialog);
-    });
-    return resolve(answer);
+    }, kDialogAnswerLimit);
+    if (!answer) return reject(answer.error());
+    return resolve(*answer);
   };
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "lib/permissions/address_scope.hpp"
-#include "lib/request_stall.hpp"
+#include "lib/startup/request_stall.hpp"
 
 namespace vv {
 

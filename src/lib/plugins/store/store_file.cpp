@@ -7,11 +7,12 @@
 #include <cstring>
 #include <thread>
 
-#include "lib/log.hpp"
+#include "lib/startup/log.hpp"
 #include "lib/plugins/store/damaged_store.hpp"
 #include "lib/plugins/store/store_path.hpp"
-#include "lib/private_files.hpp"
-#include "lib/tasks.hpp"
+#include "lib/startup/private_files.hpp"
+#include "lib/startup/tasks.hpp"
+#include "util/retry.hpp"
 #include "util/atomic_file.hpp"
 #include "util/unique_fd.hpp"
 
@@ -205,8 +206,8 @@ void StoreFile::changed() {
   ++revision_;
   if (!auto_save_ || save_scheduled_) return;
   save_scheduled_ = true;
-  spawn_task([weak = weak_from_this(), delay = delay_] {
-    std::this_thread::sleep_for(delay);
+  tasks().post("store.save", [weak = weak_from_this(), delay = delay_](std::stop_token stop) {
+    tarnwick::pause_unless_stopped(delay, stop);  // at shutdown the store writes what it holds at once
     const auto store = weak.lock();
     if (!store) return;
     {

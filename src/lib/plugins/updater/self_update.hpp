@@ -10,7 +10,7 @@
 
 #include "lib/json.hpp"
 #include "lib/plugins/updater/update_platform.hpp"
-#include "lib/updater_config.hpp"
+#include "lib/startup/updater_config.hpp"
 
 namespace vv {
 

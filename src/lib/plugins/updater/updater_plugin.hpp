@@ -2,7 +2,7 @@
 
 #include "lib/plugins/plugin.hpp"
 #include "lib/plugins/updater/self_update.hpp"
-#include "lib/updater_config.hpp"
+#include "lib/startup/updater_config.hpp"
 
 namespace vv {
 

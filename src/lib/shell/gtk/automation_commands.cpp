@@ -1,6 +1,6 @@
 #include "lib/shell/gtk/automation_commands.hpp"
 
-#include "lib/tasks.hpp"
+#include "lib/startup/tasks.hpp"
 
 namespace vv::gtk {
 
@@ -33,7 +33,7 @@ bool automation_command(Invocation& invocation, App& app) {
   if (command != "automation_echo" && command != "automation_emit" &&
       command != "automation_window_state")
     return false;
-  spawn_task([invocation = std::move(invocation), command, &app]() mutable {
+  tasks().post("automation", [invocation = std::move(invocation), command, &app](std::stop_token) mutable {
     if (command == "automation_echo") {
       invocation.answer(invocation.args);
     } else if (command == "automation_emit") {

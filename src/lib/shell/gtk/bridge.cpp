@@ -1,8 +1,8 @@
 #include "lib/shell/gtk/bridge.hpp"
 
-#include <atomic>
 #include <memory>
 
+#include "lib/bridge/pending_call.hpp"
 #include "lib/shell/app_origin.hpp"
 #include "lib/shell/gtk/bridge_script.hpp"
 #include "lib/shell/gtk/main_loop.hpp"
@@ -28,20 +28,20 @@ void add_top_frame_script(WebKitUserContentManager* manager, const std::string& 
 const std::string kWorld(kBridgeWorld);
 const std::string kHandler(kBridgeHandler);
 
-// The page's pending Promise; used and released only on the main loop.
-class ReplyChannel {
+// The page's pending Promise in WebKit; used and released only on the main loop.
+class WebKitReplyChannel final : public ReplyChannel {
  public:
-  ReplyChannel(WebKitScriptMessageReply* reply, JSCContext* context)
+  WebKitReplyChannel(WebKitScriptMessageReply* reply, JSCContext* context)
       : reply_(webkit_script_message_reply_ref(reply)),
         context_(JSC_CONTEXT(g_object_ref(context))) {}
-  ~ReplyChannel() {
+  ~WebKitReplyChannel() override {
     webkit_script_message_reply_unref(reply_);
     g_object_unref(context_);
   }
-  ReplyChannel(const ReplyChannel&) = delete;
-  ReplyChannel& operator=(const ReplyChannel&) = delete;
+  WebKitReplyChannel(const WebKitReplyChannel&) = delete;
+  WebKitReplyChannel& operator=(const WebKitReplyChannel&) = delete;
 
-  void send(const std::string& text) {
+  void send(const std::string& text) override {
     JSCValue* value = jsc_value_new_string(context_, text.c_str());
     webkit_script_message_reply_return_value(reply_, value);
     g_object_unref(value);
@@ -50,32 +50,6 @@ class ReplyChannel {
  private:
   WebKitScriptMessageReply* reply_;
   JSCContext* context_;
-};
-
-// Shared by every copy of an invocation's answer function: the first answer wins, and a call
-// whose last copy goes away unanswered is refused.
-class PendingCall {
- public:
-  PendingCall(std::string command, std::shared_ptr<ReplyChannel> channel)
-      : command_(std::move(command)), channel_(std::move(channel)) {}
-  ~PendingCall() {
-    if (!answered_.exchange(true)) deliver(reject("Command " + command_ + " gave no answer"));
-  }
-  PendingCall(const PendingCall&) = delete;
-  PendingCall& operator=(const PendingCall&) = delete;
-
-  void answer(const Answer& answer) {
-    if (!answered_.exchange(true)) deliver(answer);
-  }
-
- private:
-  void deliver(const Answer& answer) {
-    post_to_main_loop([channel = channel_, text = encode_answer(answer)] { channel->send(text); });
-  }
-
-  std::string command_;
-  std::shared_ptr<ReplyChannel> channel_;
-  std::atomic<bool> answered_{false};
 };
 
 std::string string_member(const Json& message, const char* key) {
@@ -92,15 +66,6 @@ std::size_t string_length(JSCValue* value) {
 }
 
 }  // namespace
-
-std::string encode_answer(const Answer& answer) {
-  Json reply = Json::object();
-  if (answer)
-    reply["ok"] = *answer;
-  else
-    reply["err"] = answer.error();
-  return reply.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
 
 Bridge::Bridge(WebKitUserContentManager* manager, WebKitWebView* view, std::string window_label,
                Router router)
@@ -135,7 +100,7 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value,
 }
 
 void Bridge::receive(JSCValue* value, WebKitScriptMessageReply* reply) {
-  auto channel = std::make_shared<ReplyChannel>(reply, jsc_value_get_context(value));
+  auto channel = std::make_unique<WebKitReplyChannel>(reply, jsc_value_get_context(value));
   if (jsc_value_is_string(value) && string_length(value) > kMaxCallLength) {
     channel->send(encode_answer(reject("invocation too large (over " + std::to_string(kMaxCallLength >> 20) + " MiB)")));
     return;
@@ -162,8 +127,7 @@ void Bridge::receive(JSCValue* value, WebKitScriptMessageReply* reply) {
                  .local = page_uri && is_app_origin(page_uri)},
       .answer = {},
   };
-  auto pending = std::make_shared<PendingCall>(command, channel);
-  invocation.answer = [pending](Answer answer) { pending->answer(answer); };
+  invocation.answer = answer_through(command, std::move(channel), &post_to_main_loop);
   router_(std::move(invocation));
 }
 

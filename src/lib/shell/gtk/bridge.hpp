@@ -47,7 +47,4 @@ class Bridge {
   gulong handler_id_ = 0;
 };
 
-// The JSON text of an answer as the page script reads it: {"ok": value} or {"err": value}.
-std::string encode_answer(const Answer& answer);
-
 }  // namespace vv::gtk

@@ -11,10 +11,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "lib/identity.hpp"
-#include "lib/log.hpp"
+#include "lib/startup/identity.hpp"
+#include "lib/startup/log.hpp"
 #include "lib/plugins/opener/link_click_script.hpp"
-#include "lib/private_files.hpp"
+#include "lib/startup/private_files.hpp"
 #include "lib/shell/app_origin.hpp"
 #include "lib/shell/gtk/asset_scheme.hpp"
 #include "lib/shell/gtk/automation_commands.hpp"
@@ -23,8 +23,8 @@
 #include "lib/shell/gtk/navigation_policy.hpp"
 #include "lib/shell/gtk/signal.hpp"
 #include "lib/shell/gtk/web_process_watch.hpp"
-#include "lib/shell/route_invocation.hpp"
-#include "lib/tasks.hpp"
+#include "lib/bridge/route_invocation.hpp"
+#include "lib/startup/tasks.hpp"
 
 namespace vv::gtk {
 namespace {
@@ -168,7 +168,7 @@ void GtkApp::create_window(const WindowConfig& config) {
                      if (event != WEBKIT_LOAD_FINISHED) return;
                      auto* app = static_cast<GtkApp*>(self);
                      if (const char* code = test_request("VOVIVEREVU_TEST_EXIT_AFTER_LOAD")) {
-                       spawn_task([app, code = std::atoi(code)] { app->exit(code); });
+                       tasks().post("", [app, code = std::atoi(code)](std::stop_token) { app->exit(code); });
                        return;
                      }
                      post_to_main_loop([app] {
@@ -207,7 +207,9 @@ int GtkApp::run(const SetupStep& setup) {
       quit(101);
     }
   });
+  loop_running_ = true;
   gtk_main();
+  loop_running_ = false;
   // The plugins write out what they still hold (the page's store) before the process ends.
   plugins_.reset();
   release_web_engine();

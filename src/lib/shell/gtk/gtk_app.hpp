@@ -2,10 +2,11 @@
 
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
-#include "lib/app_context.hpp"
+#include "lib/startup/app_context.hpp"
 #include "lib/plugins/host.hpp"
 #include "lib/shell/gtk/bridge.hpp"
 #include "lib/shell/gtk/gtk_window.hpp"
@@ -32,6 +33,7 @@ class GtkApp final : public App, public ShellSetup {
   std::shared_ptr<Window> window(std::string_view label) override;
   void exit(int code) override;
   void post_to_main(std::function<void()> task) override;
+  bool main_loop_running() const override { return loop_running_.load(); }
   std::shared_ptr<tarnwick::http::Client> http_client() override;
 
   // ShellSetup
@@ -59,6 +61,7 @@ class GtkApp final : public App, public ShellSetup {
   std::shared_ptr<tarnwick::http::Client> client_;
   int exit_code_ = 0;
   bool quitting_ = false;
+  std::atomic<bool> loop_running_{false};
 };
 
 }  // namespace vv::gtk

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "lib/app_context.hpp"
+#include "lib/startup/app_context.hpp"
 #include "lib/shell/window.hpp"
 
 namespace vv::gtk {

@@ -1,23 +1,10 @@
 #pragma once
 
-#include <expected>
-#include <functional>
-#include <string>
-
-#include "lib/app_context.hpp"
-#include "lib/shell/setup.hpp"
+#include "lib/shell/shell.hpp"
 
 namespace vv {
 
-struct ShellOptions {
-  bool automation = false;  // a WebDriver session may drive the window `main`
-};
-
-using SetupStep = std::function<std::expected<void, std::string>(ShellSetup&)>;
-
-// Runs the desktop application: creates the context's windows, calls `setup` once the event loop
-// is ready and serves events until the application exits. Returns the exit code: 0 when the last
-// window is closed, the code given to App::exit, 101 when the setup step fails.
+// The shell on GTK 3 and WebKitGTK (RunShell).
 int run_shell(AppContext context, ShellOptions options, SetupStep setup);
 
 }  // namespace vv

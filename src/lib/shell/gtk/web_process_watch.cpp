@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/log.hpp"
+#include "lib/startup/log.hpp"
 #include "lib/shell/gtk/signal.hpp"
 
 namespace vv::gtk {

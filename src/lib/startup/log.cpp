@@ -1,4 +1,4 @@
-#include "lib/log.hpp"
+#include "lib/startup/log.hpp"
 
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/stdout_sinks.h>

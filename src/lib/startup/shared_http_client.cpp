@@ -1,6 +1,6 @@
-#include "lib/shared_http_client.hpp"
+#include "lib/startup/shared_http_client.hpp"
 
-#include "lib/identity.hpp"
+#include "lib/startup/identity.hpp"
 
 namespace vv {
 

@@ -1,4 +1,4 @@
-#include "lib/command_arguments.hpp"
+#include "lib/own_commands/command_arguments.hpp"
 
 namespace vv {
 

@@ -1,4 +1,4 @@
-#include "lib/identity.hpp"
+#include "lib/startup/identity.hpp"
 
 #include <pwd.h>
 #include <unistd.h>

@@ -1,8 +1,8 @@
-#include "lib/shell/route_invocation.hpp"
+#include "lib/bridge/route_invocation.hpp"
 
 #include <string>
 
-#include "lib/dispatch_command.hpp"
+#include "lib/own_commands/dispatch_command.hpp"
 
 namespace vv {
 

@@ -1,8 +1,8 @@
-#include "lib/tray_actions.hpp"
+#include "lib/tray/tray_actions.hpp"
 
-#include "lib/log.hpp"
-#include "lib/tasks.hpp"
-#include "lib/tray_tasks.hpp"
+#include "lib/startup/log.hpp"
+#include "lib/startup/tasks.hpp"
+#include "lib/tray/tray_tasks.hpp"
 
 namespace vv {
 
@@ -13,10 +13,10 @@ void handle_tray_menu_event(App& app, std::string id) {
 void handle_tray_menu_event_for_slot(App& app, std::string id, commands::GameSlot& slot) {
   if (id == "quit") {
     log::info(log::kMain, "Quitting launcher");
-    spawn_task([&app, &slot] { quit_launcher_and_game(app, slot); });
+    tasks().post("tray", [&app, &slot](std::stop_token) { quit_launcher_and_game(app, slot); });
   } else {
     log::info(log::kMain, "Closing game");
-    spawn_task([&app, &slot] { close_running_game(app, slot); });
+    tasks().post("tray", [&app, &slot](std::stop_token) { close_running_game(app, slot); });
   }
 }
 

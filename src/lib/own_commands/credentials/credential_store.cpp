@@ -1,4 +1,4 @@
-#include "lib/credentials/credential_store.hpp"
+#include "lib/own_commands/credentials/credential_store.hpp"
 
 #include <libsecret/secret.h>
 
@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "lib/identity.hpp"
+#include "lib/startup/identity.hpp"
 #include "util/utf8.hpp"
 
 namespace vv {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "lib/assets/asset_table.hpp"
-#include "lib/default_icon.hpp"
-#include "lib/updater_config.hpp"
+#include "lib/startup/default_icon.hpp"
+#include "lib/startup/updater_config.hpp"
 
 namespace vv {
 

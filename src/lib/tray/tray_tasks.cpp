@@ -1,4 +1,4 @@
-#include "lib/tray_tasks.hpp"
+#include "lib/tray/tray_tasks.hpp"
 
 namespace vv {
 namespace {

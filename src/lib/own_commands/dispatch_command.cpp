@@ -1,4 +1,4 @@
-#include "lib/dispatch_command.hpp"
+#include "lib/own_commands/dispatch_command.hpp"
 
 #include <array>
 #include <exception>
@@ -7,11 +7,11 @@
 
 #include "commands/launch.hpp"
 #include "error/page_rejection.hpp"
-#include "lib/command_arguments.hpp"
-#include "lib/credentials/credential_commands.hpp"
+#include "lib/own_commands/command_arguments.hpp"
+#include "lib/own_commands/credentials/credential_commands.hpp"
 #include "lib/launch_request/config.hpp"
-#include "lib/settings.hpp"
-#include "lib/tasks.hpp"
+#include "lib/startup/settings.hpp"
+#include "lib/startup/tasks.hpp"
 #include "util/utf8.hpp"
 
 namespace vv {
@@ -19,7 +19,8 @@ namespace {
 
 // The command `launch`: the window and the client come from the shell, `cfg` alone from the
 // page. Failures before the command runs are the bridge's own texts, without a log record.
-Answer run_launch(const Invocation& invocation, App& app, const commands::LaunchEnvironment& environment) {
+Answer run_launch(const Invocation& invocation, App& app, const commands::LaunchEnvironment& environment,
+                  std::stop_token stop) {
   std::shared_ptr<Window> window = app.window(invocation.origin.window_label);
   if (!window) return reject("window not found: " + invocation.origin.window_label);
   std::shared_ptr<tarnwick::http::Client> client = app.http_client();
@@ -27,37 +28,40 @@ Answer run_launch(const Invocation& invocation, App& app, const commands::Launch
   auto cfg = read_argument<Config>(invocation, "cfg");
   if (!cfg) return reject(std::move(cfg.error()));
 
-  auto launched = launch(app, std::move(window), std::move(*cfg), std::move(client), environment);
+  auto launched = launch(app, std::move(window), std::move(*cfg), std::move(client), environment,
+                         commands::game_process(), std::move(stop));
   if (!launched) return std::unexpected(page_rejection(launched.error()));
   return Json(nullptr);
 }
 
-using OwnCommand = Answer (*)(const Invocation&, App&, const commands::LaunchEnvironment&);
+using OwnCommand = Answer (*)(const Invocation&, App&, const commands::LaunchEnvironment&, std::stop_token);
 
+// `lane`: the runner's lane of the command's calls; empty for a lane of each call's own.
 struct OwnCommandEntry {
   std::string_view name;
   OwnCommand run;
+  std::string_view lane;
 };
 
 // An own command that needs nothing but its invocation.
 template <Answer (*command)(const Invocation&)>
-Answer invocation_only(const Invocation& invocation, App&, const commands::LaunchEnvironment&) {
+Answer invocation_only(const Invocation& invocation, App&, const commands::LaunchEnvironment&, std::stop_token) {
   return command(invocation);
 }
 
 const std::array<OwnCommandEntry, 4> kOwnCommands = {{
-    {"launch", run_launch},
-    {"credential_get", invocation_only<credential_get>},
-    {"credential_set", invocation_only<credential_set>},
-    {"credential_delete", invocation_only<credential_delete>},
+    {"launch", run_launch, ""},
+    {"credential_get", invocation_only<credential_get>, "credentials"},
+    {"credential_set", invocation_only<credential_set>, "credentials"},
+    {"credential_delete", invocation_only<credential_delete>, "credentials"},
 }};
 
 // Runs the command and hands its answer over once, whatever happens inside.
 void answer_with(const OwnCommand run, Invocation& invocation, App& app,
-                 const commands::LaunchEnvironment& environment) {
+                 const commands::LaunchEnvironment& environment, std::stop_token stop) {
   Answer answer = [&]() -> Answer {
     try {
-      return run(invocation, app, environment);
+      return run(invocation, app, environment, std::move(stop));
     } catch (const std::exception& error) {
       return reject(tarnwick::utf8_lossy(error.what()));
     } catch (...) {
@@ -77,9 +81,10 @@ bool dispatch_command(Invocation& invocation, App& app) {
 bool dispatch_command(Invocation& invocation, App& app, const commands::LaunchEnvironment& environment) {
   for (const OwnCommandEntry& entry : kOwnCommands) {
     if (entry.name != invocation.command) continue;
-    spawn_task([run = entry.run, invocation = std::move(invocation), &app, environment]() mutable {
-      answer_with(run, invocation, app, environment);
-    });
+    tasks().post(std::string(entry.lane),
+                 [run = entry.run, invocation = std::move(invocation), &app, environment](std::stop_token stop) mutable {
+                   answer_with(run, invocation, app, environment, std::move(stop));
+                 });
     return true;
   }
   return false;

@@ -1,4 +1,4 @@
-#include "lib/app_context.hpp"
+#include "lib/startup/app_context.hpp"
 
 #include <pthread.h>
 
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <optional>
 
-#include "lib/identity.hpp"
-#include "lib/settings.hpp"
+#include "lib/startup/identity.hpp"
+#include "lib/startup/settings.hpp"
 
 namespace vv {
 namespace {

@@ -1,20 +1,22 @@
-#include "lib/startup.hpp"
+#include "lib/startup/startup.hpp"
 
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
 #include <vector>
 
-#include "lib/app_context.hpp"
-#include "lib/identity.hpp"
-#include "lib/log.hpp"
-#include "lib/log_file.hpp"
-#include "lib/private_files.hpp"
-#include "lib/shell/gtk/run_shell.hpp"
-#include "lib/single_instance.hpp"
+#include "lib/startup/app_context.hpp"
+#include "lib/startup/identity.hpp"
+#include "lib/startup/log.hpp"
+#include "lib/startup/log_file.hpp"
+#include "lib/startup/private_files.hpp"
+#include "lib/shell/shell.hpp"
+#include "lib/startup/single_instance.hpp"
+#include "lib/startup/tasks.hpp"
 
 namespace vv {
 namespace {
@@ -47,6 +49,9 @@ void open_log_file() {
   _exit(code);
 }
 
+// How long the exit waits for the running tasks to end once they are asked to stop.
+constexpr std::chrono::seconds kTasksEndWait{3};
+
 // The application once its window exists, for the hand-over of later starts.
 std::atomic<App*> running_app{nullptr};
 
@@ -75,7 +80,7 @@ ShellOptions read_options(const std::vector<std::string>& args) {
 
 }  // namespace
 
-[[noreturn]] void run(int argc, char** argv) {
+[[noreturn]] void run(int argc, char** argv, RunShell run_shell) {
   if (auto folders = make_data_folders(); !folders) {
     const std::string text = "the data folder cannot be used: " + folders.error();
     log::error(log::kMain, text);
@@ -100,6 +105,8 @@ ShellOptions read_options(const std::vector<std::string>& args) {
     running_app.store(&shell.app());
     return setup_launcher(shell);
   });
+  // No new work from here; a running launch stops at its next step.
+  if (!tasks().shut_down(kTasksEndWait)) log::info(log::kMain, "Tasks still running at exit are abandoned");
   finish(code);
 }
 

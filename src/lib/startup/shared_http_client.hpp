@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "http/client.hpp"
-#include "lib/request_stall.hpp"
+#include "lib/startup/request_stall.hpp"
 
 namespace vv {
 

@@ -1,8 +1,8 @@
-#include "lib/credentials/credential_commands.hpp"
+#include "lib/own_commands/credentials/credential_commands.hpp"
 
-#include "lib/command_arguments.hpp"
-#include "lib/credentials/credential_store.hpp"
-#include "lib/log.hpp"
+#include "lib/own_commands/command_arguments.hpp"
+#include "lib/own_commands/credentials/credential_store.hpp"
+#include "lib/startup/log.hpp"
 #include "util/utf8.hpp"
 
 namespace vv {

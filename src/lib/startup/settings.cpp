@@ -1,4 +1,4 @@
-#include "lib/settings.hpp"
+#include "lib/startup/settings.hpp"
 
 namespace vv {
 

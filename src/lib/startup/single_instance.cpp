@@ -1,4 +1,4 @@
-#include "lib/single_instance.hpp"
+#include "lib/startup/single_instance.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,8 +14,8 @@
 #include <cstring>
 #include <thread>
 
-#include "lib/identity.hpp"
-#include "lib/log.hpp"
+#include "lib/startup/identity.hpp"
+#include "lib/startup/log.hpp"
 #include "util/unique_fd.hpp"
 
 namespace vv {

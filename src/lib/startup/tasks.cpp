@@ -1,0 +1,90 @@
+#include "lib/startup/tasks.hpp"
+
+#include <utility>
+
+namespace vv {
+
+TaskRunner::TaskRunner(std::size_t workers) {
+  workers_.reserve(workers);
+  for (std::size_t i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
+}
+
+TaskRunner::~TaskRunner() {
+  (void)shut_down(std::chrono::milliseconds::max());
+  for (std::thread& worker : workers_) worker.join();
+}
+
+bool TaskRunner::post(std::string lane, Task task) {
+  std::unique_lock lock(mutex_);
+  if (stopping_) {
+    lock.unlock();
+    task = nullptr;  // what it holds goes away outside the lock
+    return false;
+  }
+  if (lane.empty()) lane = "\x01" + std::to_string(++own_lanes_);  // no plugin's name
+  auto [queue, added] = lanes_.try_emplace(std::move(lane));
+  queue->second.push_back(std::move(task));
+  if (added) {
+    ready_.push_back(queue->first);
+    changed_.notify_one();
+  }
+  return true;
+}
+
+void TaskRunner::work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return stopping_ || !ready_.empty(); });
+    if (stopping_) return;
+    const std::string lane = std::move(ready_.front());
+    ready_.pop_front();
+    const auto queue = lanes_.find(lane);
+    Task task = std::move(queue->second.front());
+    ++running_;
+    lock.unlock();
+    task(stop_.get_token());
+    task = nullptr;
+    lock.lock();
+    --running_;
+    // The lane's entry stays while its task runs, so a task posted meanwhile waits behind it.
+    if (stopping_) {
+      changed_.notify_all();
+      return;
+    }
+    queue->second.pop_front();
+    if (queue->second.empty())
+      lanes_.erase(queue);
+    else
+      ready_.push_back(lane);
+    changed_.notify_one();
+  }
+}
+
+bool TaskRunner::shut_down(std::chrono::milliseconds limit) {
+  std::map<std::string, std::deque<Task>, std::less<>> dropped;
+  std::unique_lock lock(mutex_);
+  if (!stopping_) {
+    stopping_ = true;
+    stop_.request_stop();
+    ready_.clear();
+    dropped = std::move(lanes_);  // each running task stays at the front of its lane
+    lanes_.clear();
+    changed_.notify_all();
+  }
+  lock.unlock();
+  dropped.clear();  // queued calls are refused unanswered, outside the lock
+  lock.lock();
+  const auto done = [this] { return running_ == 0; };
+  if (limit == std::chrono::milliseconds::max()) {
+    changed_.wait(lock, done);
+    return true;
+  }
+  return changed_.wait_for(lock, limit, done);
+}
+
+TaskRunner& tasks() {
+  static TaskRunner* const runner = new TaskRunner(kTaskWorkers);  // kept: workers may use it until exit
+  return *runner;
+}
+
+}  // namespace vv

@@ -1,9 +1,0 @@
-#include "lib/tasks.hpp"
-
-#include <thread>
-
-namespace vv {
-
-void spawn_task(std::function<void()> task) { std::thread(std::move(task)).detach(); }
-
-}  // namespace vv

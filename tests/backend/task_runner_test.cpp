@@ -1,0 +1,122 @@
+// The back end's task runner: a bounded pool, each lane in the order of its posts, lanes side by
+// side, and a shutdown that takes no new work and stops what runs.
+#include "lib/startup/tasks.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <latch>
+#include <map>
+#include <numeric>
+#include <thread>
+
+namespace vv {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(TaskRunnerTest, EachLaneRunsInOrderOnAtMostTheBoundOfThreads) {
+  constexpr std::size_t kWorkers = 3;
+  constexpr int kPerLane = 40;
+  std::mutex mutex;
+  std::map<std::string, std::vector<int>> seen;
+  std::atomic<int> running{0}, most{0};
+  std::latch done(5 * kPerLane);
+  {
+    TaskRunner runner(kWorkers);
+    for (int i = 0; i < kPerLane; ++i) {
+      for (const char* lane : {"store", "log", "http", "window", "os"}) {
+        ASSERT_TRUE(runner.post(lane, [&, lane, i](std::stop_token) {
+          const int now = ++running;
+          for (int was = most.load(); now > was && !most.compare_exchange_weak(was, now);) {
+          }
+          std::this_thread::sleep_for(100us);
+          {
+            std::lock_guard lock(mutex);
+            seen[lane].push_back(i);
+          }
+          --running;
+          done.count_down();
+        }));
+      }
+    }
+    done.wait();
+  }
+  std::vector<int> in_order(kPerLane);
+  std::iota(in_order.begin(), in_order.end(), 0);
+  ASSERT_EQ(seen.size(), 5u);
+  for (const auto& [lane, order] : seen) EXPECT_EQ(order, in_order) << lane;
+  EXPECT_LE(most.load(), static_cast<int>(kWorkers));
+  EXPECT_GT(most.load(), 1);  // lanes ran side by side
+}
+
+TEST(TaskRunnerTest, ALongTaskHoldsUpItsOwnLaneOnly) {
+  TaskRunner runner(2);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::promise<void> other_ran, same_lane_ran;
+  std::atomic<bool> same_lane_early{false};
+  std::latch long_started(1);
+  runner.post("dialog", [&](std::stop_token) {
+    long_started.count_down();
+    released.wait();
+  });
+  runner.post("dialog", [&](std::stop_token) { same_lane_ran.set_value(); });
+  long_started.wait();
+  runner.post("store", [&](std::stop_token) { other_ran.set_value(); });
+  EXPECT_EQ(other_ran.get_future().wait_for(10s), std::future_status::ready);
+  auto same = same_lane_ran.get_future();
+  EXPECT_EQ(same.wait_for(50ms), std::future_status::timeout);
+  release.set_value();
+  EXPECT_EQ(same.wait_for(10s), std::future_status::ready);
+}
+
+TEST(TaskRunnerTest, OwnLanesRunSideBySide) {
+  TaskRunner runner(2);
+  std::latch both(2);
+  for (int i = 0; i < 2; ++i) runner.post("", [&](std::stop_token) { both.arrive_and_wait(); });
+  EXPECT_TRUE(runner.shut_down(10s));  // would wait for ever if the two shared a lane
+}
+
+TEST(TaskRunnerTest, AtShutdownRunningTasksAreAskedToStopAndNoNewWorkIsTaken) {
+  TaskRunner runner(1);
+  std::latch started(1);
+  std::atomic<bool> stopped{false}, queued_ran{false}, late_ran{false};
+  struct Dropped {
+    std::atomic<bool>* flag;
+    ~Dropped() { flag->store(true); }
+  };
+  std::atomic<bool> queued_released{false};
+  runner.post("launch", [&](std::stop_token stop) {
+    started.count_down();
+    while (!stop.stop_requested()) std::this_thread::sleep_for(1ms);
+    stopped = true;
+  });
+  runner.post("launch", [&, held = std::make_shared<Dropped>(Dropped{&queued_released})](std::stop_token) {
+    queued_ran = true;
+  });
+  started.wait();
+  EXPECT_TRUE(runner.shut_down(10s));
+  EXPECT_TRUE(stopped);
+  EXPECT_FALSE(queued_ran);
+  EXPECT_TRUE(queued_released);  // a queued call is let go, so its page call is refused
+  EXPECT_FALSE(runner.post("store", [&](std::stop_token) { late_ran = true; }));
+  EXPECT_FALSE(late_ran);
+}
+
+TEST(TaskRunnerTest, ShutdownWaitsNoLongerThanItsLimit) {
+  TaskRunner runner(1);
+  std::latch started(1);
+  std::atomic<bool> released{false};
+  runner.post("", [&](std::stop_token) {
+    started.count_down();
+    while (!released) std::this_thread::sleep_for(1ms);  // ignores the stop request
+  });
+  started.wait();
+  EXPECT_FALSE(runner.shut_down(50ms));
+  released = true;
+}
+
+}  // namespace
+}  // namespace vv
