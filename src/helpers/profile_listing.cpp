@@ -37,9 +37,10 @@ AppError too_slow(std::string_view profile_id, const ListingLimits& limits) {
 
 AppResult<std::vector<RemoteFile>> fetch_profile_listing(
     std::string_view url, std::string_view profile_id,
-    const std::shared_ptr<tarnwick::http::Client>& client, const ListingLimits& limits) {
+    const std::shared_ptr<tarnwick::http::Client>& client, const ListingLimits& limits,
+    std::stop_token stop) {
   const auto deadline = Clock::now() + limits.whole_time;
-  auto response = client->get(url);
+  auto response = client->get(url, std::move(stop));
   if (!response) return fail(std::move(response.error()));
   const long status = response->head().status;
   if (status < 200 || status > 299) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <stop_token>
 #include <string_view>
 #include <vector>
 
@@ -26,9 +27,11 @@ struct ListingLimits {
 // the client's idle timeout with `Timeout`; a body that does not read as a listing with `Http`
 // "error decoding response body". A body over `max_bytes` fails with General "The file listing
 // of profile <id> is larger than <n> bytes.", a request that lasts longer than `whole_time` with
-// General "The file listing of profile <id> did not arrive within <s> seconds.".
+// General "The file listing of profile <id> did not arrive within <s> seconds.". A request of
+// `stop` ends the wait with `Http`.
 AppResult<std::vector<RemoteFile>> fetch_profile_listing(
     std::string_view url, std::string_view profile_id,
-    const std::shared_ptr<tarnwick::http::Client>& client, const ListingLimits& limits);
+    const std::shared_ptr<tarnwick::http::Client>& client, const ListingLimits& limits,
+    std::stop_token stop = {});
 
 }  // namespace vv

@@ -241,7 +241,7 @@ AppResult<ListedCopies> sync_profile_files(const fs::path& profile_dir,
   if (existed) walk = std::async(std::launch::async, [&] { return list_files_recursive(profile_dir); });
 
   auto listing = fetch_profile_listing(profile_listing_url(launcher_base, profile_id), profile_id,
-                                       client, options.listing);
+                                       client, options.listing, options.download.stop);
   if (!listing) return fail(std::move(listing.error()));
 
   if (!existed) {

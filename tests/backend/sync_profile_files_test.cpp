@@ -5,6 +5,8 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <stop_token>
+#include <thread>
 
 #include "helpers/optional_mods.hpp"
 #include "lib/startup/shared_http_client.hpp"
@@ -569,6 +571,28 @@ TEST_F(SyncProfileFiles, ASwitchedOptionalModGetsTheListedVersion) {
     ASSERT_TRUE(listed) << listed.error().debug();
     ASSERT_TRUE(apply_optional_mods(profile, mods, *listed));
     EXPECT_EQ(read_files(profile), c.after);
+  }
+}
+
+// The launcher shutting down does not wait for the listing.
+TEST_F(SyncProfileFiles, AStopRequestEndsTheListingsWait) {
+  using namespace std::chrono_literals;
+  const std::string listing = listing_body({{"a.txt", "a.txt", sha("A")}});
+  for (const Reply& reply : {Reply::json(listing).delayed(1h), Reply::json(listing).silent_after(5)}) {
+    launcher.server.serve(std::string(kListingPath), reply);
+    TempDir dir;
+    std::stop_source stop;
+    SyncOptions options = quick_options();
+    options.download.stop = stop.get_token();
+    std::jthread stopper([&] {
+      std::this_thread::sleep_for(200ms);
+      stop.request_stop();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    auto result = sync_profile_files(dir.path() / "p", "survie", {}, {}, {}, client, launcher.base(), options);
+    ASSERT_FALSE(result);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    EXPECT_FALSE(fs::exists(dir.path() / "p"));
   }
 }
 
