@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <stop_token>
@@ -52,11 +53,14 @@ std::string listing_body(const std::vector<Listed>& entries) {
 }
 
 // The loopback launcher server of one scenario: the listing of the profile "survie" and its files.
+// Its files are set before the synchronisation starts; the server, declared last, stops before
+// they go.
 struct LauncherServer {
-  TestServer server;
   std::map<std::string, std::string> files;  // path below the profile's file prefix -> content
   std::set<std::string> failing;
   std::set<std::string> damaged_once;  // served with other bytes at their first request
+  std::mutex damaged_mutex;            // requests are answered on several threads
+  TestServer server;
 
   LauncherServer() {
     server.handle_prefix(
@@ -64,8 +68,9 @@ struct LauncherServer {
           const std::string path = request.path.substr(kFilesPrefix.size());
           if (failing.contains(path)) return Reply::error(500);
           auto found = files.find(path);
-          if (found != files.end() && damaged_once.erase(path)) return Reply::ok(found->second + "!");
-          return found == files.end() ? Reply::error(404) : Reply::ok(found->second);
+          if (found == files.end()) return Reply::error(404);
+          const std::lock_guard lock(damaged_mutex);
+          return Reply::ok(damaged_once.erase(path) ? found->second + "!" : found->second);
         });
   }
   std::string base() const { return server.url("/www"); }
