@@ -9,21 +9,28 @@
 //       against one retry cycle.
 // With --server-process the mirror is served by a child process (this program again, with
 // --serve-port), so the server's work does not share this process with the install, as for a
-// player; the figures then add the server's processor time, which the child reports.
+// player; the figures then add the server's processor time, which the child reports. With
+// --single-thread-server that child serves the mirror's files from a folder on one thread
+// (single_thread_server.hpp), as a small static host does; (c) then does not run, since that
+// server plays no faults. With --nginx=PATH the same folder is served by that nginx (several
+// workers, sendfile), started with a configuration of its own in the bench's folder.
 //
 //   install_bench [--assets=3500] [--libraries=100] [--runtime-files=60] [--large-mib=128]
 //                 [--min-kib=1] [--max-kib=64] [--latency-ms=0] [--rounds=5] [--fault-rounds=3]
 //                 [--curl-parallel=32] [--faults-percent=1] [--pause-ms=5000] [--piece-wait-ms=10000]
-//                 [--server-process] [--no-curl]
+//                 [--server-process | --single-thread-server | --nginx=/usr/sbin/nginx] [--no-curl]
 
 #include "bench_figures.hpp"
 #include "bench_options.hpp"
 #include "fault_plan.hpp"
+#include "single_thread_server.hpp"
 
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <unistd.h>
 #include <sys/wait.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <atomic>
@@ -42,6 +49,7 @@
 #include <vector>
 
 #include "http/client.hpp"
+#include "http/fetch.hpp"
 #include "minecraft/download_planning.hpp"
 #include "minecraft/install.hpp"
 #include "support/samples.hpp"
@@ -75,8 +83,12 @@ struct Settings {
   long pause_ms = 5000;
   long piece_wait_ms = 10000;
   bool server_process = false;
+  bool single_thread_server = false;
   bool curl = true;
-  long serve_port = 0;  // set in the child that serves the mirror
+  long serve_port = 0;        // set in the child that serves the mirror
+  std::string serve_folder;  // set in the child that serves the mirror's files on one thread
+  std::string nginx;         // the nginx program that serves the mirror's files
+  bool folder_server() const { return single_thread_server || !nginx.empty(); }
 };
 
 bool parse(int argc, char** argv, Settings& settings) {
@@ -84,6 +96,12 @@ bool parse(int argc, char** argv, Settings& settings) {
     const std::string_view arg = argv[i];
     if (arg == "--server-process") {
       settings.server_process = true;
+    } else if (arg == "--single-thread-server") {
+      settings.single_thread_server = true;
+    } else if (arg.starts_with("--nginx=")) {
+      settings.nginx = arg.substr(std::string_view("--nginx=").size());
+    } else if (arg.starts_with("--serve-folder=")) {
+      settings.serve_folder = arg.substr(std::string_view("--serve-folder=").size());
     } else if (arg == "--no-curl") {
       settings.curl = false;
     } else if (!bench::read_number_option(arg, {{"--assets=", &settings.assets},
@@ -103,6 +121,11 @@ bool parse(int argc, char** argv, Settings& settings) {
       std::fprintf(stderr, "unknown argument %s\n", argv[i]);
       return false;
     }
+  }
+  if (settings.folder_server() &&
+      (settings.server_process || settings.latency_ms > 0 || (settings.single_thread_server && !settings.nginx.empty()))) {
+    std::fprintf(stderr, "--single-thread-server and --nginx go alone, without --server-process and --latency-ms\n");
+    return false;
   }
   return settings.assets >= 0 && settings.libraries >= 0 && settings.runtime_files >= 0 && settings.large_mib >= 0 &&
          settings.min_kib > 0 && settings.max_kib >= settings.min_kib && settings.latency_ms >= 0 &&
@@ -337,6 +360,90 @@ int serve_mirror(const Settings& settings) {
   return 0;
 }
 
+// Serves the files below `settings.serve_folder` on one thread, driven like `serve_mirror`.
+int serve_folder_on_one_thread(const Settings& settings) {
+  bench::SingleThreadServer server;
+  if (!server.listen(settings.serve_folder, static_cast<int>(settings.serve_port))) return 1;
+  std::printf("ok\n");
+  std::fflush(stdout);
+  server.run(STDIN_FILENO, stdout);
+  return 0;
+}
+
+// Copies every file of a cold install from the mirror's server into `folder`, by its path.
+bool copy_served_files(MirrorServer& server, const testing::TestServer& local, const GameConfig& config,
+                       const fs::path& folder) {
+  server.clear_requests();
+  if (timed_install(config, http::DownloadOptions{}, "install") < 0) return false;
+  fs::remove_all(config.game_dir);
+  for (const auto& path : server.request_paths()) {
+    auto body = http::fetch_bytes(local.url(path), config.http_client);
+    if (!body) return false;
+    const fs::path file = folder / path.substr(1);
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << *body;
+  }
+  return true;
+}
+
+// nginx serving `folder` on 127.0.0.1:`port` with four workers and sendfile, its requests
+// logged by path to a file that `clear_requests` empties.
+class NginxServer final : public MirrorServer {
+ public:
+  bool start(const std::string& program, const fs::path& folder, int port, const fs::path& prefix) {
+    fs::create_directories(prefix);
+    log_ = prefix / "paths.log";
+    std::ofstream(prefix / "nginx.conf")
+        << (::getuid() == 0 ? "user root;\n" : "") << "daemon off;\nworker_processes 4;\npid " << (prefix / "nginx.pid").string()
+        << ";\nerror_log " << (prefix / "error.log").string()
+        << ";\nevents { worker_connections 1024; }\nhttp {\n  sendfile on;\n  tcp_nopush on;\n"
+           "  keepalive_requests 100000;\n  log_format paths '$uri';\n  access_log "
+        << log_.string() << " paths;\n  types { }\n  default_type application/octet-stream;\n"
+        << "  client_body_temp_path " << (prefix / "body").string() << ";\n  proxy_temp_path "
+        << (prefix / "proxy").string() << ";\n  fastcgi_temp_path " << (prefix / "fastcgi").string()
+        << ";\n  uwsgi_temp_path " << (prefix / "uwsgi").string() << ";\n  scgi_temp_path "
+        << (prefix / "scgi").string() << ";\n  server {\n    listen 127.0.0.1:" << port << ";\n    root "
+        << folder.string() << ";\n  }\n}\n";
+    pid_ = ::fork();
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+      const std::string conf = (prefix / "nginx.conf").string();
+      const std::string root = prefix.string();
+      ::execl(program.c_str(), program.c_str(), "-p", root.c_str(), "-c", conf.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // Ready once it answers.
+    for (int i = 0; i < 100; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (std::system(("curl -s -o /dev/null --noproxy '*' http://127.0.0.1:" + std::to_string(port) + "/").c_str()) == 0) {
+        clear_requests();
+        return true;
+      }
+    }
+    return false;
+  }
+  ~NginxServer() override {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  void set_latency(std::chrono::milliseconds) override {}
+  void clear_requests() override { fs::resize_file(log_, 0); }
+  std::vector<std::string> request_paths() override {
+    std::vector<std::string> paths;
+    std::ifstream log(log_);
+    for (std::string line; std::getline(log, line);) paths.push_back(line);
+    return paths;
+  }
+  void arm(const bench::FaultPlan&) override {}
+  double processor_seconds() override { return 0; }
+
+ private:
+  pid_t pid_ = -1;
+  fs::path log_;
+};
+
 // The server in a child process: this program again, with --serve-port, driven over pipes.
 class ChildProcessServer final : public MirrorServer {
  public:
@@ -420,10 +527,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: install_bench [--assets=N] [--libraries=N] [--runtime-files=N] [--large-mib=M] [--min-kib=K]\n"
                  "                     [--max-kib=K] [--latency-ms=L] [--rounds=R] [--fault-rounds=R] [--curl-parallel=N]\n"
-                 "                     [--faults-percent=P] [--pause-ms=MS] [--piece-wait-ms=MS] [--server-process] [--no-curl]\n");
+                 "                     [--faults-percent=P] [--pause-ms=MS] [--piece-wait-ms=MS]\n"
+                 "                     [--server-process | --single-thread-server | --nginx=PATH] [--no-curl]\n");
     return 2;
   }
 
+  if (settings.serve_port > 0 && !settings.serve_folder.empty()) return serve_folder_on_one_thread(settings);
   if (settings.serve_port > 0) return serve_mirror(settings);
 
   testing::TempDir dir;
@@ -434,8 +543,37 @@ int main(int argc, char** argv) {
   const Endpoints endpoints = mirror->endpoints();
   const std::string base_url = local->base_url();
   const auto stall = std::chrono::milliseconds(settings.piece_wait_ms) + std::chrono::seconds(2);
+  http::ClientOptions client_options;
+  client_options.proxy = "";
+  const auto client = http::Client::create(client_options);
   std::unique_ptr<MirrorServer> server;
-  if (settings.server_process) {
+  if (settings.folder_server()) {
+    // The same files from a folder, on the same port.
+    const fs::path served = dir.path() / "served";
+    InProcessServer copied(*local, generated, stall);
+    if (!copy_served_files(copied, *local, config_for(dir.path() / "copy", client, endpoints), served)) {
+      std::fprintf(stderr, "the mirror's files could not be copied\n");
+      return 1;
+    }
+    const int port = local->port();
+    mirror.reset();
+    local.reset();
+    if (!settings.nginx.empty()) {
+      auto nginx = std::make_unique<NginxServer>();
+      if (!nginx->start(settings.nginx, served, port, dir.path() / "nginx")) {
+        std::fprintf(stderr, "nginx did not start\n");
+        return 1;
+      }
+      server = std::move(nginx);
+    } else {
+      auto child = std::make_unique<ChildProcessServer>();
+      if (!child->start(port, {"--serve-folder=" + served.string()})) {
+        std::fprintf(stderr, "the server process did not start\n");
+        return 1;
+      }
+      server = std::move(child);
+    }
+  } else if (settings.server_process) {
     // The child builds the same mirror from the same seed and serves it on the same port.
     const int port = local->port();
     mirror.reset();
@@ -454,9 +592,6 @@ int main(int argc, char** argv) {
     server = std::make_unique<InProcessServer>(*local, generated, stall);
   }
 
-  http::ClientOptions client_options;
-  client_options.proxy = "";
-  const auto client = http::Client::create(client_options);
   http::DownloadOptions options;
   options.pause = std::chrono::milliseconds(settings.pause_ms);
   options.piece_wait = std::chrono::milliseconds(settings.piece_wait_ms);
@@ -507,14 +642,17 @@ int main(int argc, char** argv) {
     fs::remove_all(curl_dir);
   }
   std::printf("(a) cold install (median of %ld, alternating with curl)\n", settings.rounds);
-  std::printf("  server         %s\n", settings.server_process ? "a process of its own" : "inside this process");
+  std::printf("  server         %s\n", !settings.nginx.empty()           ? "nginx, four workers, sendfile"
+                                      : settings.single_thread_server ? "a process of its own, one thread"
+                                      : settings.server_process     ? "a process of its own"
+                                                                    : "inside this process");
   std::printf("  latency        %ld ms per request\n", settings.latency_ms);
   std::printf("  requests       %zu\n", requests);
   std::printf("  install        %.3f s\n", median(installs));
   if (with_curl) {
     std::printf("  curl           %.3f s (curl --parallel --parallel-max %ld, the same %zu requests)\n", median(curls),
                 settings.curl_parallel, requests);
-    std::printf("  install/curl   %.3f (goal: 1.25 at most)\n", median(installs) / median(curls));
+    std::printf("  install/curl   %.3f (goal: 1.1 at most, through any server)\n", median(installs) / median(curls));
     std::printf("  processor      install and server %.3f s, curl %.3f s and server %.3f s\n", median(install_cpu),
                 median(curl_cpu), median(server_cpu));
   } else {
@@ -573,7 +711,9 @@ int main(int argc, char** argv) {
   std::printf("  check/hash     %.3f (goal: 1.1 at most)\n", median(checks) / median(hashes));
 
   // (c) Cold installs with damaged first responses, alternating with clean ones.
-  if (settings.faults_percent > 0) {
+  if (settings.faults_percent > 0 && settings.folder_server()) {
+    std::printf("(c) cold install with faults: not measured, a folder's server plays no faults\n");
+  } else if (settings.faults_percent > 0) {
     const bench::FaultPlan plan(generated.files.size(), static_cast<double>(settings.faults_percent));
     server->set_latency(std::chrono::milliseconds(settings.latency_ms));
     std::vector<double> cleans;

@@ -271,7 +271,7 @@ bool launch_and_hide(WebDriverSession& session) {
 }
 
 std::expected<LauncherRun, std::string> launcher_run(const fs::path& home, const Settings& settings) {
-  const fs::path log_file = home / "data" / "fr.brinmoor.launcher" / "logs" / "VovivereVU.log";
+  const fs::path log_file = home / "data" / vv::kIdentifier / "logs" / "VovivereVU.log";
   // Each record of this run comes after the file's current end.
   const std::size_t log_start = read_text(log_file).size();
   LauncherRun run;

@@ -1,13 +1,7 @@
 # What `cmake --install` puts under the prefix (`--prefix ~/.local` for one player): the program,
-# its desktop entry named after the application identifier, and its icon in the hicolor theme.
+# its desktop entry named after the application identifier (VOVIVEREVU_IDENTIFIER), and its icon
+# in the hicolor theme.
 include(GNUInstallDirs)
-
-# The identifier as the program has it.
-file(STRINGS "${PROJECT_SOURCE_DIR}/src/lib/startup/identity.hpp" identifier_line REGEX "kIdentifier = \"")
-if(NOT identifier_line MATCHES "\"([^\"]+)\"")
-  message(FATAL_ERROR "no kIdentifier in src/lib/startup/identity.hpp")
-endif()
-set(VOVIVEREVU_IDENTIFIER "${CMAKE_MATCH_1}")
 
 # The pictures of the icon in the theme, by the theme's size (the bundle icons and the logo).
 set(VOVIVEREVU_THEME_ICONS

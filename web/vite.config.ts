@@ -31,8 +31,18 @@ export default defineConfig({
     sourcemap: false,
     assetsInlineLimit: 0,
     modulePreload: false,
+    // The page is one script embedded in the program and read from memory, so splitting it
+    // would gain nothing; the limit sits above its size (about 1 MB) to flag a large growth.
+    chunkSizeWarningLimit: 1200,
     rollupOptions: {
       output: { inlineDynamicImports: true },
+      onwarn(warning, warn) {
+        // The router's and the animation library's modules begin with "use client", a marker for
+        // servers that render React; the bundle is for the browser only, where it means nothing,
+        // and the bundler drops it with one warning per module.
+        if (warning.code === "MODULE_LEVEL_DIRECTIVE" && warning.message.includes('"use client"')) return;
+        warn(warning);
+      },
     },
   },
   test: {

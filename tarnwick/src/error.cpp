@@ -77,26 +77,35 @@ std::string TarnwickError::display() const {
   return {};
 }
 
-std::string TarnwickError::debug() const {
-  std::string name(kind_name());
+std::string TarnwickError::payload_debug() const {
   switch (kind_) {
-    case Kind::UnsupportedArchitecture: return name;
-    case Kind::Timeout: return name + "(Elapsed)";
-    case Kind::StripPrefix: return name + "(StripPrefixError)";
-    case Kind::IO: return name + "(" + std::get<IoError>(payload_).debug() + ")";
-    case Kind::Json: return name + "(" + std::get<json::Error>(payload_).debug() + ")";
-    case Kind::Zip: return name + "(" + debug_quoted(std::get<ZipError>(payload_).message) + ")";
-    case Kind::Base64:
-      return name + "(" + debug_quoted(std::get<Base64Error>(payload_).message) + ")";
-    case Kind::Http: return name + "(" + std::get<HttpError>(payload_).debug() + ")";
-    case Kind::FromUTF8: {
-      const auto& e = std::get<Utf8Error>(payload_);
-      return name + "(FromUtf8Error { valid_up_to: " + std::to_string(e.valid_up_to) + " })";
-    }
-    case Kind::OAuthUrlParse:
-      return name + "(" + debug_quoted(std::get<UrlParseError>(payload_).message) + ")";
-    default: return name + "(" + debug_quoted(text()) + ")";
+    case Kind::UnsupportedArchitecture: return {};
+    case Kind::Timeout: return "Elapsed";
+    case Kind::StripPrefix: return "StripPrefixError";
+    case Kind::IO: return std::get<IoError>(payload_).debug();
+    case Kind::Json: return std::get<json::Error>(payload_).debug();
+    case Kind::Zip: return debug_quoted(std::get<ZipError>(payload_).message);
+    case Kind::Base64: return debug_quoted(std::get<Base64Error>(payload_).message);
+    case Kind::Http: return std::get<HttpError>(payload_).debug();
+    case Kind::FromUTF8:
+      return "FromUtf8Error { valid_up_to: " + std::to_string(std::get<Utf8Error>(payload_).valid_up_to) + " }";
+    case Kind::OAuthUrlParse: return debug_quoted(std::get<UrlParseError>(payload_).message);
+    default: return debug_quoted(text());
   }
+}
+
+std::string TarnwickError::debug() const {
+  std::string inside = payload_debug();
+  const auto add = [&inside](std::string_view name, const std::string& value) {
+    if (value.empty()) return;
+    if (!inside.empty()) inside += ", ";
+    inside += std::string(name) + ": " + debug_quoted(value);
+  };
+  add("url", url_);
+  add("reason", reason_);
+  std::string out(kind_name());
+  if (!inside.empty()) out += "(" + inside + ")";
+  return out;
 }
 
 }  // namespace tarnwick

@@ -106,6 +106,15 @@ class TarnwickError {
   // The payload of the variants that carry a text (empty for the others).
   const std::string& text() const;
   const IoError* io_error() const { return std::get_if<IoError>(&payload_); }
+  // The address the failure concerns and its underlying reason, shown in the debug form only
+  // (after the payload: `Timeout(Elapsed, url: "...", reason: "...")`).
+  TarnwickError with_source(std::string url, std::string reason = {}) && {
+    url_ = std::move(url);
+    reason_ = std::move(reason);
+    return std::move(*this);
+  }
+  const std::string& url() const { return url_; }
+  const std::string& reason() const { return reason_; }
   const json::Error* json_error() const { return std::get_if<json::Error>(&payload_); }
   const HttpError* http_error() const { return std::get_if<HttpError>(&payload_); }
 
@@ -114,8 +123,12 @@ class TarnwickError {
                                ZipError, Base64Error, HttpError, Utf8Error, UrlParseError>;
   TarnwickError(Kind kind, Payload payload) : kind_(kind), payload_(std::move(payload)) {}
 
+  std::string payload_debug() const;
+
   Kind kind_;
   Payload payload_;
+  std::string url_;
+  std::string reason_;
 };
 
 template <class T = void>

@@ -251,7 +251,9 @@ TEST_F(DownloadFileTest, PieceThatTakesTooLongToHandleIsAStall) {
   options.stall_limit = 0ms;
   auto result = download_file(server.url("/a"), dir.path() / "a", nullptr, client, {}, options);
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().debug(), "Download(\"Connection dead, no data for 3 seconds.\")");
+  EXPECT_THAT(result.error().debug(),
+              ::testing::StartsWith("Download(\"Connection dead, no data for 3 seconds.\", url: \"" +
+                                    server.url("/a") + "\", reason: \"writing and reporting a piece took "));
   EXPECT_THAT(files_in(dir.path()), IsEmpty());
 }
 

@@ -154,9 +154,10 @@ TEST_F(DownloadFilesTest, EarliestFailingJobInListOrderWins) {
     Reply first;
     std::string error;
   } cases[] = {
-      {"first job succeeds late", Reply::ok("late").delayed(300ms), R"(Download("404 Not Found"))"},
+      {"first job succeeds late", Reply::ok("late").delayed(300ms),
+       R"(Download("404 Not Found", url: ")" + server.url(path(3)) + "\")"},
       {"first job fails late", Reply::error(500).delayed(300ms),
-       R"(Download("500 Internal Server Error"))"},
+       R"(Download("500 Internal Server Error", url: ")" + server.url(path(1)) + "\")"},
   };
   options.attempts = 1;
   for (const auto& c : cases) {

@@ -72,14 +72,14 @@ TEST_F(DownloadPlanningTest, CandidatesInOrderClientAssetsLibrariesRuntime) {
   auto candidates = collect(true);
   ASSERT_TRUE(candidates) << candidates.error().debug();
   EXPECT_THAT(*candidates,
-              ElementsAre(DownloadCandidate{"", sha1_hex("client"), "https://x/client.jar",
+              ElementsAre(DownloadCandidate{sha1_hex("client"), "https://x/client.jar",
                                             dir.path() / "versions/1.12.2/1.12.2.jar", DownloadKind::library(), 1},
-                          DownloadCandidate{"icons/a.png", std::string(kHash),
+                          DownloadCandidate{std::string(kHash),
                                             "https://objects.example/01/" + std::string(kHash),
                                             dir.path() / "assets/objects/01" / std::string(kHash),
                                             DownloadKind::asset(true, false), 3},
-                          DownloadCandidate{"", "s1", "https://x/b.jar", libraries() / "a/b/1/b-1.jar", DownloadKind::library(), 1},
-                          DownloadCandidate{"", "s2", "https://x/java", dir.path() / "runtimes/jre/bin/java", DownloadKind::java(), 5}));
+                          DownloadCandidate{"s1", "https://x/b.jar", libraries() / "a/b/1/b-1.jar", DownloadKind::library(), 1},
+                          DownloadCandidate{"s2", "https://x/java", dir.path() / "runtimes/jre/bin/java", DownloadKind::java(), 5}));
   EXPECT_THAT(natives, IsEmpty());
 }
 
@@ -210,8 +210,8 @@ TEST_F(DownloadPlanningTest, NeedsDownload) {
   const fs::path empty_jar = file_with("empty.jar", "");
   const fs::path folder_jar = dir.path() / "folder.jar";
   fs::create_directories(folder_jar);
-  const auto candidate = [](std::string sha1, std::string url, fs::path path) {
-    return DownloadCandidate{"", std::move(sha1), std::move(url), std::move(path), DownloadKind::library()};
+  const auto candidate = [](std::string sha1, std::string url, fs::path path, std::uint64_t size = 0) {
+    return DownloadCandidate{std::move(sha1), std::move(url), std::move(path), DownloadKind::library(), size};
   };
   struct Case {
     const char* name;
@@ -221,6 +221,7 @@ TEST_F(DownloadPlanningTest, NeedsDownload) {
   const Case cases[] = {
       {"no url", candidate("", "", dir.path() / "missing"), false},
       {"missing", candidate("", "https://x", dir.path() / "missing"), true},
+      {"missing, of a declared size", candidate("", "https://x", dir.path() / "missing", 22), true},
       {"present without sha1", candidate("", "https://x", present), false},
       {"present and equal", candidate(sha1_hex("content"), "https://x", present), false},
       {"present and different", candidate(sha1_hex("other"), "https://x", present), true},
@@ -243,6 +244,8 @@ TEST_F(DownloadPlanningTest, NeedsDownload) {
       EXPECT_EQ(job->path, c.candidate.path);
       EXPECT_EQ(job->sha1, c.candidate.sha1);  // checked by the downloader
       EXPECT_EQ(job->kind, c.candidate.kind);
+      // The downloader stops a body past it; 0 is no declared size.
+      EXPECT_EQ(job->size, c.candidate.size ? std::optional(c.candidate.size) : std::nullopt);
     }
   }
 }
@@ -270,37 +273,59 @@ TEST(LargestFirst, OrdersBySizeKeepingTiesInListOrder) {
   }
 }
 
+// Names that share an object share its one download, in the order of their first name.
+TEST_F(DownloadPlanningTest, NamesOfOneObjectGiveOneCandidate) {
+  const std::string other(40, 'f');
+  for (int i = 0; i < 1000; ++i) index.objects["sounds/" + std::to_string(i) + ".ogg"] = AssetObject{std::string(kHash), 3};
+  index.objects["sounds/other.ogg"] = AssetObject{other, 4};
+  index.objects["sounds/zz.ogg"] = AssetObject{other, 4};
+  write_text(dir.path() / "versions/1.12.2/1.12.2.jar", "client");
+
+  auto candidates = collect(false);
+  ASSERT_TRUE(candidates) << candidates.error().debug();
+  std::vector<std::string> hashes;
+  for (const auto& candidate : *candidates) hashes.push_back(candidate.sha1);
+  EXPECT_THAT(hashes, ElementsAre(std::string(kHash), other));
+}
+
 TEST_F(DownloadPlanningTest, LegacyAssetCopies) {
-  const fs::path object = dir.path() / "assets/objects/ob/object";
-  write_text(object, "sound");
-  const auto asset = [&](DownloadKind kind, std::string name = "sounds/a.ogg") {
-    return DownloadCandidate{std::move(name), sha1_hex("sound"), "u", object, kind};
-  };
+  const std::string hash = sha1_hex("sound");
+  write_text(dir.path() / "assets/objects" / hash.substr(0, 2) / hash, "sound");
+  config.profile_dir = ProfileDir{"p", dir.path() / "profiles"};
+  index.objects["sounds/a.ogg"] = AssetObject{hash, 5};
+  index.objects["sounds/same.ogg"] = AssetObject{hash, 5};
   const fs::path folder = dir.path() / "assets/virtual/legacy";
   const fs::path legacy = folder / "sounds/a.ogg";
   const fs::path resources = dir.path() / "profiles/p/resources";
 
-  // Only the assets of an index with either flag are copied.
-  copy_legacy_asset(folder, asset(DownloadKind::asset(false, false)));
-  copy_legacy_asset(folder, DownloadCandidate{"sounds/a.ogg", "", "u", object, DownloadKind::library()});
-  EXPECT_FALSE(fs::exists(legacy));
+  // Only an index with either flag has copies.
+  copy_legacy_assets(index, config);
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_FALSE(fs::exists(resources));
 
-  copy_legacy_asset(folder, asset(DownloadKind::asset(true, true)));
+  index.virtual_ = true;
+  index.map_to_resources = true;
+  copy_legacy_assets(index, config);
   EXPECT_EQ(testing::read_file(legacy), "sound");
-  copy_legacy_asset(resources, asset(DownloadKind::asset(false, true)));
+  EXPECT_EQ(testing::read_file(folder / "sounds/same.ogg"), "sound");
+  index.virtual_.reset();
+  copy_legacy_assets(index, config);
   EXPECT_EQ(testing::read_file(resources / "sounds/a.ogg"), "sound");
+  index.virtual_ = true;
+  index.map_to_resources.reset();
 
   // A copy with the object's content stays as it is; another content is replaced.
   const auto old_time = fs::last_write_time(legacy) - std::chrono::hours(1);
   fs::last_write_time(legacy, old_time);
-  copy_legacy_asset(folder, asset(DownloadKind::asset(true, false)));
+  copy_legacy_assets(index, config);
   EXPECT_EQ(fs::last_write_time(legacy), old_time);
   write_text(legacy, "changed");
-  copy_legacy_asset(folder, asset(DownloadKind::asset(true, false)));
+  copy_legacy_assets(index, config);
   EXPECT_EQ(testing::read_file(legacy), "sound");
 
   // Names never lead out of the copies' folder.
-  copy_legacy_asset(folder, asset(DownloadKind::asset(true, false), "../../../escape.ogg"));
+  index.objects["../../../escape.ogg"] = AssetObject{hash, 5};
+  copy_legacy_assets(index, config);
   EXPECT_EQ(testing::read_file(folder / "escape.ogg"), "sound");
 }
 

@@ -44,6 +44,12 @@ TEST(TarnwickErrorTest, DisplayAndDebugForms) {
        "FromUTF8(FromUtf8Error { valid_up_to: 5 })"},
       {TarnwickError::url_parse("relative URL without a base"), "relative URL without a base",
        R"(OAuthUrlParse("relative URL without a base"))"},
+      {TarnwickError::timeout().with_source("http://127.0.0.1:9/x", "no data for 60000 ms"), "Timeout error",
+       R"(Timeout(Elapsed, url: "http://127.0.0.1:9/x", reason: "no data for 60000 ms"))"},
+      {TarnwickError::download("404 Not Found").with_source("http://127.0.0.1:9/x"),
+       "Download failed with status code: 404 Not Found", R"(Download("404 Not Found", url: "http://127.0.0.1:9/x"))"},
+      {TarnwickError::unsupported_architecture().with_source("", "no JVM"), "Unsupported architecture",
+       R"(UnsupportedArchitecture(reason: "no JVM"))"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.error.display(), c.display) << c.debug;

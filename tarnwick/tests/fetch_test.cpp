@@ -43,13 +43,13 @@ TEST(FetchJsonTest, ErrorStatusFailsWhateverTheBody) {
     const char* path;
     const char* debug;
   } cases[] = {
-      {"/html", R"(Download("404 Not Found"))"},
-      {"/json", R"(Download("500 Internal Server Error"))"},
+      {"/html", R"(Download("404 Not Found", url: ")"},
+      {"/json", R"(Download("500 Internal Server Error", url: ")"},
   };
   for (const auto& c : cases) {
     auto manifest = fetch_json<VersionManifest>(server.url(c.path), testing::loopback_client());
     ASSERT_FALSE(manifest) << c.path;
-    EXPECT_EQ(manifest.error().debug(), c.debug);
+    EXPECT_EQ(manifest.error().debug(), c.debug + server.url(c.path) + "\")");
   }
 }
 

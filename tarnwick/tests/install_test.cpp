@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -20,8 +24,12 @@ using testing::EventLog;
 using testing::MirrorRuntime;
 using testing::MirrorVersion;
 using testing::read_file;
+using testing::sha1_hex;
 using testing::Reply;
+using ::testing::AllOf;
+using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 constexpr std::string_view kManifest = "/mc/game/version_manifest_v2.json";
@@ -31,6 +39,22 @@ void write_text(const fs::path& path, std::string_view text) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
+
+// The engine's log records while it lives.
+class LogRecord {
+ public:
+  LogRecord() { spdlog::default_logger()->sinks().push_back(sink_); }
+  ~LogRecord() {
+    auto& sinks = spdlog::default_logger()->sinks();
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
+  }
+  LogRecord(const LogRecord&) = delete;
+  LogRecord& operator=(const LogRecord&) = delete;
+  std::vector<std::string> lines() const { return sink_->last_formatted(); }
+
+ private:
+  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_ = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
+};
 
 class InstallTest : public testing::DownloadFixture {
  protected:
@@ -119,8 +143,11 @@ TEST_F(InstallTest, FirstInstallFetchesEverythingLaterOnesOnlyWhatChanged) {
 
   emitter = Emitter();
   const auto events = progress.all();
-  // Client, 3 distinct asset objects (4 names), 3 libraries, 3 runtime files.
-  const std::size_t jobs = 1 + 4 + 3 + 3;
+  // Client, 3 distinct asset objects (4 names: two share one object, fetched and reported once),
+  // 3 libraries, 3 runtime files.
+  const std::size_t jobs = 1 + 3 + 3 + 3;
+  const std::string icon_hash = sha1_hex("icon of 1.20.1");
+  EXPECT_EQ(server.count("/assets/" + icon_hash.substr(0, 2) + "/" + icon_hash), 1u);
   ASSERT_EQ(events.size(), jobs);
   std::set<std::string> kinds;
   for (std::size_t i = 0; i < events.size(); ++i) {
@@ -454,6 +481,88 @@ TEST_F(InstallTest, HostileGameVersionStaysInsideTheDataFolder) {
   EXPECT_THAT(outside_data(), IsEmpty());
   EXPECT_TRUE(fs::is_regular_file(data() / "versions/up/up.json"));
   EXPECT_TRUE(fs::is_regular_file(data() / "natives/up/liblwjgl.so"));
+}
+
+// An installed version starts while the version manifest's service is down: its stored document
+// is used, the files are still checked, and a missing one still comes from its service.
+TEST_F(InstallTest, AnInstalledVersionGoesOnWhileTheManifestCannotBeFetched) {
+  const MirrorVersion version = publish(mirror.modern_version("1.20.1"));
+  ASSERT_TRUE(install(config_for("1.20.1")));
+  const fs::path library = data() / "libraries/com/example/plain/1.0/plain-1.0.jar";
+  const std::string runtime_manifest = runtime_manifest_path("java-runtime-gamma");
+  struct Case {
+    std::string name;
+    std::function<void(GameConfig&)> break_manifest;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"an error status", [&](GameConfig&) { server.serve(std::string(kManifest), Reply::error(503)); },
+       "Download failed with status code: 503 Service Unavailable"},
+      {"no connection",
+       [&](GameConfig& config) { config.endpoints.version_manifest_url = "http://127.0.0.1:1" + std::string(kManifest); },
+       ""},
+      {"a timeout",
+       [&](GameConfig& config) {
+         server.serve(std::string(kManifest), Reply::json("{}").delayed(std::chrono::seconds(3)));
+         http::ClientOptions quick;
+         quick.proxy = "";
+         quick.head_timeout = std::chrono::milliseconds(300);
+         config.http_client = http::Client::create(quick);
+       },
+       "Timeout error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameConfig config = config_for("1.20.1");
+    c.break_manifest(config);
+    fs::remove(library);
+    server.clear_requests();
+    LogRecord log;
+    auto result = install(config);
+    ASSERT_TRUE(result) << result.error().debug();
+    EXPECT_THAT(testing::differing_files(data(), version.installed_files()), IsEmpty());
+    std::vector<std::string> paths = request_paths();
+    std::erase(paths, std::string(kManifest));
+    EXPECT_THAT(paths, ElementsAre(kRuntimeList, runtime_manifest, "/libraries/com/example/plain/1.0/plain-1.0.jar"));
+    const std::string warning = "The version manifest could not be fetched from " +
+                                config.endpoints.version_manifest_url + " (" + c.reason;
+    const std::string used = "the stored version document " + (data() / "versions/1.20.1/1.20.1.json").string() + " is used";
+    EXPECT_THAT(log.lines(), Contains(AllOf(HasSubstr("[warning]"), HasSubstr(warning), HasSubstr(used))));
+  }
+
+  // Without a stored document the manifest's failure ends the install.
+  fs::remove(data() / "versions/1.20.1/1.20.1.json");
+  server.serve(std::string(kManifest), Reply::error(503));
+  auto without = install(config_for("1.20.1"));
+  ASSERT_FALSE(without);
+  EXPECT_EQ(without.error().display(), "Download failed with status code: 503 Service Unavailable");
+}
+
+// The class path and the library path are lists split at the platform's separator: a data folder
+// whose path holds it is refused before anything is written or fetched.
+TEST_F(InstallTest, ADataFolderHoldingTheClassPathSeparatorIsRefusedFirst) {
+  publish(mirror.modern_version("1.20.1"));
+  const struct {
+    const Platform* platform;
+    std::string folder;
+    std::string separator;
+  } cases[] = {
+      {&Platform::linux(), "a:b", ":"},
+      {&Platform::windows(), "a;b", ";"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    GameConfig config = config_for("1.20.1");
+    config.platform = *c.platform;
+    config.game_dir = dir.path() / c.folder / "data";
+    server.clear_requests();
+    auto result = install(config);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().display(), "The data folder " + config.game_dir.string() + " holds '" + c.separator +
+                                            "', which separates the game's class path");
+    EXPECT_FALSE(fs::exists(dir.path() / c.folder));
+    EXPECT_THAT(request_paths(), IsEmpty());
+  }
 }
 
 }  // namespace

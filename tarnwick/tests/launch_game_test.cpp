@@ -223,5 +223,17 @@ TEST_F(LaunchGameTest, FailuresStartNothing) {
   EXPECT_FALSE(fs::exists(record / "arguments"));
 }
 
+// A data folder whose path holds the class path separator would split the class path: an
+// installed version there is not started.
+TEST_F(LaunchGameTest, ADataFolderHoldingTheClassPathSeparatorIsRefused) {
+  config.game_dir = dir.path() / "da:ta";
+  install(config);
+  auto game = launch("silent");
+  ASSERT_FALSE(game);
+  EXPECT_EQ(game.error().display(),
+            "The data folder " + (dir.path() / "da:ta").string() + " holds ':', which separates the game's class path");
+  EXPECT_FALSE(fs::exists(record / "arguments"));
+}
+
 }  // namespace
 }  // namespace tarnwick

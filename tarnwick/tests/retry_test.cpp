@@ -78,7 +78,7 @@ TEST_F(DownloadRetryTest, ErrorStatusIsRequestedAgainAfterEachPause) {
       },
       options.attempts, options.pause);
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().debug(), R"(Download("404 Not Found"))");
+  EXPECT_EQ(result.error().debug(), R"(Download("404 Not Found", url: ")" + server.url("/missing") + "\")");
   const auto requests = server.requests_to("/missing");
   ASSERT_EQ(requests.size(), 3u);
   EXPECT_GE(requests[1].started - requests[0].started, 150ms);

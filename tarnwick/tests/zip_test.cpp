@@ -151,6 +151,41 @@ TEST_F(ZipTest, DamagedEntryIsAnIoErrorAndLeavesNoFile) {
   EXPECT_EQ(testing::read_file(out("target.txt")), "previous");
 }
 
+// A small archive that unpacks large: the limits stop it before anything beyond them is written.
+TEST_F(ZipTest, ExtractionStopsAtItsLimits) {
+  const std::string zeros(200'000, '\0');
+  const auto path = archive({{"first.so", "0123456789"}, {"dir/", ""}, {"bomb.so", zeros, ZipMethod::Deflate}});
+  const std::uint64_t total = 10 + zeros.size();
+  const std::string name = path.string();
+  const struct {
+    const char* name;
+    ExtractLimits limits;
+    std::string error;  // empty: it succeeds
+    std::vector<std::string> written;
+  } cases[] = {
+      {"exactly at both limits", {total, 3}, "", {"bomb.so", "dir/", "first.so"}},
+      {"one byte short", {total - 1, 3}, "Archive " + name + " unpacks to more than " + std::to_string(total - 1) + " bytes",
+       {"dir/", "first.so"}},
+      {"short before the first entry's end", {5, 3}, "Archive " + name + " unpacks to more than 5 bytes", {}},
+      {"one entry short", {total, 2}, "Archive " + name + " holds more than 2 entries", {"dir/", "first.so"}},
+      {"no entries allowed", {total, 0}, "Archive " + name + " holds more than 0 entries", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path destination = out(c.name);
+    auto result = extract_zip_to_dir(path, destination, c.limits);
+    if (c.error.empty()) {
+      ASSERT_TRUE(result) << result.error().debug();
+    } else {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error().kind(), TarnwickError::Kind::Zip);
+      EXPECT_EQ(result.error().display(), c.error);
+    }
+    // No temporary file of the entry that passed a limit stays.
+    EXPECT_EQ(tree(destination), c.written);
+  }
+}
+
 TEST_F(ZipTest, UnopenableArchives) {
   const auto missing = extract_zip_to_dir(out("missing.jar"), out());
   ASSERT_FALSE(missing);

@@ -7,7 +7,7 @@
 
 #include "http/client.hpp"
 #include "lib/plugins/opener/open_url.hpp"
-#include "lib/startup/request_stall.hpp"
+#include "http/stall_watch.hpp"
 #include "lib/startup/settings.hpp"
 #include "lib/startup/startup.hpp"
 #include "support/recording_app.hpp"
@@ -110,9 +110,9 @@ TEST(SetupLauncherTest, BuildsTheTrayMenuThenTheSharedClient) {
   ASSERT_TRUE(shell.client_);
   EXPECT_EQ(shell.client_->options().user_agent, "voviverevu/1.0.0");
   // No wait of its requests is longer than the stall limit.
-  EXPECT_EQ(shell.client_->options().connect_timeout, kRequestStallLimit);
-  EXPECT_EQ(shell.client_->options().head_timeout, kRequestStallLimit);
-  EXPECT_EQ(shell.client_->options().idle_timeout, kRequestStallLimit);
+  EXPECT_EQ(shell.client_->options().connect_timeout, tarnwick::http::kRequestStallLimit);
+  EXPECT_EQ(shell.client_->options().head_timeout, tarnwick::http::kRequestStallLimit);
+  EXPECT_EQ(shell.client_->options().idle_timeout, tarnwick::http::kRequestStallLimit);
   EXPECT_EQ(startup_messages(),
             (std::vector<std::string>{"Setting up launcher", "Launcher setup complete"}));
 }

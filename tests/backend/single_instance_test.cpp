@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "lib/startup/identity.hpp"
 #include "lib/startup/single_instance.hpp"
 #include "support/recording_app.hpp"
 #include "support/recording_log.hpp"
@@ -48,7 +49,7 @@ struct Received {
 
 class SingleInstanceTest : public ::testing::Test {
  protected:
-  fs::path folder() const { return dir.path() / "fr.brinmoor.launcher"; }
+  fs::path folder() const { return dir.path() / kIdentifier; }
   tarnwick::testing::TempDir dir;
 };
 
@@ -145,9 +146,9 @@ TEST(SingleInstanceFolder, IsUnderTheRuntimeFolderWhenThereIsOne) {
   const char* saved = std::getenv("XDG_RUNTIME_DIR");
   const std::string restore = saved ? saved : "";
   ::setenv("XDG_RUNTIME_DIR", "/run/user/1234", 1);
-  EXPECT_EQ(single_instance_folder(), fs::path("/run/user/1234/fr.brinmoor.launcher"));
+  EXPECT_EQ(single_instance_folder(), fs::path("/run/user/1234") / kIdentifier);
   ::setenv("XDG_RUNTIME_DIR", "relative", 1);
-  EXPECT_EQ(single_instance_folder(), fs::path("/tmp/fr.brinmoor.launcher-" + std::to_string(::getuid())));
+  EXPECT_EQ(single_instance_folder(), fs::path("/tmp") / (std::string(kIdentifier) + "-" + std::to_string(::getuid())));
   if (saved) ::setenv("XDG_RUNTIME_DIR", restore.c_str(), 1);
   else ::unsetenv("XDG_RUNTIME_DIR");
 }

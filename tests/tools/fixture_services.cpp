@@ -114,7 +114,8 @@ class Website {
     server.handle(api + "/skin-api/skins", readable([this](const Request& r) { return upload(r); }));
     server.handle_prefix(api + "/skin-api/skins/", readable([this](const Request& r) { return skin(r, "/skins/"); }));
     server.handle_prefix(api + "/skin-api/avatars/face/", readable([this](const Request& r) { return skin(r, "/face/"); }));
-    server.handle(api + "/user/register", readable([](const Request&) {
+    // The sign-up page is the site's own page, beside its API (the page links to it).
+    server.handle("/user/register", readable([](const Request&) {
       return Reply::html(200, "<h1>Inscription</h1>");
     }));
   }

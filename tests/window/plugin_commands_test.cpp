@@ -38,7 +38,7 @@ TEST_F(PluginCommandsTest, AdmittedCommandsAnswer) {
   EXPECT_GT(resolved("sysinfo.memory").value("total", 0ull), 0ull);
   EXPECT_TRUE(resolved("path.resolve_directory", {{"directory", "appData"}})
                   .get<std::string>()
-                  .ends_with("fr.brinmoor.launcher"));
+                  .ends_with(kIdentifier));
   EXPECT_EQ(resolved("log.write", {{"level", "info"}, {"message", "from the page\nsecond line"}}),
             nullptr);
 

@@ -38,7 +38,7 @@ TEST(SecondStart, HandsOverExitsWithZeroAndTheFirstRecordsEachLaterStart) {
   ASSERT_NE(first.output().find("Launcher setup complete"), std::string::npos) << first.output();
 
   struct stat folder {};
-  ASSERT_EQ(::stat((home.path() / "runtime" / "fr.brinmoor.launcher").c_str(), &folder), 0);
+  ASSERT_EQ(::stat((home.path() / "runtime" / kIdentifier).c_str(), &folder), 0);
   EXPECT_EQ(folder.st_mode & 07777, 0700u);
 
   for (int start = 1; start <= 2; ++start) {

@@ -27,7 +27,7 @@ class StartTest : public ::testing::Test {
     return env;
   }
   std::string log_text() const {
-    return read_file(home.path() / "data" / "fr.brinmoor.launcher" / "logs" / "VovivereVU.log");
+    return read_file(home.path() / "data" / kIdentifier / "logs" / "VovivereVU.log");
   }
   TempDir home;
 };
@@ -104,7 +104,7 @@ TEST_F(StartTest, TheDataFolderIsItsOwnersOnlyAndAnotherUsersIsRefused) {
   const auto code = launcher.wait(60s);
   ::umask(umask_before);
   ASSERT_EQ(code, std::optional<int>(0)) << launcher.error();
-  const auto folder = home.path() / "data" / "fr.brinmoor.launcher";
+  const auto folder = home.path() / "data" / kIdentifier;
   const auto mode = [](const std::filesystem::path& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
@@ -117,7 +117,7 @@ TEST_F(StartTest, TheDataFolderIsItsOwnersOnlyAndAnotherUsersIsRefused) {
 
   if (::geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
   TempDir other;
-  const auto taken = other.path() / "fr.brinmoor.launcher";
+  const auto taken = other.path() / kIdentifier;
   std::filesystem::create_directories(taken);
   ::chmod(taken.c_str(), 0777);
   ASSERT_EQ(::chown(taken.c_str(), 65534, 65534), 0);

@@ -256,7 +256,7 @@ TEST(TrayTest, TheTrayShowsTheIconAndTheTwoItemsAndAClickReachesTheHandler) {
 
   // A click on "Close game." reaches the handler, which writes a record of its own.
   const std::filesystem::path log =
-      home.path() / "data" / "fr.brinmoor.launcher" / "logs" / "VovivereVU.log";
+      home.path() / "data" / kIdentifier / "logs" / "VovivereVU.log";
   const std::string before = read_file(log);
   GVariant* done =
       call(bus, name, menu_path, "com.canonical.dbusmenu", "Event",

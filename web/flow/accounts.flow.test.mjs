@@ -83,6 +83,27 @@ describe("accounts", () => {
     }
   });
 
+  it("a sign-in against a website that never answers ends with a notice once the stall limit is reached", async () => {
+    const website = await startWebsite({ unanswered: ["/api/auth/authenticate"] });
+    const { page, flow, ready, close } = await openPage(website, {}, { stallLimit: 2_000 });
+    try {
+      await ready();
+      await signIn(page, A.email, "pa");
+      await page.getByText("Could not reach the website. Please check your connection and try again.").waitFor();
+      await page.waitForTimeout(500);
+      await page.screenshot({ path: SHOTS + "accounts-unreachable.png" });
+      assert.equal(await page.getByPlaceholder("Entrez votre nom d'utilisateur.").inputValue(), A.email);
+      assert.equal(path(page), "/onboard");
+      const { log } = await flow();
+      assert.ok(
+        log.some((record) => record.startsWith("error: Sign-in failed: the website could not be reached: error sending request for url")),
+        JSON.stringify(log),
+      );
+    } finally {
+      await close();
+    }
+  });
+
   it("an expired account leads to the sign-in form with its e-mail and no way to a home page without an account", async () => {
     const website = await startWebsite({ logins: { [A.email]: { password: "pa", username: "Alice" } } });
     const { page, ready, close } = await openPage(website, { stored: { user: { all: [A], current: A } }, tokens: { Alice: "a-token" } });

@@ -12,10 +12,13 @@ export const A = { email: "alice@example.org", username: "Alice" };
 export const B = { email: "bob", username: "Bob" };
 export const C = { email: "carol", username: "Carol" };
 
-/** Opens the page with `scenario` for the fake bridge; closing checks that the page raised no error. */
-export async function openPage(website, scenario = {}) {
+/**
+ * Opens the page with `scenario` for the fake bridge (and the stall limit `stallLimit` on its
+ * requests, when given); closing checks that the page raised no error.
+ */
+export async function openPage(website, scenario = {}, { stallLimit } = {}) {
   const launcher = await startLauncherServer(documents);
-  const { page, close } = await openFlowPage({ launcher, website, scenario });
+  const { page, close } = await openFlowPage({ launcher, website, scenario, stallLimit });
   const flow = () => page.evaluate(() => ({ stored: window.__flow.stored, tokens: window.__flow.tokens, log: window.__flow.log }));
   const ready = () => page.getByTestId("loading-overlay").waitFor({ state: "detached" });
   return { page, flow, ready, close };

@@ -49,9 +49,10 @@ const refuse = (route) => route.abort();
  * Opens the page with `scenario` for the fake bridge and `script` run after it. `launcher` and
  * `website` (optional) are the fixture servers; `otherHttps` answers every other https address
  * the page loads. With `consoleToo` the console's errors and warnings count as page errors.
+ * `stallLimit` (ms) stands for the back end's stall limit on the page's requests (30 s).
  * Closing closes the fixture servers and checks that the page raised no error.
  */
-export async function openFlowPage({ launcher, website, scenario = {}, script = "", otherHttps = refuse, consoleToo = false }) {
+export async function openFlowPage({ launcher, website, scenario = {}, script = "", otherHttps = refuse, consoleToo = false, stallLimit = 30_000 }) {
   const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
   const page = await context.newPage();
   const pageErrors = [];
@@ -71,7 +72,19 @@ export async function openFlowPage({ launcher, website, scenario = {}, script = 
   await page.exposeFunction("__flowHttp", async ({ method, url, headers, body }) => {
     const target = fixtureAddress(url, launcher, website);
     if (!target) return { error: `url not allowed on the configured scope: ${url}` };
-    const answer = await fetch(target, { method, headers, body: body === null ? undefined : Buffer.from(body, "base64") });
+    // As the back end does, a request whose answer does not start within the stall limit ends
+    // with the back end's text.
+    const stalled = new AbortController();
+    const timer = setTimeout(() => stalled.abort(), stallLimit);
+    let answer;
+    try {
+      answer = await fetch(target, { method, headers, body: body === null ? undefined : Buffer.from(body, "base64"), signal: stalled.signal });
+    } catch (failure) {
+      if (!stalled.signal.aborted) throw failure;
+      return { error: `error sending request for url (${url}): operation timed out, no progress for ${stallLimit} ms` };
+    } finally {
+      clearTimeout(timer);
+    }
     return {
       status: answer.status,
       statusText: answer.statusText,

@@ -57,10 +57,11 @@ function formFields(type, body) {
 /**
  * `logins` maps a sign-in text to {password, username}; `live` holds the accepted tokens;
  * `faces` the players with a face (also everyone who signs in); other faces answer 404;
- * `bombs` the players whose face and skin are a 20000x20000 picture.
+ * `bombs` the players whose face and skin are a 20000x20000 picture; requests for the paths of
+ * `unanswered` are taken and never answered.
  * Every request is recorded as "METHOD /path" and every upload's fields are kept.
  */
-export async function startWebsite({ logins = {}, live = [], faces = [], bombs = [] } = {}) {
+export async function startWebsite({ logins = {}, live = [], faces = [], bombs = [], unanswered = [] } = {}) {
   if (bombs.length > 0) bomb ??= pictureBomb();
   const site = { logins, live: new Set(live), requests: [], uploads: [], skinStatus: 200, issued: 0, knownFaces: new Set(faces) };
   const send = (response, status, body, type = "application/json") => {
@@ -72,6 +73,7 @@ export async function startWebsite({ logins = {}, live = [], faces = [], bombs =
     site.requests.push(`${request.method} ${path}`);
     const body = await readBody(request);
     const json = () => JSON.parse(body.toString() || "{}");
+    if (unanswered.includes(path)) return;
     if (request.method === "POST" && path === "/api/auth/authenticate") {
       const { email, password } = json();
       const login = site.logins[email];
@@ -101,6 +103,10 @@ export async function startWebsite({ logins = {}, live = [], faces = [], bombs =
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   site.url = `http://127.0.0.1:${server.address().port}`;
-  site.close = () => new Promise((done) => server.close(done));
+  site.close = () =>
+    new Promise((done) => {
+      server.close(done);
+      server.closeAllConnections(); // the requests left unanswered too
+    });
   return site;
 }

@@ -7,7 +7,10 @@ namespace vv {
 
 inline constexpr std::string_view kProductName = "VovivereVU";
 inline constexpr std::string_view kVersion = "1.0.0";
-inline constexpr std::string_view kIdentifier = "fr.brinmoor.launcher";
+// "fr.brinmoor.launcher"; a local build (one that talks to services on the loopback: a trial or
+// the tests) has one of its own, so that it never shares a real launcher's data folder, cache or
+// stored tokens (CMake's VOVIVEREVU_IDENTIFIER).
+inline constexpr std::string_view kIdentifier = VOVIVEREVU_IDENTIFIER;
 inline constexpr std::string_view kUserAgent = "voviverevu/1.0.0";  // the back end's own requests
 inline constexpr std::string_view kWebUserAgent = "Haldrex Apps";   // the web engine's requests
 

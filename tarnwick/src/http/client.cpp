@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdio>
-#include <map>
 #include <mutex>
 #include <vector>
 
-#include <curl/curl.h>
+#include "http/curl_setup.hpp"
+#include "http/head_parser.hpp"
+#include "http/stall_watch.hpp"
 
 namespace tarnwick::http {
 
@@ -19,53 +19,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kMaxIdleTransfers = 32;
 constexpr long kBufferSize = 64 * 1024;
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
-                           text.back() == '\n')) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
-std::optional<std::uint64_t> parse_length(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  return value;
-}
-
-// The key of a cookie line in the Netscape format: domain, path and name.
-std::string cookie_key(std::string_view line) {
-  std::string key;
-  std::size_t field = 0;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= line.size(); ++i) {
-    if (i == line.size() || line[i] == '\t') {
-      if (field == 0 || field == 2 || field == 5) {
-        key.append(line.substr(start, i - start));
-        key.push_back('\t');
-      }
-      ++field;
-      start = i + 1;
-    }
-  }
-  return key;
-}
-
-void init_curl_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+bool is_https(std::string_view url) { return url.size() >= 6 && same_field_name(url.substr(0, 6), "https:"); }
 
 }  // namespace
 
@@ -82,28 +36,22 @@ struct Transfer {
 
   bool head_done = false;
   ResponseHead head;
-  bool location_seen = false;
-  std::optional<std::uint64_t> length;
+  HeadParser parser;
+  std::string refused;  // why a redirect was not followed
   std::string pending;  // body bytes received and not yet handed out
   std::string piece;    // the piece last handed out
   bool finished = false;
   CURLcode result = CURLE_OK;
-  std::map<std::string, std::string> cookies_sent;
 
   // Everything but the URL is set once: the options are the client's and never change.
-  // (`curl_easy_reset` would lose the cookie engine's settings.)
   Transfer(const ClientOptions& options, CURLSH* share) {
     if (!multi || !easy) return;
+    set_up_transfer(easy, ConnectionSettings{options.connect_timeout, options.proxy, options.ca_file});
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, options.max_redirects);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(options.connect_timeout.count()));
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(options.min_rate));
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.rate_window.count()));
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kBufferSize);
     curl_easy_setopt(easy, CURLOPT_SHARE, share);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error);
@@ -111,11 +59,10 @@ struct Transfer {
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // the cookie engine, without a file
+    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // the cookie engine (its store is shared), no file
     if (!options.user_agent.empty()) {
       curl_easy_setopt(easy, CURLOPT_USERAGENT, options.user_agent.c_str());
     }
-    if (options.proxy) curl_easy_setopt(easy, CURLOPT_PROXY, options.proxy->c_str());
   }
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
@@ -135,21 +82,26 @@ struct Transfer {
     error[0] = '\0';
     url = new_url;
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, is_https(url) ? "https" : "http,https");
     head_done = false;
     head = {};
-    location_seen = false;
-    length.reset();
+    parser.clear();
+    refused.clear();
     pending.clear();
     piece.clear();
     finished = false;
     result = CURLE_OK;
-    cookies_sent.clear();
   }
 
   TarnwickError error_of(CURLcode code) const {
-    if (code == CURLE_OPERATION_TIMEDOUT) return TarnwickError::timeout();
+    if (!refused.empty()) return TarnwickError::http(HttpError{refused, std::nullopt, url});
     std::string message = error[0] != '\0' ? std::string(error) : curl_easy_strerror(code);
+    if (code == CURLE_OPERATION_TIMEDOUT) return timed_out(std::move(message));
     return TarnwickError::http(HttpError{std::move(message), std::nullopt, url});
+  }
+
+  TarnwickError timed_out(std::string reason) const {
+    return TarnwickError::timeout().with_source(url, std::move(reason));
   }
 
   TarnwickError abandoned() const {
@@ -158,27 +110,30 @@ struct Transfer {
 
   static size_t on_header(char* data, size_t size, size_t count, void* user) {
     auto& self = *static_cast<Transfer*>(user);
-    const std::string_view line(data, size * count);
-    const std::string_view content = trim(line);
-    if (line.starts_with("HTTP/")) {
-      self.location_seen = false;
-      self.length.reset();
-    } else if (content.empty()) {
+    if (self.parser.feed(std::string_view(data, size * count)) == HeadParser::Line::End) {
       long status = 0;
       curl_easy_getinfo(self.easy, CURLINFO_RESPONSE_CODE, &status);
       const bool interim = status >= 100 && status < 200;
-      const bool redirected = status >= 300 && status < 400 && self.location_seen;
+      const bool redirected = status >= 300 && status < 400 && !self.parser.location().empty();
+      if (redirected && is_https(self.url) && !self.redirect_stays_on_https()) return 0;
       if (!interim && !redirected) {
         self.head_done = true;
-        self.head = ResponseHead{status, self.length};
+        self.head = ResponseHead{status, self.parser.content_length()};
       }
-    } else if (const auto colon = content.find(':'); colon != std::string_view::npos) {
-      const std::string_view name = trim(content.substr(0, colon));
-      const std::string_view value = trim(content.substr(colon + 1));
-      if (equals_ignoring_case(name, "location")) self.location_seen = !value.empty();
-      if (equals_ignoring_case(name, "content-length")) self.length = parse_length(value);
     }
     return size * count;
+  }
+
+  // Whether the redirect just received leads to https; records the refusal when it does not.
+  bool redirect_stays_on_https() {
+    char* current = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &current);
+    const std::string from = current ? current : url;
+    const std::string to = resolve_location(from, parser.location()).value_or(parser.location());
+    if (is_https(to)) return true;
+    refused = "refused the redirect from " + from + " to " + to +
+              ": a request made over https is not redirected to another scheme";
+    return false;
   }
 
   static size_t on_body(char* data, size_t size, size_t count, void* user) {
@@ -190,9 +145,10 @@ struct Transfer {
 
   enum class Wait { ready, timed_out, stopped };
 
-  // Drives the transfer on this thread until `ready()` holds or the transfer has finished.
+  // Drives the transfer on this thread until `ready()` holds or the transfer has finished; it
+  // times out once `watch` sees no progress (a wait for the head counts none).
   template <class Ready>
-  Wait pump(Clock::time_point deadline, const std::stop_token& stop, Ready ready) {
+  Wait pump(StallWatch& watch, const std::stop_token& stop, Ready ready) {
     std::stop_callback wake(stop, [this] { curl_multi_wakeup(multi); });
     for (;;) {
       int running = 0;
@@ -211,8 +167,8 @@ struct Transfer {
       if (finished || ready()) return Wait::ready;
       if (stop.stop_requested()) return Wait::stopped;
       const auto now = Clock::now();
-      if (now >= deadline) return Wait::timed_out;
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+      if (now >= watch.deadline()) return Wait::timed_out;
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(watch.deadline() - now);
       curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::min<std::int64_t>(left.count(), 1000)),
                       nullptr);
     }
@@ -225,9 +181,6 @@ struct Client::Shared {
   CURLSH* share = curl_share_init();
   std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
 
-  std::mutex cookies_mutex;
-  std::map<std::string, std::string> cookies;  // key -> line in the Netscape format
-
   std::mutex pool_mutex;
   std::vector<std::unique_ptr<detail::Transfer>> idle;
 
@@ -239,6 +192,7 @@ struct Client::Shared {
     // threads; pooled transfers keep them instead.
     curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
     curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
   }
 
   ~Shared() {
@@ -252,36 +206,6 @@ struct Client::Shared {
   static void unlock(CURL*, curl_lock_data data, void* user) {
     static_cast<Shared*>(user)->locks[static_cast<std::size_t>(data)].unlock();
   }
-
-  // Gives the transfer's cookie engine the store's cookies.
-  void load_cookies(detail::Transfer& transfer) {
-    curl_easy_setopt(transfer.easy, CURLOPT_COOKIELIST, "ALL");
-    std::lock_guard lock(cookies_mutex);
-    transfer.cookies_sent = cookies;
-    for (const auto& [key, line] : cookies) {
-      curl_easy_setopt(transfer.easy, CURLOPT_COOKIELIST, line.c_str());
-    }
-  }
-
-  // Takes over what the transfer changed: new or changed cookies, and removed ones.
-  void store_cookies(detail::Transfer& transfer) {
-    curl_slist* list = nullptr;
-    if (curl_easy_getinfo(transfer.easy, CURLINFO_COOKIELIST, &list) != CURLE_OK) return;
-    std::map<std::string, std::string> now;
-    for (curl_slist* item = list; item; item = item->next) {
-      std::string line = item->data;
-      now.emplace(cookie_key(line), std::move(line));
-    }
-    curl_slist_free_all(list);
-    std::lock_guard lock(cookies_mutex);
-    for (const auto& [key, line] : transfer.cookies_sent) {
-      if (!now.contains(key)) cookies.erase(key);
-    }
-    for (auto& [key, line] : now) {
-      const auto sent = transfer.cookies_sent.find(key);
-      if (sent == transfer.cookies_sent.end() || sent->second != line) cookies[key] = line;
-    }
-  }
 };
 
 Client::Client(ClientOptions options)
@@ -290,7 +214,7 @@ Client::Client(ClientOptions options)
 Client::~Client() = default;
 
 std::shared_ptr<Client> Client::create(ClientOptions options) {
-  init_curl_once();
+  init_curl();
   return std::shared_ptr<Client>(new Client(std::move(options)));
 }
 
@@ -307,7 +231,6 @@ std::unique_ptr<detail::Transfer> Client::acquire() {
 }
 
 void Client::release(std::unique_ptr<detail::Transfer> transfer) {
-  shared_->store_cookies(*transfer);
   transfer->detach();
   std::lock_guard lock(shared_->pool_mutex);
   if (shared_->idle.size() < kMaxIdleTransfers) shared_->idle.push_back(std::move(transfer));
@@ -321,7 +244,6 @@ Result<Response> Client::get(std::string_view url, std::stop_token stop) {
   }
   transfer->reset(url);
   CURL* easy = transfer->easy;
-  shared_->load_cookies(*transfer);
 
   if (curl_multi_add_handle(transfer->multi, easy) != CURLM_OK) {
     return fail_with(TarnwickError::http(HttpError{"cannot start the request", std::nullopt,
@@ -330,10 +252,11 @@ Result<Response> Client::get(std::string_view url, std::stop_token stop) {
   transfer->attached = true;
 
   auto& t = *transfer;
-  const auto wait = t.pump(Clock::now() + options_.head_timeout, stop, [&] { return t.head_done; });
+  StallWatch head_wait(options_.head_timeout);
+  const auto wait = t.pump(head_wait, stop, [&] { return t.head_done; });
   std::optional<TarnwickError> failure;
   if (wait == detail::Transfer::Wait::timed_out) {
-    failure = TarnwickError::timeout();
+    failure = t.timed_out("no response head within " + std::to_string(options_.head_timeout.count()) + " ms");
   } else if (wait == detail::Transfer::Wait::stopped) {
     failure = t.abandoned();
   } else if (!t.head_done) {
@@ -341,7 +264,7 @@ Result<Response> Client::get(std::string_view url, std::stop_token stop) {
       failure = t.error_of(t.result);
     } else {
       curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &t.head.status);
-      t.head.content_length = t.length;
+      t.head.content_length = t.parser.content_length();
       t.head_done = true;
     }
   }
@@ -386,20 +309,29 @@ Result<std::optional<std::string_view>> Response::next_piece(std::chrono::millis
     return std::optional<std::string_view>();
   };
   if (!t.pending.empty() || t.finished) return take();
-  switch (t.pump(Clock::now() + wait, stop_, [&] { return !t.pending.empty(); })) {
+  StallWatch watch(wait);
+  switch (t.pump(watch, stop_, [&] { return !t.pending.empty(); })) {
     case detail::Transfer::Wait::ready: return take();
-    case detail::Transfer::Wait::timed_out: return fail_with(TarnwickError::timeout());
+    case detail::Transfer::Wait::timed_out: return fail_with(t.timed_out(watch.text()));
     case detail::Transfer::Wait::stopped: return fail_with(t.abandoned());
   }
   return fail_with(t.abandoned());
 }
 
 Result<std::string> Response::read_all() {
+  const std::uint64_t limit = client_->options().document_limit;
+  const auto too_large = [&] {
+    return fail_with(TarnwickError::http(HttpError{
+        "response body larger than the limit of " + std::to_string(limit) + " bytes", std::nullopt,
+        transfer_->url}));
+  };
+  if (head().content_length.value_or(0) > limit) return too_large();
   std::string body;
   for (;;) {
     auto piece = next_piece(client_->options().idle_timeout);
     if (!piece) return fail_with(std::move(piece.error()));
     if (!*piece) return body;
+    if ((*piece)->size() > limit - body.size()) return too_large();
     body.append(**piece);
   }
 }

@@ -20,7 +20,16 @@ struct ClientOptions {
   std::chrono::milliseconds head_timeout{60'000};
   // Longest wait for the next piece of a body that is read whole (`Response::read_all`).
   std::chrono::milliseconds idle_timeout{60'000};
+  // A transfer whose rate stays below `min_rate` bytes a second for `rate_window` ends with
+  // `Timeout`, even when each piece comes within the waits above.
+  std::uint32_t min_rate = 1024;
+  std::chrono::seconds rate_window{60};
+  // The largest body `Response::read_all` takes (JSON documents), checked against the
+  // Content-Length and while reading.
+  std::uint64_t document_limit = std::uint64_t{32} << 20;
   long max_redirects = 10;
+  // Certificates (PEM) trusted instead of the system's; empty: the system's.
+  std::string ca_file;
   // Unset: the environment's proxy variables decide; empty: no proxy; otherwise the proxy's URL.
   std::optional<std::string> proxy;
 };
@@ -51,7 +60,8 @@ class Response {
   // bytes stay valid until the next call.
   Result<std::optional<std::string_view>> next_piece(std::chrono::milliseconds wait);
 
-  // The rest of the body, each piece within the client's idle timeout.
+  // The rest of the body, each piece within the client's idle timeout; `Http` at once when it
+  // declares or reaches more than the client's document limit.
   Result<std::string> read_all();
 
  private:
@@ -68,7 +78,8 @@ class Response {
 // safe to use from many threads at once): TLS verified against the system's certificates, the
 // environment's proxy settings, an in-memory cookie store, redirects followed, connections, DNS
 // answers and TLS sessions reused across requests and threads. Only http and https URLs are
-// fetched, also when redirected.
+// fetched, also when redirected, and a request that starts on https is never redirected to
+// another scheme.
 class Client : public std::enable_shared_from_this<Client> {
  public:
   static std::shared_ptr<Client> create(ClientOptions options = {});

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,6 +46,8 @@ struct DownloadJob {
   DownloadKind kind = DownloadKind::custom();
   // The expected SHA-1 of the content (hexadecimal); empty: the content is not checked.
   std::string sha1;
+  // The size that the document declares; none: the Content-Length bounds the body.
+  std::optional<std::uint64_t> size = {};
 };
 
 }  // namespace tarnwick::http

@@ -70,13 +70,27 @@ struct PieceProgress {
 
 Result<> download_file(std::string_view url, const fs::path& path, const Emitter* emitter,
                        std::shared_ptr<Client> client, std::string_view sha1,
-                       const DownloadOptions& options, std::stop_token stop) {
+                       const DownloadOptions& options, std::stop_token stop,
+                       std::optional<std::uint64_t> size) {
   if (!client) client = Client::create();
   auto response = client->get(url, stop);
   if (!response) return fail_with(std::move(response.error()));
   const long status = response->head().status;
-  if (status < 200 || status > 299) return fail_with(TarnwickError::download(status_text(status)));
-  const std::uint64_t total = response->head().content_length.value_or(0);
+  if (status < 200 || status > 299) {
+    return fail_with(TarnwickError::download(status_text(status)).with_source(std::string(url)));
+  }
+  const std::optional<std::uint64_t> length = response->head().content_length;
+  const auto size_mismatch = [&](std::string what) {
+    return fail_with(TarnwickError::download("Size mismatch for " + path_text(path) + ": expected " +
+                                             std::to_string(*size) + " bytes, " + what)
+                         .with_source(std::string(url)));
+  };
+  if (size && length && *length > *size) {
+    return size_mismatch("the response declares " + std::to_string(*length));
+  }
+  // The body never goes past the declared size, or past its own length when none is declared.
+  const std::optional<std::uint64_t> bound = size ? size : length;
+  const std::uint64_t total = length.value_or(0);
 
   auto file = open_target(path);
   if (!file) return fail_with(std::move(file.error()));
@@ -88,11 +102,17 @@ Result<> download_file(std::string_view url, const fs::path& path, const Emitter
     auto piece = response->next_piece(options.piece_wait);
     if (!piece) {
       if (piece.error().kind() == TarnwickError::Kind::Timeout) return fail_with(piece.error());
-      return fail_with(TarnwickError::download(std::string(kConnectionDead)));
+      return fail_with(TarnwickError::download(std::string(kConnectionDead))
+                           .with_source(std::string(url), piece.error().display()));
     }
     if (!*piece) break;
     const auto arrived = Clock::now();
     const std::string_view bytes = **piece;
+    if (bound && bytes.size() > *bound - progress.downloaded) {
+      if (size) return size_mismatch("received more");
+      return fail_with(TarnwickError::download(std::string(kConnectionDead))
+                           .with_source(std::string(url), "the body is longer than its Content-Length"));
+    }
     progress.downloaded += bytes.size();
     Result<> written;
     if (hasher && bytes.size() >= kConcurrentHashPiece) {
@@ -112,8 +132,11 @@ Result<> download_file(std::string_view url, const fs::path& path, const Emitter
       // The payload is made only when someone listens.
       emitter->emit_encoded(EmitterEvent::SingleDownloadProgress, [&progress] { return progress.encode(); });
     }
-    if (Clock::now() - arrived > options.stall_limit) {
-      return fail_with(TarnwickError::download(std::string(kConnectionDead)));
+    if (const auto took = Clock::now() - arrived; took > options.stall_limit) {
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+      return fail_with(TarnwickError::download(std::string(kConnectionDead))
+                           .with_source(std::string(url), "writing and reporting a piece took " +
+                                                              std::to_string(ms) + " ms"));
     }
   }
   if (hasher) {
@@ -121,7 +144,8 @@ Result<> download_file(std::string_view url, const fs::path& path, const Emitter
     if (!same_digest(sha1, actual)) {
       return fail_with(TarnwickError::download("SHA-1 mismatch for " + path_text(path) +
                                                ": expected " + std::string(sha1) + ", got " +
-                                               actual));
+                                               actual)
+                           .with_source(std::string(url)));
     }
   }
   // Not flushed one by one: the install and the profile synchronisation flush the file system
@@ -337,7 +361,7 @@ class Batch {
     }
     Result<> result;
     try {
-      result = download_file(job.url, job.path, emitter_, client_, job.sha1, options_, stop);
+      result = download_file(job.url, job.path, emitter_, client_, job.sha1, options_, stop, job.size);
     } catch (const std::exception& e) {
       result = fail_with(TarnwickError::fail(e.what()));
     }

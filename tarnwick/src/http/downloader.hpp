@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string_view>
 #include <vector>
@@ -36,7 +37,9 @@ inline constexpr std::string_view kConnectionDead = "Connection dead, no data fo
 
 // One attempt to fetch `url` into `path`, streamed: the body goes to a temporary file beside
 // `path` that replaces `path` only once the body is complete (and its SHA-1 equals `sha1`, when
-// given), so a failed attempt leaves `path` as it was. Missing parent folders are created.
+// given), so a failed attempt leaves `path` as it was. The body may hold at most `size` bytes when
+// given, else at most its Content-Length: past it the attempt fails at once with `Download`
+// ("Size mismatch for ..."), having written no more than that. Missing parent folders are created.
 // Emits `SingleDownloadProgress` after every written piece when an emitter is given; without a
 // client, one with default settings is made for the attempt.
 //
@@ -44,11 +47,12 @@ inline constexpr std::string_view kConnectionDead = "Connection dead, no data fo
 // status outside 200 to 299 (nothing is created then), `Timeout` when the head or a piece does
 // not come in time, `Download` with `kConnectionDead` when the body breaks off or a piece takes
 // longer than the stall limit to write and report, `Download` for a SHA-1 mismatch, `IO` for the
-// folders and the file.
+// folders and the file. Failures about the response carry its URL and the underlying reason in
+// their debug form.
 Result<> download_file(std::string_view url, const std::filesystem::path& path,
                        const Emitter* emitter = nullptr, std::shared_ptr<Client> client = nullptr,
                        std::string_view sha1 = {}, const DownloadOptions& options = {},
-                       std::stop_token stop = {});
+                       std::stop_token stop = {}, std::optional<std::uint64_t> size = {});
 
 // Fetches the jobs, each with up to `attempts` attempts of `download_file`: up to
 // `kDownloadWindow` attempts run at once, the jobs started in list order. A place is held only

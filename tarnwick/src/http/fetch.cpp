@@ -9,7 +9,9 @@ Result<std::string> fetch_bytes(std::string_view url, std::shared_ptr<Client> cl
   auto response = client->get(url);
   if (!response) return fail_with(std::move(response.error()));
   const long status = response->head().status;
-  if (status < 200 || status > 299) return fail_with(TarnwickError::download(status_text(status)));
+  if (status < 200 || status > 299) {
+    return fail_with(TarnwickError::download(status_text(status)).with_source(std::string(url)));
+  }
   return response->read_all();
 }
 

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <unordered_set>
 #include <utility>
 
+#include "minecraft/asset_index_store.hpp"
 #include "minecraft/metadata/rules.hpp"
 #include "util/file_presence.hpp"
 #include "util/file_sha1.hpp"
@@ -65,22 +67,29 @@ Result<std::optional<DownloadCandidate>> client_candidate(const VersionMeta& met
     if (!hash) return fail_with(std::move(hash.error()));
     if (*hash == client.sha1) return std::nullopt;
   }
-  return DownloadCandidate{{}, client.sha1, client.url, jar, http::DownloadKind::library(), byte_count(client.size)};
+  return DownloadCandidate{client.sha1, client.url, jar, http::DownloadKind::library(), byte_count(client.size)};
 }
 
+fs::path objects_dir(const GameConfig& config) { return config.game_dir / "assets" / "objects"; }
+
+// Where the object of `hash`, 40 hexadecimal digits, lies below the objects folder.
+fs::path object_path(const fs::path& objects, const std::string& hash) { return objects / hash.substr(0, 2) / hash; }
+
+// One candidate per distinct hash: names that share an object share its download.
 Result<> add_assets(const AssetIndexFile& index, const GameConfig& config,
                     std::vector<DownloadCandidate>& out) {
   const auto kind = http::DownloadKind::asset(index.virtual_.value_or(false), index.map_to_resources.value_or(false));
-  const fs::path objects = config.game_dir / "assets" / "objects";
+  const fs::path objects = objects_dir(config);
   const std::string base(without_trailing_slashes(config.endpoints.asset_objects_base));
+  std::unordered_set<std::string_view> planned;
   for (const auto& [name, object] : index.objects) {
     if (!is_asset_hash(object.hash)) {
       return fail_with(TarnwickError::parse("asset object \"" + name + "\": hash \"" + object.hash +
                                             "\" is not 40 hexadecimal digits"));
     }
-    const std::string prefix = object.hash.substr(0, 2);
-    out.push_back(DownloadCandidate{name, object.hash, base + "/" + prefix + "/" + object.hash,
-                                    objects / prefix / object.hash, kind, object.size});
+    if (!planned.insert(object.hash).second) continue;
+    out.push_back(DownloadCandidate{object.hash, base + "/" + object.hash.substr(0, 2) + "/" + object.hash,
+                                    object_path(objects, object.hash), kind, object.size});
   }
   return {};
 }
@@ -98,14 +107,14 @@ void add_libraries(const VersionMeta& meta, const GameConfig& config, bool nativ
         const File& archive = **native;
         fs::path target = safe_join(libraries, *archive.path);
         natives.push_back(NativeArchive{archive.sha1, archive.url, path_text(target), archive.size});
-        out.push_back(DownloadCandidate{{}, archive.sha1, archive.url, std::move(target), http::DownloadKind::library(),
+        out.push_back(DownloadCandidate{archive.sha1, archive.url, std::move(target), http::DownloadKind::library(),
                                         byte_count(archive.size)});
         continue;
       }
     }
     if (!downloads.artifact || !downloads.artifact->path) continue;
     const File& artifact = *downloads.artifact;
-    out.push_back(DownloadCandidate{{}, artifact.sha1, artifact.url, safe_join(libraries, *artifact.path),
+    out.push_back(DownloadCandidate{artifact.sha1, artifact.url, safe_join(libraries, *artifact.path),
                                     http::DownloadKind::library(), byte_count(artifact.size)});
   }
 }
@@ -115,7 +124,7 @@ void add_runtime_files(const std::map<std::string, JavaRuntimeFile>& files, cons
   for (const auto& [key, file] : files) {
     if (!file.downloads) continue;
     const FileMap& raw = file.downloads->raw;
-    out.push_back(DownloadCandidate{{}, raw.sha1, raw.url, safe_join(runtime_folder, key), http::DownloadKind::java(), raw.size});
+    out.push_back(DownloadCandidate{raw.sha1, raw.url, safe_join(runtime_folder, key), http::DownloadKind::java(), raw.size});
   }
 }
 
@@ -176,24 +185,35 @@ std::optional<http::DownloadJob> needs_download(const DownloadCandidate& candida
       if (hash && *hash == candidate.sha1) return std::nullopt;
     }
   }
-  return http::DownloadJob{candidate.url, candidate.path, candidate.kind, candidate.sha1};
+  // A size of 0 is taken as not declared: the Content-Length bounds the body then.
+  return http::DownloadJob{candidate.url, candidate.path, candidate.kind, candidate.sha1,
+                           candidate.size > 0 ? std::optional(candidate.size) : std::nullopt};
 }
 
 std::vector<std::size_t> largest_first(const std::vector<DownloadCandidate>& candidates) {
   return indices_largest_first(candidates, [](const DownloadCandidate& candidate) { return candidate.size; });
 }
 
-void copy_legacy_asset(const fs::path& folder, const DownloadCandidate& candidate) {
-  const http::DownloadKind& kind = candidate.kind;
-  if (kind.variant() != http::DownloadKind::Variant::Asset || !(kind.is_virtual() || kind.map_to_resources())) return;
-  const fs::path target = safe_join(folder, candidate.name);
-  std::error_code ignored;
-  if (!fs::exists(target.parent_path(), ignored)) fs::create_directories(target.parent_path(), ignored);
-  if (is_present(target)) {
-    auto hash = file_sha1_hex(target);
-    if (!hash || *hash == candidate.sha1) return;
-  }
-  fs::copy_file(candidate.path, target, fs::copy_options::overwrite_existing, ignored);
+void copy_legacy_assets(const AssetIndexFile& index, const GameConfig& config) {
+  const std::optional<LegacyAssets> layout = legacy_assets_of(index);
+  if (!layout) return;
+  const fs::path folder = legacy_assets_dir(config, *layout);
+  const fs::path objects = objects_dir(config);
+  std::vector<const std::pair<const std::string, AssetObject>*> named;
+  named.reserve(index.objects.size());
+  for (const auto& entry : index.objects) named.push_back(&entry);
+  ParallelPool::shared().for_each_index(named.size(), [&](std::size_t i) {
+    const auto& [name, object] = *named[i];
+    if (!is_asset_hash(object.hash)) return;
+    const fs::path target = safe_join(folder, name);
+    std::error_code ignored;
+    if (!fs::exists(target.parent_path(), ignored)) fs::create_directories(target.parent_path(), ignored);
+    if (is_present(target)) {
+      auto hash = file_sha1_hex(target);
+      if (!hash || *hash == object.hash) return;
+    }
+    fs::copy_file(object_path(objects, object.hash), target, fs::copy_options::overwrite_existing, ignored);
+  });
 }
 
 }  // namespace tarnwick

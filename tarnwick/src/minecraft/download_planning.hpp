@@ -18,7 +18,6 @@ namespace tarnwick {
 
 // One file that the version needs.
 struct DownloadCandidate {
-  std::string name;  // assets: the object's name in the asset index (names its legacy copies)
   std::string sha1;  // expected SHA-1 in lowercase hexadecimal; empty when the document has none
   std::string url;   // empty: the file is made by other means and never downloaded
   std::filesystem::path path;
@@ -37,7 +36,8 @@ struct NativeArchive {
 };
 
 // Every file the version needs, in this order: the client jar (only when it is missing or its
-// SHA-1 differs), the asset objects, the libraries, the Java runtime files. With
+// SHA-1 differs), the asset objects (one per distinct hash, however many names share it), the
+// libraries, the Java runtime files. With
 // `natives_folder_empty` a library that has a native archive for the platform gives that archive
 // instead of its artifact, and the archive is appended to `natives`.
 //
@@ -60,9 +60,10 @@ std::optional<http::DownloadJob> needs_download(const DownloadCandidate& candida
 // one large file handled alone.
 std::vector<std::size_t> largest_first(const std::vector<DownloadCandidate>& candidates);
 
-// For an asset of a virtual or map-to-resources index: copies the object to `folder`/NAME (the
-// folder that `legacy_assets_dir` gives for the index). A copy that already has the object's
-// SHA-1 is left alone. Failures are ignored.
-void copy_legacy_asset(const std::filesystem::path& folder, const DownloadCandidate& candidate);
+// For a virtual or map-to-resources index (`legacy_assets_of`): copies the object of every name
+// to NAME in the folder that `legacy_assets_dir` gives for the index, on the data-parallel pool;
+// nothing for another index. A copy that already has the object's SHA-1 is left alone. Failures
+// are ignored.
+void copy_legacy_assets(const AssetIndexFile& index, const GameConfig& config);
 
 }  // namespace tarnwick

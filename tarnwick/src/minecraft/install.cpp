@@ -3,8 +3,11 @@
 #include <optional>
 #include <vector>
 
+#include <spdlog/spdlog.h>
+
 #include "http/fetch.hpp"
 #include "minecraft/asset_index_store.hpp"
+#include "minecraft/data_folder_check.hpp"
 #include "minecraft/download_planning.hpp"
 #include "minecraft/java_runtime_files.hpp"
 #include "minecraft/java_runtime_selection.hpp"
@@ -19,6 +22,7 @@
 #include "util/file_system_flush.hpp"
 #include "util/json_file.hpp"
 #include "util/parallel_pool.hpp"
+#include "util/path_text.hpp"
 #include "util/safe_path.hpp"
 
 namespace tarnwick {
@@ -30,16 +34,24 @@ namespace {
 constexpr std::size_t kNativeListCapacity = 10;
 
 // The stored document while it reads; else the vanilla document of the manifest, merged with the
-// loader's profile and stored in its place.
-Result<VersionMeta> resolve_version_meta(const GameConfig& config, const VersionManifest& manifest,
-                                         const Emitter* emitter) {
+// loader's profile and stored in its place. A manifest that cannot be fetched ends the install
+// unless the stored document reads: the installed version then goes on from it.
+Result<VersionMeta> resolve_version_meta(const GameConfig& config, const Emitter* emitter) {
+  const std::string& manifest_url = config.endpoints.version_manifest_url;
+  auto manifest = http::fetch_json<VersionManifest>(manifest_url, config.http_client);
   const fs::path stored = version_json_path(config);
   auto kept = read_stored_json_file<VersionMeta>(stored);
+  if (!manifest) {
+    if (!kept || !*kept) return fail_with(std::move(manifest.error()));
+    spdlog::warn("The version manifest could not be fetched from {} ({}); the stored version document {} is used",
+                 manifest_url, manifest.error().display(), path_text(stored));
+    return std::move(**kept);
+  }
   if (!kept) return fail_with(std::move(kept.error()));
   if (*kept) return std::move(**kept);
 
   const Version* entry = nullptr;
-  for (const Version& version : manifest.versions) {
+  for (const Version& version : manifest->versions) {
     if (version.id == config.game_version) {
       entry = &version;
       break;
@@ -94,15 +106,12 @@ std::vector<http::DownloadJob> jobs_for(const std::vector<DownloadCandidate>& ca
 }  // namespace
 
 Result<> install_game(const GameConfig& config, const Emitter* emitter, const http::DownloadOptions& download_options) {
-  auto manifest = http::fetch_json<VersionManifest>(config.endpoints.version_manifest_url, config.http_client);
-  if (!manifest) return fail_with(std::move(manifest.error()));
-
-  auto meta = resolve_version_meta(config, *manifest, emitter);
+  if (auto checked = check_data_folder(config); !checked) return checked;
+  auto meta = resolve_version_meta(config, emitter);
   if (!meta) return fail_with(std::move(meta.error()));
 
   auto asset_index = load_asset_index(config, meta->asset_index);
   if (!asset_index) return fail_with(std::move(asset_index.error()));
-  const std::optional<LegacyAssets> legacy_assets = legacy_assets_of(*asset_index);
 
   const fs::path natives_folder = safe_join(config.game_dir / "natives", config.game_version);
   auto natives_folder_empty = prepare_natives_folder(natives_folder);
@@ -132,12 +141,8 @@ Result<> install_game(const GameConfig& config, const Emitter* emitter, const ht
     return finished;
   }
 
-  if (legacy_assets) {
-    const fs::path folder = legacy_assets_dir(config, *legacy_assets);
-    ParallelPool::shared().for_each_index(
-        order.size(), [&](std::size_t i) { copy_legacy_asset(folder, (*candidates)[order[i]]); });
-  }
-  candidates->clear();
+  *candidates = {};
+  copy_legacy_assets(*asset_index, config);
 
   if (auto unpacked = install_native_archives(natives, natives_folder, emitter, config.http_client, download_options);
       !unpacked) {

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "minecraft/asset_index_store.hpp"
+#include "minecraft/data_folder_check.hpp"
 #include "minecraft/logging_config.hpp"
 #include "util/json_file.hpp"
 #include "util/path_text.hpp"
@@ -195,6 +196,7 @@ std::vector<std::string> launch_arguments(const GameConfig& config, const Versio
 }
 
 Result<GameProcess> launch_game(const GameConfig& given, const Emitter* emitter) {
+  if (auto checked = check_data_folder(given); !checked) return fail_with(std::move(checked.error()));
   auto config = absolute_config(given);
   if (!config) return fail_with(std::move(config.error()));
   auto meta = read_json_file<VersionMeta>(version_json_path(*config));

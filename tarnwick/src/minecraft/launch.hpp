@@ -52,7 +52,8 @@ std::vector<std::string> launch_arguments(const GameConfig& config, const Versio
                                           const PlaceholderTable& table);
 
 // Starts the installed version from its stored document; returns once the game has started.
-// `IO`/`Json` when the document cannot be read, `IO` when the game cannot be started.
+// `IO`/`Json` when the document cannot be read, `IO` when the game cannot be started or the data
+// folder's path holds the class path separator (`check_data_folder`).
 Result<GameProcess> launch_game(const GameConfig& config, const Emitter* emitter = nullptr);
 
 }  // namespace tarnwick

@@ -13,8 +13,7 @@ std::filesystem::path logging_config_path(const GameConfig& config, const Loggin
 std::optional<DownloadCandidate> logging_config_candidate(const VersionMeta& meta, const GameConfig& config) {
   if (!meta.logging) return std::nullopt;
   const AssetIndex& file = meta.logging->client.file;
-  return DownloadCandidate{{},
-                           file.sha1,
+  return DownloadCandidate{file.sha1,
                            file.url,
                            logging_config_path(config, meta.logging->client),
                            http::DownloadKind::asset(false, false),

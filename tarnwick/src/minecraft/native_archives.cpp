@@ -73,7 +73,7 @@ class TempSiblingFolder {
 
 Result<> install_native_archives(const std::vector<NativeArchive>& archives, const fs::path& natives_folder,
                                  const Emitter* emitter, std::shared_ptr<http::Client> client,
-                                 const http::DownloadOptions& options) {
+                                 const http::DownloadOptions& options, const ExtractLimits& limits) {
   if (archives.empty()) return {};
   if (auto created = create_folders(natives_folder.parent_path()); !created) return created;
   auto unpacked = TempSiblingFolder::create(natives_folder);
@@ -81,10 +81,12 @@ Result<> install_native_archives(const std::vector<NativeArchive>& archives, con
 
   for (const NativeArchive& archive : archives) {
     const fs::path path(archive.path);
-    if (auto fetched = http::download_file(archive.url, path, emitter, client, archive.sha1, options); !fetched) {
+    const auto size = archive.size > 0 ? std::optional(static_cast<std::uint64_t>(archive.size)) : std::nullopt;
+    if (auto fetched = http::download_file(archive.url, path, emitter, client, archive.sha1, options, {}, size);
+        !fetched) {
       return fetched;
     }
-    if (auto extracted = extract_zip_to_dir(path, unpacked->path()); !extracted) return extracted;
+    if (auto extracted = extract_zip_to_dir(path, unpacked->path(), limits); !extracted) return extracted;
   }
   return unpacked->move_to(natives_folder);
 }

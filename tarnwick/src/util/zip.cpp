@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "util/atomic_file.hpp"
+#include "util/path_text.hpp"
 #include "util/safe_path.hpp"
 #include "util/utf8.hpp"
 
@@ -80,6 +81,9 @@ class ZipReader {
     return std::optional<std::string>(name);
   }
 
+  // From now on the content of all entries together may not pass `bytes`.
+  void limit_content(std::uint64_t bytes) { content_limit_ = bytes; }
+
   // Streams the current entry's content to `sink(const char*, size_t) -> Result<>`.
   template <class Sink>
   Result<> copy_content(Sink&& sink) {
@@ -87,7 +91,7 @@ class ZipReader {
       // The stored content of a link entry is its target; it is written as a plain file.
       const char* target = archive_entry_symlink(entry_);
       const std::string_view text = target ? target : "";
-      return sink(text.data(), text.size());
+      return counted(sink, text.data(), text.size());
     }
     // libarchive fails to decode an empty LZMA entry; an entry of size 0 has nothing to decode.
     if (archive_entry_size_is_set(entry_) && archive_entry_size(entry_) == 0) return {};
@@ -96,7 +100,7 @@ class ZipReader {
       const la_ssize_t count = archive_read_data(archive_, piece.data(), piece.size());
       if (count == 0) return {};
       if (count < 0) return data_error();
-      if (auto written = sink(piece.data(), static_cast<std::size_t>(count)); !written) return written;
+      if (auto written = counted(sink, piece.data(), static_cast<std::size_t>(count)); !written) return written;
     }
   }
 
@@ -129,6 +133,17 @@ class ZipReader {
 
   std::unexpected<TarnwickError> zip_error() const { return fail_with(TarnwickError::zip(error_text())); }
 
+  // Hands a piece to `sink` unless it takes the content past the limit.
+  template <class Sink>
+  Result<> counted(Sink& sink, const char* data, std::size_t size) {
+    if (size > content_limit_ - content_) {
+      return fail_with(TarnwickError::zip("Archive " + path_text(path_) + " unpacks to more than " +
+                                          std::to_string(content_limit_) + " bytes"));
+    }
+    content_ += size;
+    return sink(data, size);
+  }
+
   // Content that cannot be decoded: an unsupported method or encryption is the archive's
   // business, damaged data an I/O failure.
   std::unexpected<TarnwickError> data_error() const {
@@ -144,6 +159,8 @@ class ZipReader {
   int fd_ = -1;
   struct archive* archive_ = nullptr;
   struct archive_entry* entry_ = nullptr;
+  std::uint64_t content_ = 0;
+  std::uint64_t content_limit_ = std::numeric_limits<std::uint64_t>::max();
 };
 
 Result<std::unique_ptr<ZipReader>> open_started(const std::filesystem::path& archive) {
@@ -206,15 +223,21 @@ std::string_view without_leading_slashes(std::string_view text) {
 
 }  // namespace
 
-Result<> extract_zip_to_dir(const std::filesystem::path& archive, const std::filesystem::path& destination) {
+Result<> extract_zip_to_dir(const std::filesystem::path& archive, const std::filesystem::path& destination,
+                            const ExtractLimits& limits) {
   auto reader = ZipReader::open(archive);
   if (!reader) return fail_with(std::move(reader.error()));
   if (auto made = create_folders(destination); !made) return made;
   if (auto started = (*reader)->start(); !started) return started;
-  for (;;) {
+  (*reader)->limit_content(limits.max_bytes);
+  for (std::uint64_t entries = 0;; ++entries) {
     auto name = (*reader)->next();
     if (!name) return fail_with(std::move(name.error()));
     if (!*name) return {};
+    if (entries == limits.max_entries) {
+      return fail_with(TarnwickError::zip("Archive " + path_text(archive) + " holds more than " +
+                                          std::to_string(limits.max_entries) + " entries"));
+    }
     if (auto placed = place_entry(**reader, **name, below(destination, **name)); !placed) return placed;
   }
 }

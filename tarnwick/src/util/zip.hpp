@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -17,8 +19,18 @@ namespace tarnwick {
 // archive directory or entry, `NotFound` for a missing entry or folder. The first failure ends
 // the call; what was written before stays.
 
+// Bounds on what one extraction writes: the entries' content in all, and the entries (folders
+// included).
+struct ExtractLimits {
+  std::uint64_t max_bytes = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t max_entries = std::numeric_limits<std::uint64_t>::max();
+};
+
 // Writes every entry below `destination` (created with its parents, as are the folders of files).
-Result<> extract_zip_to_dir(const std::filesystem::path& archive, const std::filesystem::path& destination);
+// Past a limit it fails with `Zip` "Archive <archive> unpacks to more than <max_bytes> bytes" or
+// "Archive <archive> holds more than <max_entries> entries", before writing what lies beyond.
+Result<> extract_zip_to_dir(const std::filesystem::path& archive, const std::filesystem::path& destination,
+                            const ExtractLimits& limits = {});
 
 // The content of the entry named `name`, which must be UTF-8 (`IO` otherwise).
 // NotFound("File '<name>' in the ZIP archive") when there is none.

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include <httplib.h>
 #include <netinet/in.h>
@@ -145,10 +146,19 @@ std::multimap<std::string, std::string> to_multimap(const Map& map) {
 
 // Lets the listening socket take a burst of connections: the library listens with a backlog
 // of 5, and connections beyond it wait a second for their SYN to be sent again.
-class LoopbackServer : public httplib::Server {
+template <class Base>
+class LoopbackServer : public Base {
  public:
-  void widen_backlog() { ::listen(svr_sock_, SOMAXCONN); }
+  using Base::Base;
+  void widen_backlog() { ::listen(this->svr_sock_, SOMAXCONN); }
 };
+
+template <class Base, class... Args>
+std::pair<std::unique_ptr<httplib::Server>, std::function<void()>> make_server(Args&&... args) {
+  auto server = std::make_unique<LoopbackServer<Base>>(std::forward<Args>(args)...);
+  auto* raw = server.get();
+  return {std::move(server), [raw] { raw->widen_backlog(); }};
+}
 
 // Whether a server listens on the loopback port.
 bool accepts_connections(int port) {
@@ -165,7 +175,17 @@ bool accepts_connections(int port) {
 }  // namespace
 
 struct TestServer::Impl {
-  LoopbackServer server;
+  using Made = std::pair<std::unique_ptr<httplib::Server>, std::function<void()>>;
+  explicit Impl(const Tls* tls)
+      : Impl(tls ? make_server<httplib::SSLServer>(tls->certificate.c_str(), tls->key.c_str())
+                 : make_server<httplib::Server>()) {}
+  explicit Impl(Made made)
+      : owned(std::move(made.first)), widen_backlog(std::move(made.second)), server(*owned) {}
+
+  std::unique_ptr<httplib::Server> owned;
+  std::function<void()> widen_backlog;
+  httplib::Server& server;
+  bool over_tls = false;
   int port = 0;
   std::thread listener;
 
@@ -257,8 +277,19 @@ struct TestServer::Impl {
   }
 };
 
+TestServer::Tls TestServer::loopback_tls() {
+  const fs::path folder = fs::path(TARNWICK_SAMPLES_DIR) / "tls";
+  return {folder / "loopback-cert.pem", folder / "loopback-key.pem"};
+}
+
 TestServer::TestServer(int port) : TestServer(Unbound{}) {
   if (auto failure = listen(port)) throw std::runtime_error(*failure);
+}
+
+TestServer::TestServer(const Tls& tls) : TestServer(Unbound{}, &tls) {
+  if (!impl_->server.is_valid()) throw std::runtime_error("cannot load " + tls.certificate.string());
+  impl_->over_tls = true;
+  if (auto failure = listen(0)) throw std::runtime_error(*failure);
 }
 
 std::expected<std::unique_ptr<TestServer>, std::string> TestServer::on_port(int port) {
@@ -267,7 +298,7 @@ std::expected<std::unique_ptr<TestServer>, std::string> TestServer::on_port(int 
   return server;
 }
 
-TestServer::TestServer(Unbound) : impl_(std::make_unique<Impl>()) {
+TestServer::TestServer(Unbound, const Tls* tls) : impl_(std::make_unique<Impl>(tls)) {
   auto& server = impl_->server;
   // Address reuse only: a port in use by another listening socket refuses the bind, where the
   // library's default (port reuse) would let two servers share it and split its connections.
@@ -317,7 +348,7 @@ std::optional<std::string> TestServer::listen(int port) {
     if (failure == EADDRINUSE) return address + " is already in use by another server";
     return "cannot listen on " + address + (failure ? std::string(": ") + std::strerror(failure) : std::string());
   }
-  server.widen_backlog();
+  impl_->widen_backlog();
   impl_->listener = std::thread([&server] { server.listen_after_bind(); });
   while (!server.is_running()) std::this_thread::sleep_for(1ms);
   return std::nullopt;
@@ -336,7 +367,7 @@ TestServer::~TestServer() {
 int TestServer::port() const { return impl_->port; }
 
 std::string TestServer::base_url() const {
-  return "http://127.0.0.1:" + std::to_string(impl_->port);
+  return (impl_->over_tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(impl_->port);
 }
 
 std::string TestServer::url(std::string_view path) const {

@@ -80,8 +80,18 @@ struct RequestRecord {
 // prefix (the longest prefix wins).
 class TestServer {
  public:
+  // The certificate and key of an https server.
+  struct Tls {
+    std::filesystem::path certificate;
+    std::filesystem::path key;
+  };
+  // A self-signed certificate for 127.0.0.1; a client trusts it with `certificate` as its CA file.
+  static Tls loopback_tls();
+
   // `port` 0 lets the system pick one. A port that another server holds throws.
   explicit TestServer(int port = 0);
+  // The same server over https.
+  explicit TestServer(const Tls& tls);
   // The server on `port`, or why it cannot serve there (such as another server holding it).
   static std::expected<std::unique_ptr<TestServer>, std::string> on_port(int port);
   ~TestServer();
@@ -89,7 +99,7 @@ class TestServer {
   TestServer& operator=(const TestServer&) = delete;
 
   int port() const;
-  // "http://127.0.0.1:<port>"
+  // "http://127.0.0.1:<port>" ("https://" for a server over https)
   std::string base_url() const;
   // base_url() followed by `path` ("/a/b").
   std::string url(std::string_view path) const;
@@ -118,7 +128,7 @@ class TestServer {
 
  private:
   struct Unbound {};
-  explicit TestServer(Unbound);
+  explicit TestServer(Unbound, const Tls* tls = nullptr);
   // Binds and starts listening; the failure's text when it cannot.
   std::optional<std::string> listen(int port);
 

@@ -46,7 +46,7 @@ class SelfUpdate : public ::testing::Test {
             {"XDG_RUNTIME_DIR", (home.path() / "runtime").string()}};
   }
   std::string log_text() const {
-    return read_file(home.path() / "data" / "fr.brinmoor.launcher" / "logs" / "VovivereVU.log");
+    return read_file(home.path() / "data" / kIdentifier / "logs" / "VovivereVU.log");
   }
   fs::path program() const { return folder.path() / "voviverevu"; }
   fs::path package() const { return folder.path() / "update-package"; }

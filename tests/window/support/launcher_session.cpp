@@ -57,7 +57,7 @@ LauncherSession::~LauncherSession() {
 }
 
 std::filesystem::path LauncherSession::log_file() const {
-  return home_.path() / "data" / "fr.brinmoor.launcher" / "logs" / "VovivereVU.log";
+  return home_.path() / "data" / kIdentifier / "logs" / "VovivereVU.log";
 }
 
 std::expected<InvokeOutcome, std::string> LauncherSession::invoke(const std::string& command,

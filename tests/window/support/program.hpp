@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib/startup/identity.hpp"
 #include "support/samples.hpp"
 
 namespace vv::test {

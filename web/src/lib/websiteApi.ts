@@ -27,7 +27,7 @@ export interface Authenticated {
 export type AuthenticateAnswer =
   | { status: "accepted"; account: Authenticated }
   | { status: "malformed" }
-  | { status: "refused"; reason?: string };
+  | { status: "refused"; httpStatus: number; reason?: string };
 
 /** A non-empty text within its limit: a longer name or token makes the answer malformed. */
 const isText = (value: unknown, kind: TextKind): value is string => isTextWithin(value, kind) && value !== "";
@@ -36,7 +36,8 @@ export async function authenticate(email: string, password: string): Promise<Aut
   const { data, request } = await requestJson<Record<string, unknown>>(AUTHENTICATE_URL, "POST", { email, password });
   if (request.status !== 200) {
     const reason = data && typeof data === "object" ? data.reason : undefined;
-    return { status: "refused", reason: typeof reason === "string" ? reason : undefined };
+    // The reason goes to the log: a longer text is none.
+    return { status: "refused", httpStatus: request.status, reason: isTextWithin(reason, "title") ? reason : undefined };
   }
   if (!data || typeof data !== "object" || !isText(data.access_token, "token") || !isText(data.username, "userName")) return { status: "malformed" };
   return { status: "accepted", account: { access_token: data.access_token, username: data.username } };

@@ -262,17 +262,27 @@ describe("login", () => {
     ]);
   });
 
+  // What the player is told and what the log records: nothing is logged for refused credentials.
+  const STALLED = `error sending request for url (${AUTHENTICATE_URL}): operation timed out, no progress for 30000 ms`;
+  const MALFORMED = "Sign-in failed: the website's answer holds no usable token and user name";
   it.each([
-    ["a wrong password", { email: A.email, password: "nope" }, undefined, [AUTH_TEXTS.invalidCredentials]],
-    ["empty fields", { email: "", password: "" }, undefined, [AUTH_TEXTS.invalidCredentials]],
-    ["a 500 whose body is not JSON", { email: "broken", password: "x" }, undefined, [AUTH_TEXTS.authenticationError]],
-    ["another reason", { email: A.email, password: "pa" }, { status: 403, body: { reason: "banned" } }, [AUTH_TEXTS.authenticationError]],
-    ["a 200 without a JSON body", { email: A.email, password: "pa" }, { status: 200, body: "" }, []],
-    ["a 200 without a user name", { email: A.email, password: "pa" }, { status: 200, body: { access_token: "t" } }, []],
-    ["a 200 with a 10 MB user name", { email: A.email, password: "pa" }, { status: 200, body: { access_token: "t", username: HUGE_NAME } }, []],
-    ["a 200 with a 10 MB token", { email: A.email, password: "pa" }, { status: 200, body: { access_token: HUGE_NAME, username: "Alice" } }, []],
-    ["a request that cannot be sent", { email: A.email, password: "pa" }, { error: "connection refused" }, []],
-  ])("fails on %s", async (_, form, route, notices) => {
+    ["a wrong password", { email: A.email, password: "nope" }, undefined, [AUTH_TEXTS.invalidCredentials], []],
+    ["empty fields", { email: "", password: "" }, undefined, [AUTH_TEXTS.invalidCredentials], []],
+    ["a 500 whose body is not JSON", { email: "broken", password: "x" }, undefined, [AUTH_TEXTS.authenticationError],
+      ["Sign-in refused by the website: status 500, reason none given"]],
+    ["another reason", { email: A.email, password: "pa" }, { status: 403, body: { reason: "banned" } }, [AUTH_TEXTS.authenticationError],
+      ["Sign-in refused by the website: status 403, reason banned"]],
+    ["a 200 without a JSON body", { email: A.email, password: "pa" }, { status: 200, body: "" }, [AUTH_TEXTS.authenticationError], [MALFORMED]],
+    ["a 200 without a user name", { email: A.email, password: "pa" }, { status: 200, body: { access_token: "t" } }, [AUTH_TEXTS.authenticationError], [MALFORMED]],
+    ["a 200 with a 10 MB user name", { email: A.email, password: "pa" }, { status: 200, body: { access_token: "t", username: HUGE_NAME } },
+      [AUTH_TEXTS.authenticationError], [MALFORMED]],
+    ["a 200 with a 10 MB token", { email: A.email, password: "pa" }, { status: 200, body: { access_token: HUGE_NAME, username: "Alice" } },
+      [AUTH_TEXTS.authenticationError], [MALFORMED]],
+    ["a request that cannot be sent", { email: A.email, password: "pa" }, { error: "connection refused" }, [AUTH_TEXTS.websiteUnreachable],
+      ["Sign-in failed: the website could not be reached: connection refused"]],
+    ["a website that never answers", { email: A.email, password: "pa" }, { error: STALLED }, [AUTH_TEXTS.websiteUnreachable],
+      [`Sign-in failed: the website could not be reached: ${STALLED}`]],
+  ])("fails on %s", async (_, form, route, notices, records) => {
     signedIn(B, true);
     await started([B], B);
     if (route) bridge.http[AUTHENTICATE_URL] = route;
@@ -280,6 +290,7 @@ describe("login", () => {
     expect(await auth().login(form)).toBe(false);
 
     expect(notified()).toEqual(notices);
+    expect(logRecords()).toEqual(records);
     expect(names(auth().users)).toEqual(["Bob"]);
     expect(auth().user?.username).toBe("Bob");
     expect(bridge.stored.user).toEqual({ all: [B], current: B });
@@ -293,7 +304,18 @@ describe("login", () => {
     };
     expect(await auth().login({ email: A.email, password: "pa" })).toBe(false);
     expect(notified()).toEqual(["Credential store unavailable: the keyring is locked"]);
+    expect(logRecords()).toEqual(["Could not save the signed-in account Alice: Credential store unavailable: the keyring is locked"]);
     expect(bridge.stored.user).toEqual({ all: [] });
+    expect(auth().user).toBeUndefined();
+  });
+
+  it("fails with a notice and a log record when the account list cannot be saved", async () => {
+    bridge.handlers["store.set"] = () => {
+      throw "Failed to write the settings file: No space left on device";
+    };
+    expect(await auth().login({ email: A.email, password: "pa" })).toBe(false);
+    expect(notified()).toEqual([AUTH_TEXTS.saveFailed]);
+    expect(logRecords()).toEqual(["Could not save the signed-in account Alice: Failed to write the settings file: No space left on device"]);
     expect(auth().user).toBeUndefined();
   });
 

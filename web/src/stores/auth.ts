@@ -25,6 +25,8 @@ export const AUTH_TEXTS = {
   authenticationError: "Authentication error. Please try again or contact support.",
   switchRefused: "This account is expired or banned. Please login with another account.",
   skinRefused: "Error while updating skin. Please try again or contact support.",
+  websiteUnreachable: "Could not reach the website. Please check your connection and try again.",
+  saveFailed: "Could not save the account. Please try again or contact support.",
 } as const;
 
 interface Accounts {
@@ -90,13 +92,16 @@ async function moveStoredTokens(stored: ReadUserData): Promise<ReadUserData> {
   return cleaned;
 }
 
+/** A failure that the player has been shown already. */
+class ShownFailure extends Error {}
+
 /** Files a new token; when the credential store refuses it, the player is shown the store's text. */
 async function keepToken(username: string, token: string): Promise<void> {
   try {
     await credentials.setToken(username, token);
   } catch (failure) {
     notify(errorText(failure));
-    throw failure;
+    throw new ShownFailure(errorText(failure));
   }
 }
 
@@ -176,14 +181,25 @@ export const AuthStore = create<AuthState>((set, get) => {
       let answer: website.AuthenticateAnswer;
       try {
         answer = await website.authenticate(email, password);
-      } catch {
+      } catch (failure) {
+        void log.error(`Sign-in failed: the website could not be reached: ${errorText(failure)}`);
+        notify(AUTH_TEXTS.websiteUnreachable);
         return false;
       }
       if (answer.status === "refused") {
-        notify(answer.reason === "invalid_credentials" ? AUTH_TEXTS.invalidCredentials : AUTH_TEXTS.authenticationError);
+        if (answer.reason === "invalid_credentials") {
+          notify(AUTH_TEXTS.invalidCredentials);
+          return false;
+        }
+        void log.error(`Sign-in refused by the website: status ${answer.httpStatus}, reason ${answer.reason ?? "none given"}`);
+        notify(AUTH_TEXTS.authenticationError);
         return false;
       }
-      if (answer.status === "malformed") return false;
+      if (answer.status === "malformed") {
+        void log.error("Sign-in failed: the website's answer holds no usable token and user name");
+        notify(AUTH_TEXTS.authenticationError);
+        return false;
+      }
 
       const { access_token, username } = answer.account;
       const account: Account = { email, access_token, username };
@@ -199,7 +215,9 @@ export const AuthStore = create<AuthState>((set, get) => {
         set({ users, user: account, expiredEmail: undefined });
         if (persisted) await forgetTokens(before.users, users);
         return true;
-      } catch {
+      } catch (failure) {
+        void log.error(`Could not save the signed-in account ${username}: ${errorText(failure)}`);
+        if (!(failure instanceof ShownFailure)) notify(AUTH_TEXTS.saveFailed);
         return false;
       }
     },

@@ -6,10 +6,15 @@
 #include <chrono>
 #include <memory>
 
+#include "http/curl_setup.hpp"
+#include "http/head_parser.hpp"
+#include "http/stall_watch.hpp"
 #include "http/status_text.hpp"
 
 namespace vv {
 namespace {
+
+using tarnwick::http::same_field_name;
 
 bool is_token(std::string_view text) {
   if (text.empty()) return false;
@@ -21,54 +26,25 @@ bool is_token(std::string_view text) {
   return true;
 }
 
-bool same_text(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
-std::string trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
-    text.remove_suffix(1);
-  return std::string(text);
-}
-
-using Clock = std::chrono::steady_clock;
-
 struct Received {
+  explicit Received(std::chrono::milliseconds stall_limit) : watch(stall_limit) {}
+
   long status = 0;
-  std::string reason;
-  HeaderList headers;
+  // A new head (after 100 Continue or a proxy's answer) replaces the one before.
+  tarnwick::http::HeadParser head;
   std::string body;
   const std::atomic<bool>* cancelled = nullptr;
   bool body_too_large = false;
 
-  // The stall watch: the time of the last byte that moved either way.
-  std::chrono::milliseconds stall_limit{};
-  Clock::time_point last_progress;
-  curl_off_t received_bytes = 0;
-  curl_off_t sent_bytes = 0;
+  // Bytes moving either way, or a header line, count as progress.
+  tarnwick::http::StallWatch watch;
   bool stalled = false;
 };
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
   auto& received = *static_cast<Received*>(user);
-  received.last_progress = Clock::now();
-  const std::string_view line(data, size * count);
-  if (line.starts_with("HTTP/")) {
-    // A new head (after 100 Continue or a proxy's answer) replaces the one before.
-    received.headers.clear();
-    received.reason.clear();
-    const auto first = line.find(' ');
-    const auto second = first == std::string_view::npos ? first : line.find(' ', first + 1);
-    if (second != std::string_view::npos) received.reason = trimmed(line.substr(second + 1));
-    return size * count;
-  }
-  const auto colon = line.find(':');
-  if (colon != std::string_view::npos && colon > 0)
-    received.headers.emplace_back(std::string(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+  received.watch.moved();
+  received.head.feed(std::string_view(data, size * count));
   return size * count;
 }
 
@@ -86,12 +62,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 int on_progress(void* user, curl_off_t, curl_off_t received_bytes, curl_off_t, curl_off_t sent_bytes) {
   auto& received = *static_cast<Received*>(user);
   if (received.cancelled->load()) return 1;
-  const auto now = Clock::now();
-  if (received_bytes != received.received_bytes || sent_bytes != received.sent_bytes) {
-    received.received_bytes = received_bytes;
-    received.sent_bytes = sent_bytes;
-    received.last_progress = now;
-  } else if (now - received.last_progress >= received.stall_limit) {
+  if (received.watch.stalled(static_cast<std::uint64_t>(received_bytes), static_cast<std::uint64_t>(sent_bytes))) {
     received.stalled = true;
     return 1;
   }
@@ -104,23 +75,19 @@ struct EasyDeleter {
 struct ListDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
-struct UrlDeleter {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
 
 // One request and its answer, without following redirects.
 std::expected<Received, std::string> exchange(const FetchRequest& request, const std::string& url,
                                               const FetchOptions& options, const std::atomic<bool>& cancelled) {
+  tarnwick::http::init_curl();
   std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
   if (!easy) return std::unexpected(std::string("the HTTP client could not be created"));
   CURL* handle = easy.get();
-  Received received;
+  Received received(options.stall_limit);
   received.cancelled = &cancelled;
-  received.stall_limit = options.stall_limit;
+  tarnwick::http::set_up_transfer(handle, {options.stall_limit, options.proxy, {}});
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, on_header);
@@ -130,8 +97,6 @@ std::expected<Received, std::string> exchange(const FetchRequest& request, const
   curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, on_progress);
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &received);
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.stall_limit.count()));
-  if (options.proxy) curl_easy_setopt(handle, CURLOPT_PROXY, options.proxy->c_str());
 
   if (request.method == "GET" && !request.body) {
     curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
@@ -148,8 +113,8 @@ std::expected<Received, std::string> exchange(const FetchRequest& request, const
   curl_slist* list = nullptr;
   bool has_agent = false, has_type = false;
   for (const auto& [name, value] : request.headers) {
-    has_agent = has_agent || same_text(name, "user-agent");
-    has_type = has_type || same_text(name, "content-type");
+    has_agent = has_agent || same_field_name(name, "user-agent");
+    has_type = has_type || same_field_name(name, "content-type");
     const std::string line = value.empty() ? name + ";" : name + ": " + value;
     list = curl_slist_append(list, line.c_str());
   }
@@ -163,37 +128,18 @@ std::expected<Received, std::string> exchange(const FetchRequest& request, const
   std::unique_ptr<curl_slist, ListDeleter> headers(list);
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
 
-  received.last_progress = Clock::now();
+  received.watch.moved();
   const CURLcode code = curl_easy_perform(handle);
   if (cancelled.load()) return std::unexpected(std::string("Request cancelled"));
   if (received.stalled)
-    return std::unexpected("error sending request for url (" + url + "): operation timed out, no progress for " +
-                           std::to_string(options.stall_limit.count()) + " ms");
+    return std::unexpected("error sending request for url (" + url + "): operation timed out, " +
+                           received.watch.text());
   if (received.body_too_large)
     return std::unexpected("error reading the answer of url (" + url + "): its body is larger than " +
                            std::to_string(kMaxFetchBodyBytes) + " bytes");
   if (code != CURLE_OK) return std::unexpected("error sending request for url (" + url + "): " + curl_easy_strerror(code));
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &received.status);
   return received;
-}
-
-std::optional<std::string> header_value(const HeaderList& headers, std::string_view name) {
-  for (const auto& [key, value] : headers)
-    if (same_text(key, name)) return value;
-  return std::nullopt;
-}
-
-// `location` read against `base`, as an absolute address.
-std::optional<std::string> resolve_location(const std::string& base, const std::string& location) {
-  std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
-  if (!url || curl_url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) return std::nullopt;
-  if (curl_url_set(url.get(), CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
-    return std::nullopt;
-  char* text = nullptr;
-  if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) return std::nullopt;
-  std::string out(text);
-  curl_free(text);
-  return out;
 }
 
 bool same_origin(const Address& a, const Address& b) {
@@ -226,30 +172,30 @@ std::expected<FetchResponse, std::string> perform_fetch(const FetchRequest& orig
     auto received = exchange(request, address->normalized, options, cancelled);
     if (!received) return std::unexpected(received.error());
     const long status = received->status;
-    const auto location = header_value(received->headers, "location");
+    const auto location = tarnwick::http::header_value(received->head.headers(), "location");
     const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
     if (!redirect || !location) {
       FetchResponse response;
       response.status = status;
       const auto phrase = tarnwick::http::reason_phrase(status);
-      response.status_text = phrase ? std::string(*phrase) : received->reason;
+      response.status_text = phrase ? std::string(*phrase) : received->head.reason();
       response.url = address->normalized;
-      response.headers = std::move(received->headers);
+      response.headers = received->head.take_headers();
       response.body = std::move(received->body);
       return response;
     }
     if (redirects >= options.max_redirects) return std::unexpected("too many redirects for url (" + request.url + ")");
-    const auto next = resolve_location(address->normalized, *location);
+    const auto next = tarnwick::http::resolve_location(address->normalized, *location);
     if (!next) return std::unexpected("invalid redirect location: " + *location);
     if (status == 303 ? request.method != "HEAD" : (status <= 302 && request.method == "POST")) {
       request.method = "GET";
       request.body.reset();
       std::erase_if(request.headers, [](const auto& header) {
-        return same_text(header.first, "content-type") || same_text(header.first, "content-length");
+        return same_field_name(header.first, "content-type") || same_field_name(header.first, "content-length");
       });
     }
     if (const auto next_address = parse_address(*next); !next_address || !same_origin(*address, *next_address))
-      std::erase_if(request.headers, [](const auto& header) { return same_text(header.first, "authorization"); });
+      std::erase_if(request.headers, [](const auto& header) { return same_field_name(header.first, "authorization"); });
     url = *next;
   }
 }

@@ -9,15 +9,16 @@
 #include <utility>
 #include <vector>
 
+#include "http/head_parser.hpp"
+#include "http/stall_watch.hpp"
 #include "lib/permissions/address_scope.hpp"
-#include "lib/startup/request_stall.hpp"
 
 namespace vv {
 
 // The largest answer body a fetch keeps in memory.
 inline constexpr std::size_t kMaxFetchBodyBytes = 32 * 1024 * 1024;
 
-using HeaderList = std::vector<std::pair<std::string, std::string>>;
+using HeaderList = tarnwick::http::HeaderList;
 
 struct FetchRequest {
   std::string method = "GET";
@@ -41,7 +42,7 @@ struct FetchOptions {
   std::string user_agent;
   int max_redirects = 20;
   // A request that makes no progress (connecting, sending, or receiving) for this long fails.
-  std::chrono::milliseconds stall_limit = kRequestStallLimit;
+  std::chrono::milliseconds stall_limit = tarnwick::http::kRequestStallLimit;
 };
 
 // The refusal of an address outside the scope.

@@ -1,7 +1,9 @@
 #include "lib/shell/gtk/gtk_window.hpp"
 
+#include <algorithm>
 #include <future>
 #include <memory>
+#include <optional>
 
 #include "lib/shell/gtk/main_loop.hpp"
 #include "lib/shell/gtk/signal.hpp"
@@ -14,17 +16,41 @@ bool has_state(GtkWidget* window, GdkWindowState flag) {
   return native && (gdk_window_get_state(native) & flag);
 }
 
+// The work area, in logical pixels, of the monitor a new window opens on: the primary monitor,
+// else the first; nullopt without one.
+std::optional<GdkRectangle> opening_work_area(GtkWidget* window) {
+  GdkDisplay* display = gtk_widget_get_display(window);
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return std::nullopt;
+  GdkRectangle work{};
+  gdk_monitor_get_workarea(monitor, &work);
+  return work;
+}
+
 }  // namespace
 
 NativeWindow::NativeWindow(const WindowConfig& config, const IconImage& icon, WebKitWebView* view)
-    : label_(config.label), view_(view) {
+    : label_(config.label),
+      view_(view),
+      page_width_(config.min_width),
+      page_height_(config.min_height) {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   ::GtkWindow* const native = GTK_WINDOW(window_);
   gtk_window_set_title(native, config.title.c_str());
-  gtk_window_set_default_size(native, config.width, config.height);
+  // Neither the size nor the minimum size exceeds the work area (a small or high-density screen);
+  // the page is then zoomed out to fit (fit_page).
+  int width = config.width, height = config.height;
   GdkGeometry limits{};
   limits.min_width = config.min_width;
   limits.min_height = config.min_height;
+  if (const auto work = opening_work_area(window_)) {
+    width = std::min(width, work->width);
+    height = std::min(height, work->height);
+    limits.min_width = std::min(limits.min_width, work->width);
+    limits.min_height = std::min(limits.min_height, work->height);
+  }
+  gtk_window_set_default_size(native, width, height);
   gtk_window_set_geometry_hints(native, nullptr, &limits, GDK_HINT_MIN_SIZE);
   gtk_window_set_resizable(native, config.resizable);
   gtk_window_set_decorated(native, config.decorations);
@@ -60,11 +86,24 @@ NativeWindow::NativeWindow(const WindowConfig& config, const IconImage& icon, We
                    return FALSE;
                  }),
                  this);
+  connect_signal(view_, "size-allocate",
+                 signal_handler([](GtkWidget*, GdkRectangle* area, gpointer self) {
+                   static_cast<NativeWindow*>(self)->fit_page(area->width, area->height);
+                 }),
+                 this);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
 }
 
 NativeWindow::~NativeWindow() = default;
+
+void NativeWindow::fit_page(int width, int height) {
+  if (!view_) return;
+  double zoom = 1.0;
+  if (page_width_ > 0 && width < page_width_) zoom = std::min(zoom, double(width) / page_width_);
+  if (page_height_ > 0 && height < page_height_) zoom = std::min(zoom, double(height) / page_height_);
+  if (zoom != webkit_web_view_get_zoom_level(view_)) webkit_web_view_set_zoom_level(view_, zoom);
+}
 
 void NativeWindow::forget_widgets() {
   window_ = nullptr;

@@ -41,10 +41,14 @@ class NativeWindow final : public Window {
  private:
   void on_main(std::function<void(GtkWidget*)> action);
   State read_state() const;
+  // A view narrower or lower than the page's own size (the configured minimum) shows the page
+  // zoomed out, so that all of it stays visible.
+  void fit_page(int width, int height);
 
   std::string label_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  int page_width_ = 0, page_height_ = 0;
   // The pointer button held down in the view, for a drag started by the page.
   struct Press {
     guint button = 0;

@@ -10,7 +10,7 @@ import { createAppRouter } from "../../router";
 import { AUTH_TEXTS, AuthStore, resetAuthStore } from "../../stores/auth";
 import { NotificationStore } from "../../stores/notification";
 import { resetStorage, STORAGE_TEXTS } from "../../stores/storage";
-import { VERIFY_URL } from "../../lib/websiteApi";
+import { AUTHENTICATE_URL, VERIFY_URL } from "../../lib/websiteApi";
 
 // Only the steps of the start-up that concern accounts.
 const startup = vi.hoisted(() => ({ done: Promise.resolve() }));
@@ -82,11 +82,15 @@ describe("sign-in page", () => {
     expect(site.credentials.get("Alice")).toMatch(/^token-Alice-/);
   });
 
+  // The back end gives up on a website that takes the request and never answers (its stall limit).
+  const neverAnswers = () => ({ error: `error sending request for url (${AUTHENTICATE_URL}): operation timed out, no progress for 30000 ms` });
   it.each([
-    ["a wrong password", A.email, "wrong", AUTH_TEXTS.invalidCredentials],
-    ["a website failure", "broken", "x", AUTH_TEXTS.authenticationError],
-  ])("%s keeps the fields and shows the website's answer", async (_, email, password, notice) => {
+    ["a wrong password", A.email, "wrong", AUTH_TEXTS.invalidCredentials, undefined],
+    ["a website failure", "broken", "x", AUTH_TEXTS.authenticationError, undefined],
+    ["a website that never answers", A.email, "pa", AUTH_TEXTS.websiteUnreachable, neverAnswers],
+  ])("%s keeps the fields and shows the website's answer", async (_, email, password, notice, route) => {
     await startPage();
+    if (route) bridge.http[AUTHENTICATE_URL] = route;
     await signIn(email, password);
 
     await waitFor(() => expect(notified()).toEqual([notice]));
