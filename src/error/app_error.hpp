@@ -1,6 +1,7 @@
 #pragma once
 
 #include <expected>
+#include <filesystem>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -28,7 +29,10 @@ class AppError {
   AppError(tarnwick::IoError error) : payload_(std::move(error)) {}
   AppError(tarnwick::StripPrefixError error) : payload_(error) {}
 
-  static AppError io(std::error_code code) { return AppError(tarnwick::IoError{code, {}}); }
+  // A system error about `path` (named in the debug form only).
+  static AppError io(std::error_code code, std::filesystem::path path) {
+    return AppError(tarnwick::IoError{code, std::move(path)});
+  }
   static AppError general(std::string message) { return AppError(General{std::move(message)}); }
 
   Kind kind() const { return static_cast<Kind>(payload_.index()); }

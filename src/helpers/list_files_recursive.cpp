@@ -22,7 +22,7 @@ AppResult<> walk(const fs::path& folder, std::vector<fs::path>& files) {
       files.push_back(path);
     }
   }
-  if (error) return fail(AppError::io(error));
+  if (error) return fail(AppError::io(error, folder));
   return {};
 }
 

@@ -13,7 +13,7 @@ AppResult<> apply_optional_mods(const std::filesystem::path& profile_dir,
   if (!tarnwick::is_present(mods_dir)) {
     std::error_code error;
     std::filesystem::create_directories(mods_dir, error);
-    if (error) return fail(AppError::io(error));
+    if (error) return fail(AppError::io(error, mods_dir));
   }
   for (const OptionalMod& mod : mods) {
     // A colon would name a drive ("C:x") where the game also runs.
@@ -25,7 +25,7 @@ AppResult<> apply_optional_mods(const std::filesystem::path& profile_dir,
     if (!tarnwick::is_present(from)) continue;
     std::error_code error;
     std::filesystem::rename(from, to, error);
-    if (error) return fail(AppError::io(error));
+    if (error) return fail(AppError::io(error, from));
   }
   return {};
 }

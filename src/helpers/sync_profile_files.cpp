@@ -154,7 +154,7 @@ AppResult<> remove_unkept(const fs::path& profile_dir, const std::vector<fs::pat
     if (rules.keeps(text)) continue;
     std::error_code error;
     fs::remove(file, error);
-    if (error) return fail(AppError::io(error));
+    if (error) return fail(AppError::io(error, file));
   }
   return {};
 }
@@ -175,7 +175,7 @@ AppResult<> sync_profile_files(const fs::path& profile_dir, std::string_view pro
   if (!tarnwick::is_present(profile_dir)) {
     std::error_code error;
     fs::create_directories(profile_dir, error);
-    if (error) return fail(AppError::io(error));
+    if (error) return fail(AppError::io(error, profile_dir));
   }
 
   auto local_files = list_files_recursive(profile_dir);

@@ -39,12 +39,12 @@ TEST(AppError, DisplayAndDebugTexts) {
       {"engine io error without a path",
        tarnwick::TarnwickError::io(std::make_error_code(std::errc::no_such_file_or_directory)),
        "No such file or directory", R"(Launcher(IO(Os { code: 2, message: "No such file or directory" })))"},
-      {"os error", AppError::io(std::error_code(ENOENT, std::system_category())),
+      {"os error", AppError::io(std::error_code(ENOENT, std::system_category()), "/data/a"),
        "No such file or directory (os error 2)",
-       R"(IO(Os { code: 2, message: "No such file or directory" }))"},
+       R"(IO(Os { code: 2, message: "No such file or directory", path: "/data/a" }))"},
       {"os error, generic category",
-       AppError::io(std::make_error_code(std::errc::permission_denied)),
-       "Permission denied (os error 13)", R"(IO(Os { code: 13, message: "Permission denied" }))"},
+       AppError::io(std::make_error_code(std::errc::permission_denied), "b"),
+       "Permission denied (os error 13)", R"(IO(Os { code: 13, message: "Permission denied", path: "b" }))"},
       {"io error with its own text", tarnwick::IoError::invalid_utf8("a.txt"),
        "stream did not contain valid UTF-8",
        R"(IO(Custom { code: 84, message: "stream did not contain valid UTF-8", path: "a.txt" }))"},
@@ -63,7 +63,7 @@ TEST(AppError, DisplayAndDebugTexts) {
 TEST(AppError, KindFollowsTheWrappedError) {
   EXPECT_EQ(AppError(tarnwick::TarnwickError::not_found("x")).kind(), AppError::Kind::Launcher);
   EXPECT_EQ(AppError(FrameworkError{"x"}).kind(), AppError::Kind::Framework);
-  EXPECT_EQ(AppError::io(std::error_code(EIO, std::system_category())).kind(), AppError::Kind::IO);
+  EXPECT_EQ(AppError::io(std::error_code(EIO, std::system_category()), "a").kind(), AppError::Kind::IO);
   EXPECT_EQ(AppError(tarnwick::StripPrefixError{}).kind(), AppError::Kind::StripPrefix);
   EXPECT_EQ(AppError::general("x").kind(), AppError::Kind::General);
 }
@@ -91,7 +91,7 @@ TEST(PageRejection, EngineErrorReachesThePageUnchanged) {
 
 TEST(PageRejection, TextThatIsNotUtf8IsRepairedSoTheAnswerCanBeWritten) {
   testing::RecordingLog::get().clear();
-  const Json answer = page_rejection(AppError::io(std::error_code(ENOENT, std::system_category())));
+  const Json answer = page_rejection(AppError::io(std::error_code(ENOENT, std::system_category()), "a"));
   EXPECT_EQ(answer.dump(), "\"No such file or directory (os error 2)\"");
 
   const Json repaired = page_rejection(AppError::general("bad \xff name \xc3"));
