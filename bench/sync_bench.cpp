@@ -8,7 +8,10 @@
 //       profile's files in the same rounds beside the difference.
 //
 //   sync_bench [--mods=240] [--mod-kib=4096] [--configs=400] [--config-max-bytes=4096]
-//              [--rounds=5] [--launch=1]
+//              [--rounds=5] [--launch=1] [--small-files=N]
+//
+// --small-files=N stands for a profile of N small files and no mods (--mods=0 --configs=N):
+// --small-files=100000 is the profile of many small configuration files.
 
 #include <algorithm>
 #include <atomic>
@@ -47,6 +50,7 @@ struct Settings {
   long config_max_bytes = 4096;
   long rounds = 5;
   long launch = 1;
+  long small_files = 0;
 };
 
 bool parse(int argc, char** argv, Settings& settings) {
@@ -56,10 +60,15 @@ bool parse(int argc, char** argv, Settings& settings) {
                                              {"--configs=", &settings.configs},
                                              {"--config-max-bytes=", &settings.config_max_bytes},
                                              {"--rounds=", &settings.rounds},
-                                             {"--launch=", &settings.launch}})) {
+                                             {"--launch=", &settings.launch},
+                                             {"--small-files=", &settings.small_files}})) {
       std::fprintf(stderr, "unknown argument %s\n", argv[i]);
       return false;
     }
+  }
+  if (settings.small_files > 0) {
+    settings.mods = 0;
+    settings.configs = settings.small_files;
   }
   return settings.mods >= 0 && settings.mod_kib > 0 && settings.configs >= 0 &&
          settings.config_max_bytes > 0 && settings.rounds > 0 &&
@@ -91,8 +100,10 @@ Files generate_profile(const Settings& settings) {
         content(static_cast<std::size_t>(settings.mod_kib) * 1024);
   }
   std::uniform_int_distribution<long> config_size(1, settings.config_max_bytes);
+  // About a hundred files a folder, in twenty folders at least.
+  const long folders = std::max(20L, settings.configs / 100);
   for (long n = 0; n < settings.configs; ++n) {
-    files["config/generated/part-" + std::to_string(n % 20) + "/options-" + std::to_string(n) +
+    files["config/generated/part-" + std::to_string(n % folders) + "/options-" + std::to_string(n) +
           ".toml"] = content(static_cast<std::size_t>(config_size(random)));
   }
   return files;
@@ -225,7 +236,7 @@ int main(int argc, char** argv) {
   if (!parse(argc, argv, settings)) {
     std::fprintf(stderr,
                  "usage: sync_bench [--mods=N] [--mod-kib=K] [--configs=N] [--config-max-bytes=B]\n"
-                 "                  [--rounds=R] [--launch=0|1]\n");
+                 "                  [--rounds=R] [--launch=0|1] [--small-files=N]\n");
     return 2;
   }
   std::printf("load average     %s (at the start)\n", load_average().c_str());

@@ -2,10 +2,10 @@
 
 #include "commands/game_setup.hpp"
 #include "commands/progress_forwarder.hpp"
+#include "commands/request_checks.hpp"
 #include "commands/supervision.hpp"
 #include "helpers/optional_mods.hpp"
 #include "helpers/sync_profile_files.hpp"
-#include "lib/launch_request/heap_size.hpp"
 #include "lib/startup/log.hpp"
 #include "lib/startup/tasks.hpp"
 #include "minecraft/install.hpp"
@@ -23,12 +23,7 @@ void record(const std::string& message) { log::info(log::kCommands, message); }
 // The checks that come before anything is installed; the claim keeps other launches out until
 // this one ends.
 AppResult<GameSlot::LaunchClaim> admit(const Config& cfg, GameSlot& slot) {
-  if (commands::version_pieces(cfg.minecraft.version).size() < 2) {
-    return fail(AppError::general("Invalid minecraft version format"));
-  }
-  if (!commands::is_plain_folder_name(cfg.profile)) return fail(AppError::general("Invalid profile name"));
-  // The engine's configuration multiplies `memory` by 512; a count that would wrap is refused.
-  if (auto heap = heap_megabytes(cfg.memory); !heap) return fail(std::move(heap.error()));
+  if (auto checked = commands::check_request(cfg); !checked) return fail(std::move(checked.error()));
   auto claim = slot.claim_launch();
   if (!claim) return fail(AppError::general("A launch is already in progress."));
   // Checked before anything is installed: the game uses the profile folder that the
@@ -73,14 +68,11 @@ AppResult<> launch(App& app, std::shared_ptr<Window> window, Config cfg,
   // `resources` folder, which the launcher server does not list.
   std::vector<std::string> exclude = std::move(cfg.minecraft.exclude);
   exclude.emplace_back("resources/");
-  if (auto synced = sync_profile_files(profile_dir, cfg.profile, std::move(exclude),
-                                       cfg.optional_mods, emitter, client, environment.launcher_url,
-                                       downloads);
-      !synced) {
-    return fail(std::move(synced.error()));
-  }
+  auto synced = sync_profile_files(profile_dir, cfg.profile, std::move(exclude), cfg.optional_mods,
+                                   emitter, client, environment.launcher_url, {.download = downloads});
+  if (!synced) return fail(std::move(synced.error()));
   if (closing()) return fail(AppError::general(kClosing));
-  if (auto switched = apply_optional_mods(profile_dir, cfg.optional_mods); !switched) {
+  if (auto switched = apply_optional_mods(profile_dir, cfg.optional_mods, *synced); !switched) {
     return fail(std::move(switched.error()));
   }
 

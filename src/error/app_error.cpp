@@ -5,19 +5,24 @@
 namespace vv {
 namespace {
 
-// An error of the system ends in its code, "No such file or directory (os error 2)"; an error
-// with a text of its own shows that text alone.
-std::string io_display(const tarnwick::IoError& error) {
-  if (!error.message.empty()) return error.message;
-  return error.code.message() + " (os error " + std::to_string(error.code.value()) + ")";
+// `text` and, beside it, the file or folder an I/O error concerns:
+// "No space left on device (/data/assets/objects/ab/ab12...)".
+std::string beside_path(std::string text, const std::filesystem::path& path) {
+  if (!path.empty()) text += " (" + path.string() + ")";
+  return text;
 }
 
-// An I/O error of the engine shows its own text and, beside it, the file or folder it concerns:
-// "No space left on device (/data/assets/objects/ab/ab12...)".
+// An error of the system ends in its code, "Permission denied (os error 13)"; an error with a
+// text of its own shows that text; either is followed by the path.
+std::string io_display(const tarnwick::IoError& error) {
+  if (!error.message.empty()) return beside_path(error.message, error.path);
+  return beside_path(error.code.message() + " (os error " + std::to_string(error.code.value()) + ")",
+                     error.path);
+}
+
 std::string launcher_display(const tarnwick::TarnwickError& error) {
-  std::string text = error.display();
-  if (const auto* io = error.io_error(); io && !io->path.empty()) text += " (" + io->path.string() + ")";
-  return text;
+  const auto* io = error.io_error();
+  return io ? beside_path(error.display(), io->path) : error.display();
 }
 
 }  // namespace

@@ -29,15 +29,15 @@ class AppError {
   AppError(tarnwick::IoError error) : payload_(std::move(error)) {}
   AppError(tarnwick::StripPrefixError error) : payload_(error) {}
 
-  // A system error about `path` (named in the debug form only).
+  // A failed operation of the system on the file or folder at `path`.
   static AppError io(std::error_code code, std::filesystem::path path) {
     return AppError(tarnwick::IoError{code, std::move(path)});
   }
   static AppError general(std::string message) { return AppError(General{std::move(message)}); }
 
   Kind kind() const { return static_cast<Kind>(payload_.index()); }
-  // The text the page shows: the wrapped error's own text, or the message; for an I/O error of
-  // the engine, followed by the path it concerns in parentheses.
+  // The text the page shows: the wrapped error's own text, or the message; for an I/O error,
+  // the back end's or the engine's, followed by the path it concerns in parentheses.
   std::string display() const;
   // The variant's name with the held value's debug form, e.g. General("Invalid path").
   std::string debug() const;

@@ -6,10 +6,10 @@
 namespace vv {
 
 // Addresses of the launcher server below its base (`launcher_url` of the settings, ".../www").
-// The profile id and the listed path are percent-encoded where they stand: "/" between the
-// path's components stays, an existing "%XX" escape stays, and every byte that would change
-// which resource is asked for (space, "?", "#", any other "%", control and non-ASCII bytes) is
-// encoded; ordinary names and versions are unchanged.
+// The profile id and the listed path are percent-encoded byte by byte: every byte but the
+// unreserved ones (letters, digits, "-", ".", "_", "~") is written as "%XX", "%" included, so
+// that two different names never ask for the same resource; only the "/" between the path's
+// components stays.
 
 // The file listing of a profile: <base>/BrinmoorLauncherV2/files/?directory=<profile>
 std::string profile_listing_url(std::string_view base, std::string_view profile);

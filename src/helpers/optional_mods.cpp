@@ -8,7 +8,7 @@
 namespace vv {
 
 AppResult<> apply_optional_mods(const std::filesystem::path& profile_dir,
-                                const std::vector<OptionalMod>& mods) {
+                                const std::vector<OptionalMod>& mods, const ListedCopies& listed) {
   const std::filesystem::path mods_dir = profile_dir / "mods";
   if (!tarnwick::is_present(mods_dir)) {
     std::error_code error;
@@ -24,7 +24,12 @@ AppResult<> apply_optional_mods(const std::filesystem::path& profile_dir,
     const auto& [from, to] = mod.enabled ? std::pair(ignored, plain) : std::pair(plain, ignored);
     if (!tarnwick::is_present(from)) continue;
     std::error_code error;
-    std::filesystem::rename(from, to, error);
+    // The synchronisation has just checked the wanted file: an older copy never goes over it.
+    if (listed.holds(to) && tarnwick::is_present(to)) {
+      std::filesystem::remove(from, error);
+    } else {
+      std::filesystem::rename(from, to, error);
+    }
     if (error) return fail(AppError::io(error, from));
   }
   return {};

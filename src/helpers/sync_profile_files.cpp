@@ -1,16 +1,20 @@
 #include "helpers/sync_profile_files.hpp"
 
 #include <algorithm>
+#include <future>
 #include <optional>
+#include <unordered_set>
 
+#include "helpers/keep_rules.hpp"
 #include "helpers/launcher_urls.hpp"
 #include "helpers/list_files_recursive.hpp"
 #include "helpers/plain_name.hpp"
 #include "helpers/present_files.hpp"
 #include "helpers/remote_file.hpp"
-#include "http/fetch.hpp"
+#include "lib/startup/log.hpp"
 #include "util/file_presence.hpp"
 #include "util/file_system_flush.hpp"
+#include "util/parallel_pool.hpp"
 #include "util/utf8.hpp"
 
 namespace vv {
@@ -48,71 +52,109 @@ const OptionalMod* first_optional_mod_named(const std::vector<OptionalMod>& mods
   return nullptr;
 }
 
-// One listing entry that stays inside the profile folder, with where it goes.
+// One listing entry that stays inside the profile folder, with where it goes. Paths are kept
+// as text: a profile can list hundreds of thousands of files.
 struct ListedFile {
   const RemoteFile* entry;
-  std::string path;  // as listed, "/" between its components
-  fs::path target;
-  std::optional<fs::path> twin;
-  bool target_present = false;
-  bool twin_present = false;
+  std::string path;    // its components joined by "/"
+  std::string target;  // the profile folder joined with `path`
+  std::optional<std::string> twin;
+  std::size_t target_slot = 0;  // in PresentFiles
+  std::size_t twin_slot = 0;
 };
 
-// Whether the listed file needs fetching: it and its twin are both missing (unless it is a
-// switched-off optional mod), or neither has the listed digest.
-bool needs_download(const ListedFile& file, const PresentFiles& present,
-                    const std::vector<OptionalMod>& optional_mods) {
-  if (file.target_present || file.twin_present) {
-    // An absent twin or a file that cannot be hashed counts as the empty text.
-    static const std::string kNone;
-    const std::string& twin_digest = file.twin_present ? present.digest(*file.twin) : kNone;
-    return present.digest(file.target) != file.entry->hash && twin_digest != file.entry->hash;
+// The listing entry as a listed file, or nothing when it would leave the profile folder.
+// `folder` is the profile folder's text with its closing "/".
+std::optional<ListedFile> listed_file(const std::string& folder, const RemoteFile& entry) {
+  const auto components = contained_components(with_slashes(entry.path));
+  if (!components || entry.name.find('\0') != std::string::npos) return std::nullopt;
+  ListedFile file{&entry, {}, {}, std::nullopt};
+  for (const auto& component : *components) {
+    if (!file.path.empty()) file.path += '/';
+    file.path += component;
   }
-  const OptionalMod* mod = first_optional_mod_named(optional_mods, file.entry->name);
-  return !mod || mod->enabled;
+  file.target = folder + file.path;
+  if (!components->empty() && components->front() == "mods" && is_plain_file_name(entry.name)) {
+    file.twin = folder + "mods/" + entry.name + ".ignored";
+  }
+  return file;
 }
 
-// The listed files that stay inside the profile folder, in listing order, with the presence of
-// their targets and twins noted in `present`.
+// The listed files that stay inside the profile folder, in listing order (read on all cores),
+// their targets and twins kept in `present`.
 std::vector<ListedFile> listed_files(const fs::path& profile_dir,
                                      const std::vector<RemoteFile>& listing,
                                      PresentFiles& present) {
+  std::string folder = profile_dir.native();
+  if (!folder.ends_with('/')) folder += '/';
+  std::vector<std::optional<ListedFile>> read(listing.size());
+  tarnwick::ParallelPool::shared().for_each_index(
+      listing.size(), [&](std::size_t i) { read[i] = listed_file(folder, listing[i]); });
   std::vector<ListedFile> files;
-  for (const RemoteFile& entry : listing) {
-    std::string path = with_slashes(entry.path);
-    const auto components = contained_components(path);
-    if (!components || entry.name.find('\0') != std::string::npos) continue;
-    ListedFile file{&entry, std::move(path), profile_dir, std::nullopt};
-    for (const auto& component : *components) file.target /= component;
-    if (!components->empty() && components->front() == "mods" && is_plain_file_name(entry.name)) {
-      file.twin = profile_dir / "mods" / (entry.name + ".ignored");
-    }
-    file.target_present = present.add(file.target);
-    file.twin_present = file.twin && present.add(*file.twin);
-    files.push_back(std::move(file));
+  files.reserve(listing.size());
+  for (auto& file : read) {
+    if (file) files.push_back(std::move(*file));
+  }
+  for (ListedFile& file : files) {
+    file.target_slot = present.add(file.target);
+    if (file.twin) file.twin_slot = present.add(*file.twin);
   }
   return files;
 }
 
-// The downloads of the listed files that are missing or differ, in listing order. The present
-// files are hashed all at once before any decision.
-std::vector<tarnwick::http::DownloadJob> plan_downloads(
-    const fs::path& profile_dir, std::string_view profile_id,
-    const std::vector<RemoteFile>& listing, const std::vector<OptionalMod>& optional_mods,
-    std::string_view launcher_base) {
+// What the decision phase found for one listed file.
+enum class Found { Target, Twin, Unchecked, Fetch, Skip };
+
+// Whether the listed file holds its content at its target or twin, must be fetched, or is a
+// missing switched-off optional mod. An empty hash is up to date as soon as either exists.
+Found judge(const ListedFile& file, const PresentFiles& present,
+            const std::vector<OptionalMod>& optional_mods) {
+  const std::string& hash = file.entry->hash;
+  const bool twin_present = file.twin && present.present(file.twin_slot);
+  if (present.present(file.target_slot) || twin_present) {
+    if (hash.empty()) return Found::Unchecked;
+    // An absent twin or a file that cannot be hashed counts as the empty text.
+    if (present.digest(file.target_slot) == hash) return Found::Target;
+    if (twin_present && present.digest(file.twin_slot) == hash) return Found::Twin;
+    return Found::Fetch;
+  }
+  const OptionalMod* mod = first_optional_mod_named(optional_mods, file.entry->name);
+  return !mod || mod->enabled ? Found::Fetch : Found::Skip;
+}
+
+// The decisions on the listing: the downloads of the files that are missing or differ, in
+// listing order, the copies under mods that hold listed content, and the listed paths. The
+// present files are hashed all at once before any decision.
+struct Plan {
+  std::vector<tarnwick::http::DownloadJob> jobs;
+  ListedCopies copies;
+  std::unordered_set<std::string> listed;  // paths below the profile folder
+};
+
+Plan plan_downloads(const fs::path& profile_dir, std::string_view profile_id,
+                    const std::vector<RemoteFile>& listing,
+                    const std::vector<OptionalMod>& optional_mods, std::string_view launcher_base) {
   PresentFiles present;
   std::vector<ListedFile> files = listed_files(profile_dir, listing, present);
-  present.hash_all();
-  std::vector<tarnwick::http::DownloadJob> jobs;
+  present.check_all();
+  Plan plan;
+  plan.listed.reserve(files.size());
   for (ListedFile& file : files) {
-    if (!needs_download(file, present, optional_mods)) continue;
-    tarnwick::http::DownloadJob job;
-    job.url = profile_file_url(launcher_base, profile_id, file.path);
-    job.path = std::move(file.target);
-    job.kind = tarnwick::http::DownloadKind::custom();
-    jobs.push_back(std::move(job));
+    const Found found = judge(file, present, optional_mods);
+    if (file.twin && found == Found::Target) plan.copies.add(file.target);
+    if (file.twin && found == Found::Twin) plan.copies.add(*file.twin);
+    if (found == Found::Fetch) {
+      if (file.twin && !file.entry->hash.empty()) plan.copies.add(file.target);
+      tarnwick::http::DownloadJob job;
+      job.url = profile_file_url(launcher_base, profile_id, file.path);
+      job.path = std::move(file.target);
+      job.kind = tarnwick::http::DownloadKind::custom();
+      job.sha1 = file.entry->hash;
+      plan.jobs.push_back(std::move(job));
+    }
+    plan.listed.insert(std::move(file.path));
   }
-  return jobs;
+  return plan;
 }
 
 // `path` without the components of `folder` in front, or nothing when it does not begin with them.
@@ -131,27 +173,49 @@ std::optional<fs::path> relative_to(const fs::path& path, const fs::path& folder
   return rest;
 }
 
-struct KeepRules {
-  std::vector<std::string> listed;
-  std::vector<std::string> exclude;
+// The walked `file` below the profile folder as text; the walk joins names to `folder_text`
+// (the folder with its closing "/"), so the text after it is the answer.
+std::optional<std::string> relative_text(const fs::path& file, const fs::path& profile_dir,
+                                         const std::string& folder_text) {
+  if (file.native().starts_with(folder_text)) return file.native().substr(folder_text.size());
+  auto relative = relative_to(file, profile_dir);
+  if (!relative) return std::nullopt;
+  return relative->string();
+}
 
-  bool keeps(std::string_view relative) const {
-    if (std::find(listed.begin(), listed.end(), relative) != listed.end()) return true;
-    for (const auto& prefix : exclude) {
-      if (relative.starts_with(prefix)) return true;
-    }
-    return relative.starts_with("mods/") && relative.ends_with(".ignored");
-  }
-};
+// What the clean-up does with one walked file.
+enum class Verdict : unsigned char { Keep, Remove, NotUtf8, Outside };
 
+// The clean-up: the verdicts on every walked file are taken on all cores, then the files are
+// removed one after the other in walk order.
 AppResult<> remove_unkept(const fs::path& profile_dir, const std::vector<fs::path>& local_files,
                           const KeepRules& rules) {
-  for (const fs::path& file : local_files) {
-    const auto relative = relative_to(file, profile_dir);
-    if (!relative) return fail(tarnwick::StripPrefixError{});
-    const std::string text = relative->string();
-    if (!tarnwick::is_valid_utf8(text)) return fail(AppError::general("Invalid path"));
-    if (rules.keeps(text)) continue;
+  std::string folder_text = profile_dir.native();
+  if (!folder_text.ends_with('/')) folder_text += '/';
+  std::vector<Verdict> verdicts(local_files.size());
+  tarnwick::ParallelPool::shared().for_each_index(local_files.size(), [&](std::size_t i) {
+    const auto relative = relative_text(local_files[i], profile_dir, folder_text);
+    verdicts[i] = !relative                              ? Verdict::Outside
+                  : !tarnwick::is_valid_utf8(*relative) ? Verdict::NotUtf8
+                  : rules.keeps(*relative)              ? Verdict::Keep
+                                                        : Verdict::Remove;
+  });
+  for (std::size_t i = 0; i < local_files.size(); ++i) {
+    const fs::path& file = local_files[i];
+    switch (verdicts[i]) {
+      case Verdict::Keep:
+        continue;
+      case Verdict::Outside:
+        return fail(tarnwick::StripPrefixError{});
+      case Verdict::NotUtf8:
+        // Never listed, and no prefix can be compared with it: the player's to sort out.
+        log::warn(log::kCommands,
+                  "Left in place a file whose name is not valid UTF-8: " +
+                      tarnwick::utf8_lossy(*relative_text(file, profile_dir, folder_text)));
+        continue;
+      case Verdict::Remove:
+        break;
+    }
     std::error_code error;
     fs::remove(file, error);
     if (error) return fail(AppError::io(error, file));
@@ -161,45 +225,61 @@ AppResult<> remove_unkept(const fs::path& profile_dir, const std::vector<fs::pat
 
 }  // namespace
 
-AppResult<> sync_profile_files(const fs::path& profile_dir, std::string_view profile_id,
-                               std::vector<std::string> exclude,
-                               const std::vector<OptionalMod>& optional_mods,
-                               tarnwick::Emitter emitter,
-                               std::shared_ptr<tarnwick::http::Client> client,
-                               std::string_view launcher_base,
-                               const tarnwick::http::DownloadOptions& download_options) {
-  auto listing = tarnwick::http::fetch_json<std::vector<RemoteFile>>(
-      profile_listing_url(launcher_base, profile_id), client);
+AppResult<ListedCopies> sync_profile_files(const fs::path& profile_dir,
+                                           std::string_view profile_id,
+                                           std::vector<std::string> exclude,
+                                           const std::vector<OptionalMod>& optional_mods,
+                                           tarnwick::Emitter emitter,
+                                           std::shared_ptr<tarnwick::http::Client> client,
+                                           std::string_view launcher_base,
+                                           const SyncOptions& options) {
+  if (!client) client = tarnwick::http::Client::create();
+  // The walk only reads the disk: it runs beside the listing's request and the decisions, and
+  // ends before the first download.
+  const bool existed = tarnwick::is_present(profile_dir);
+  std::future<AppResult<std::vector<fs::path>>> walk;
+  if (existed) walk = std::async(std::launch::async, [&] { return list_files_recursive(profile_dir); });
+
+  auto listing = fetch_profile_listing(profile_listing_url(launcher_base, profile_id), profile_id,
+                                       client, options.listing, options.download.stop);
   if (!listing) return fail(std::move(listing.error()));
 
-  if (!tarnwick::is_present(profile_dir)) {
+  if (!existed) {
     std::error_code error;
     fs::create_directories(profile_dir, error);
     if (error) return fail(AppError::io(error, profile_dir));
+    walk = std::async(std::launch::deferred, [&] { return list_files_recursive(profile_dir); });
   }
 
-  auto local_files = list_files_recursive(profile_dir);
+  Plan plan = plan_downloads(profile_dir, profile_id, *listing, optional_mods, launcher_base);
+  auto local_files = walk.get();
   if (!local_files) return fail(std::move(local_files.error()));
-
-  auto jobs = plan_downloads(profile_dir, profile_id, *listing, optional_mods, launcher_base);
-  const bool fetches = !jobs.empty();
-  if (auto downloaded =
-          tarnwick::http::download_files(std::move(jobs), &emitter, client, download_options);
+  const bool fetches = !plan.jobs.empty();
+  if (auto downloaded = tarnwick::http::download_files(std::move(plan.jobs), &emitter, client,
+                                                       options.download);
       !downloaded) {
     return fail(std::move(downloaded.error()));
   }
 
-  KeepRules rules;
-  for (const RemoteFile& entry : *listing) rules.listed.push_back(with_slashes(entry.path));
-  for (auto& prefix : exclude) rules.exclude.push_back(with_slashes(std::move(prefix)));
-  if (auto removed = remove_unkept(profile_dir, *local_files, rules); !removed) return removed;
+  if (listing->empty()) {
+    // A server whose profile folder is briefly empty must not wipe the player's profile.
+    log::warn(log::kCommands, "The file listing of profile " + std::string(profile_id) +
+                                  " is empty: no file is removed.");
+  } else {
+    for (auto& prefix : exclude) prefix = with_slashes(std::move(prefix));
+    const KeepRules rules(std::move(plan.listed), std::move(exclude));
+    if (auto removed = remove_unkept(profile_dir, *local_files, rules); !removed) {
+      return fail(std::move(removed.error()));
+    }
+  }
   // The fetched files are on the disk before the game starts (a removal that a crash undoes is
   // made again next time).
-  if (!fetches) return {};
-  if (auto flushed = tarnwick::flush_file_systems({profile_dir}); !flushed) {
-    return fail(std::move(flushed.error()));
+  if (fetches) {
+    if (auto flushed = tarnwick::flush_file_systems({profile_dir}); !flushed) {
+      return fail(std::move(flushed.error()));
+    }
   }
-  return {};
+  return std::move(plan.copies);
 }
 
 }  // namespace vv

@@ -39,14 +39,18 @@ TEST(AppError, DisplayAndDebugTexts) {
       {"engine io error without a path",
        tarnwick::TarnwickError::io(std::make_error_code(std::errc::no_such_file_or_directory)),
        "No such file or directory", R"(Launcher(IO(Os { code: 2, message: "No such file or directory" })))"},
-      {"os error", AppError::io(std::error_code(ENOENT, std::system_category()), "/data/a"),
-       "No such file or directory (os error 2)",
-       R"(IO(Os { code: 2, message: "No such file or directory", path: "/data/a" }))"},
+      {"os error beside its path",
+       AppError::io(std::error_code(ENOENT, std::system_category()), "/p/mods/a.jar"),
+       "No such file or directory (os error 2) (/p/mods/a.jar)",
+       R"(IO(Os { code: 2, message: "No such file or directory", path: "/p/mods/a.jar" }))"},
       {"os error, generic category",
-       AppError::io(std::make_error_code(std::errc::permission_denied), "b"),
-       "Permission denied (os error 13)", R"(IO(Os { code: 13, message: "Permission denied", path: "b" }))"},
-      {"io error with its own text", tarnwick::IoError::invalid_utf8("a.txt"),
-       "stream did not contain valid UTF-8",
+       AppError::io(std::make_error_code(std::errc::permission_denied), "/p/config"),
+       "Permission denied (os error 13) (/p/config)",
+       R"(IO(Os { code: 13, message: "Permission denied", path: "/p/config" }))"},
+      {"os error without a path", AppError::io(std::error_code(EIO, std::system_category()), {}),
+       "Input/output error (os error 5)", R"(IO(Os { code: 5, message: "Input/output error" }))"},
+      {"io error with its own text beside its path", tarnwick::IoError::invalid_utf8("a.txt"),
+       "stream did not contain valid UTF-8 (a.txt)",
        R"(IO(Custom { code: 84, message: "stream did not contain valid UTF-8", path: "a.txt" }))"},
       {"strip prefix", tarnwick::StripPrefixError{}, "prefix not found",
        "StripPrefix(StripPrefixError(()))"},
@@ -63,7 +67,7 @@ TEST(AppError, DisplayAndDebugTexts) {
 TEST(AppError, KindFollowsTheWrappedError) {
   EXPECT_EQ(AppError(tarnwick::TarnwickError::not_found("x")).kind(), AppError::Kind::Launcher);
   EXPECT_EQ(AppError(FrameworkError{"x"}).kind(), AppError::Kind::Framework);
-  EXPECT_EQ(AppError::io(std::error_code(EIO, std::system_category()), "a").kind(), AppError::Kind::IO);
+  EXPECT_EQ(AppError::io(std::error_code(EIO, std::system_category()), "x").kind(), AppError::Kind::IO);
   EXPECT_EQ(AppError(tarnwick::StripPrefixError{}).kind(), AppError::Kind::StripPrefix);
   EXPECT_EQ(AppError::general("x").kind(), AppError::Kind::General);
 }
@@ -91,8 +95,9 @@ TEST(PageRejection, EngineErrorReachesThePageUnchanged) {
 
 TEST(PageRejection, TextThatIsNotUtf8IsRepairedSoTheAnswerCanBeWritten) {
   testing::RecordingLog::get().clear();
-  const Json answer = page_rejection(AppError::io(std::error_code(ENOENT, std::system_category()), "a"));
-  EXPECT_EQ(answer.dump(), "\"No such file or directory (os error 2)\"");
+  const Json answer =
+      page_rejection(AppError::io(std::error_code(ENOENT, std::system_category()), "caf\xE9"));
+  EXPECT_EQ(answer.dump(), "\"No such file or directory (os error 2) (caf\xEF\xBF\xBD)\"");
 
   const Json repaired = page_rejection(AppError::general("bad \xff name \xc3"));
   EXPECT_EQ(repaired.get<std::string>(), "bad \xEF\xBF\xBD name \xEF\xBF\xBD");

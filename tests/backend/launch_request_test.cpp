@@ -255,17 +255,17 @@ TEST(LaunchRequest, RejectsArrayFormsAndOtherKinds) {
   }
 }
 
-TEST(HeapMegabytes, MultipliesBy512AndRefusesWhatWouldOverflow) {
+TEST(HeapMegabytes, MultipliesBy512AndRefusesNoHeapAndWhatWouldOverflow) {
   constexpr std::uint64_t kLargest = 18446744073709551615ull / 512;  // 36028797018963967
   const std::vector<std::pair<std::uint64_t, std::uint64_t>> accepted = {
-      {0, 0}, {1, 512}, {4, 2048}, {kLargest, kLargest * 512}};
+      {1, 512}, {4, 2048}, {kLargest, kLargest * 512}};
   for (const auto& [memory, megabytes] : accepted) {
     auto heap = heap_megabytes(memory);
     ASSERT_TRUE(heap) << memory;
     EXPECT_EQ(*heap, megabytes);
   }
   for (const std::uint64_t memory :
-       std::vector<std::uint64_t>{kLargest + 1, 18446744073709551615ull}) {
+       std::vector<std::uint64_t>{0, kLargest + 1, 18446744073709551615ull}) {
     auto heap = heap_megabytes(memory);
     ASSERT_FALSE(heap) << memory;
     EXPECT_EQ(heap.error().debug(), R"(General("Invalid memory size"))");

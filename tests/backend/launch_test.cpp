@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "commands/launch.hpp"
@@ -101,35 +102,80 @@ class LaunchTest : public ::testing::Test {
   std::shared_ptr<testing::RecordingWindow> window = app->recording_window("main");
 };
 
-TEST_F(LaunchTest, RefusesABadVersionOrProfileBeforeAnyRequest) {
+TEST_F(LaunchTest, RefusesBadRequestValuesBeforeAnyRequest) {
   struct Case {
-    const char* key;
-    std::string value;
+    const char* name;
+    std::function<void(Json&)> change;
     const char* text;
   };
+  const auto set = [](const char* key, Json value) {
+    return [key, value](Json& cfg) { cfg[key] = value; };
+  };
+  const auto connect_to = [](std::int64_t port) {
+    return [port](Json& cfg) {
+      cfg["directConnect"] = true;
+      cfg["port"] = port;
+    };
+  };
   const Case cases[] = {
-      {"version", "1", "Invalid minecraft version format"},
-      {"version", "", "Invalid minecraft version format"},
-      {"profile", "..", "Invalid profile name"},
-      {"profile", "a/b", "Invalid profile name"},
-      {"profile", "", "Invalid profile name"},
-      {"profile", "..\\x", "Invalid profile name"},
-      {"profile", "C:x", "Invalid profile name"},
+      {"version 1", [](Json& cfg) { cfg["minecraft"]["version"] = "1"; }, "Invalid minecraft version format"},
+      {"empty version", [](Json& cfg) { cfg["minecraft"]["version"] = ""; }, "Invalid minecraft version format"},
+      {"profile ..", set("profile", ".."), "Invalid profile name"},
+      {"profile a/b", set("profile", "a/b"), "Invalid profile name"},
+      {"empty profile", set("profile", ""), "Invalid profile name"},
+      {"profile ..\\x", set("profile", "..\\x"), "Invalid profile name"},
+      {"profile C:x", set("profile", "C:x"), "Invalid profile name"},
+      {"memory 0", set("memory", 0), "Invalid memory size"},
+      {"port 70000 with a direct connection", connect_to(70000), "Invalid server port"},
+      {"port 0 with a direct connection", connect_to(0), "Invalid server port"},
+      {"port 65536 with a direct connection", connect_to(65536), "Invalid server port"},
+      {"empty game folder", set("gameDir", ""), "Invalid game directory"},
+      {"relative game folder", set("gameDir", "data"), "Invalid game directory"},
+      {"user name of 1025 bytes", set("username", std::string(1025, 'a')), "Invalid user name"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     RecordingLog::get().clear();
     Json cfg = request();
-    if (std::string(c.key) == "version") cfg["minecraft"]["version"] = c.value;
-    else cfg["profile"] = c.value;
+    c.change(cfg);
     const Answer answer = dispatch(cfg);
-    ASSERT_FALSE(answer) << c.value;
-    EXPECT_EQ(answer.error(), Json(c.text)) << c.value;
-    EXPECT_THAT(command_records(), ElementsAre("Preparing launch with memory: 2048, username: Steve")) << c.value;
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(), Json(c.text));
+    ASSERT_EQ(command_records().size(), 1u);
+    EXPECT_TRUE(command_records()[0].starts_with("Preparing launch with memory: "));
   }
   EXPECT_THAT(server.requests(), IsEmpty());
   EXPECT_THAT(app->events(), IsEmpty());
   EXPECT_FALSE(slot->lock().game());
   EXPECT_FALSE(fs::exists(dir.path() / "data"));
+  EXPECT_FALSE(fs::exists("profiles"));
+}
+
+// The limits themselves pass: the port range's ends with a direct connection, any port without
+// one, a user name of 1024 bytes.
+TEST_F(LaunchTest, AcceptsTheEdgesOfTheRequestLimits) {
+  launcher.put("mods/base.jar", "base mod");
+  const std::vector<std::function<void(Json&)>> changes = {
+      [](Json& cfg) {
+        cfg["directConnect"] = true;
+        cfg["port"] = 65535;
+        cfg["username"] = std::string(1024, 'a');
+      },
+      [](Json& cfg) {
+        cfg["directConnect"] = true;
+        cfg["port"] = 1;
+      },
+      [](Json& cfg) { cfg["port"] = 70000; },
+  };
+  for (const auto& change : changes) {
+    app = testing::lasting<testing::RecordingApp>();
+    app->set_http_client(client);
+    window = app->recording_window("main");
+    Json cfg = request();
+    change(cfg);
+    ASSERT_TRUE(run(cfg));
+    EXPECT_THAT(window_calls(2), ElementsAre("show", "set_focus"));  // the game has ended
+  }
 }
 
 TEST_F(LaunchTest, RefusesAMemoryCountWhoseMegabytesWouldOverflowBeforeAnyRequest) {

@@ -49,16 +49,19 @@ TEST(ListFilesRecursive, ListsFilesAndFileLinksDepthFirst) {
   EXPECT_TRUE(deeper != names.end());
 }
 
-TEST(ListFilesRecursive, AFolderThatCannotBeOpenedIsAnIoError) {
+TEST(ListFilesRecursive, AFolderThatCannotBeOpenedIsAnIoErrorNamingIt) {
   tarnwick::testing::TempDir dir;
   auto missing = list_files_recursive(dir.path() / "missing");
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().display(), "No such file or directory (os error 2)");
+  EXPECT_EQ(missing.error().display(),
+            "No such file or directory (os error 2) (" + (dir.path() / "missing").string() + ")");
 
   std::ofstream(dir.path() / "file") << "x";
   auto not_folder = list_files_recursive(dir.path() / "file");
   ASSERT_FALSE(not_folder);
   EXPECT_EQ(not_folder.error().kind(), AppError::Kind::IO);
+  EXPECT_EQ(not_folder.error().display(),
+            "Not a directory (os error 20) (" + (dir.path() / "file").string() + ")");
 }
 
 }  // namespace

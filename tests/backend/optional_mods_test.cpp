@@ -69,6 +69,37 @@ TEST(OptionalMods, RenamesEachModToItsWantedForm) {
   }
 }
 
+// Both forms on disk and one of them holding the listed content: that one is kept in the wanted
+// form, the other is removed.
+TEST(OptionalMods, BothFormsOnDiskKeepTheListedOne) {
+  struct Case {
+    std::string name;
+    OptionalMod mod;
+    std::vector<std::string> listed;  // below the folder
+    Files after;
+  };
+  const Files before = {{"mods/a.jar", "plain"}, {"mods/a.jar.ignored", "twin"}};
+  const std::vector<Case> cases = {
+      {"enabled, the plain one listed", {"a.jar", true}, {"mods/a.jar"}, {{"mods/a.jar", "plain"}}},
+      {"enabled, the twin listed", {"a.jar", true}, {"mods/a.jar.ignored"}, {{"mods/a.jar", "twin"}}},
+      {"disabled, the twin listed", {"a.jar", false}, {"mods/a.jar.ignored"},
+       {{"mods/a.jar.ignored", "twin"}}},
+      {"disabled, the plain one listed", {"a.jar", false}, {"mods/a.jar"},
+       {{"mods/a.jar.ignored", "plain"}}},
+      {"both listed", {"a.jar", true}, {"mods/a.jar", "mods/a.jar.ignored"}, {{"mods/a.jar", "plain"}}},
+      {"another mod listed", {"a.jar", true}, {"mods/b.jar"}, {{"mods/a.jar", "twin"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tarnwick::testing::TempDir dir;
+    write_files(dir.path(), before);
+    ListedCopies listed;
+    for (const auto& path : c.listed) listed.add(dir.path() / path);
+    ASSERT_TRUE(apply_optional_mods(dir.path(), {c.mod}, listed));
+    EXPECT_EQ(read_files(dir.path()), c.after);
+  }
+}
+
 TEST(OptionalMods, CreatesTheModsFolderWithItsParents) {
   tarnwick::testing::TempDir dir;
   const fs::path profile = dir.path() / "profiles" / "survie";
@@ -82,7 +113,8 @@ TEST(OptionalMods, FailuresAreIoErrors) {
   auto blocked = apply_optional_mods(dir.path() / "blocked", {});
   ASSERT_FALSE(blocked);
   EXPECT_EQ(blocked.error().kind(), AppError::Kind::IO);
-  EXPECT_EQ(blocked.error().display(), "Not a directory (os error 20)");
+  EXPECT_EQ(blocked.error().display(),
+            "Not a directory (os error 20) (" + (dir.path() / "blocked" / "mods").string() + ")");
 
   // The second rename meets a folder in its way: the first stays done, the third is not tried.
   write_files(dir.path(), {{"mods/a.jar", "A"},
@@ -93,7 +125,8 @@ TEST(OptionalMods, FailuresAreIoErrors) {
       apply_optional_mods(dir.path(), {{"a.jar", false}, {"b.jar", false}, {"c.jar", false}});
   ASSERT_FALSE(stopped);
   EXPECT_EQ(stopped.error().kind(), AppError::Kind::IO);
-  EXPECT_TRUE(stopped.error().display().ends_with(")")) << stopped.error().display();
+  EXPECT_TRUE(stopped.error().display().ends_with("(" + (dir.path() / "mods" / "b.jar").string() + ")"))
+      << stopped.error().display();
   EXPECT_EQ(read_files(dir.path()), (Files{{"blocked", "a file where the profile folder should be"},
                                            {"mods/a.jar.ignored", "A"},
                                            {"mods/b.jar", "B"},

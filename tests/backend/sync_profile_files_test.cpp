@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <stop_token>
+#include <thread>
 
+#include "helpers/optional_mods.hpp"
 #include "lib/startup/shared_http_client.hpp"
 #include "support/download_fixture.hpp"
 #include "support/profile_files.hpp"
+#include "support/recording_log.hpp"
 #include "support/samples.hpp"
 #include "support/test_server.hpp"
 #include "util/sha1_hasher.hpp"
@@ -48,10 +53,14 @@ std::string listing_body(const std::vector<Listed>& entries) {
 }
 
 // The loopback launcher server of one scenario: the listing of the profile "survie" and its files.
+// Its files are set before the synchronisation starts; the server, declared last, stops before
+// they go.
 struct LauncherServer {
-  TestServer server;
   std::map<std::string, std::string> files;  // path below the profile's file prefix -> content
   std::set<std::string> failing;
+  std::set<std::string> damaged_once;  // served with other bytes at their first request
+  std::mutex damaged_mutex;            // requests are answered on several threads
+  TestServer server;
 
   LauncherServer() {
     server.handle_prefix(
@@ -59,7 +68,9 @@ struct LauncherServer {
           const std::string path = request.path.substr(kFilesPrefix.size());
           if (failing.contains(path)) return Reply::error(500);
           auto found = files.find(path);
-          return found == files.end() ? Reply::error(404) : Reply::ok(found->second);
+          if (found == files.end()) return Reply::error(404);
+          const std::lock_guard lock(damaged_mutex);
+          return Reply::ok(damaged_once.erase(path) ? found->second + "!" : found->second);
         });
   }
   std::string base() const { return server.url("/www"); }
@@ -79,20 +90,28 @@ struct Scenario {
   std::optional<Reply> listing_reply = {};  // instead of the listing
   Files served = {};
   std::set<std::string> failing = {};
+  std::set<std::string> damaged_once = {};
   std::vector<std::string> exclude = {};
   std::vector<OptionalMod> mods = {};
   std::string error = {};           // the display text; empty: success
   std::optional<Files> after = {};  // nothing: as before
   std::set<std::string> fetched = {};
   std::vector<std::string> folders_after = {};
+  ListingLimits limits = {};
+  std::vector<std::string> warnings = {};  // the synchronisation's log records
 };
 
-AppResult<> sync_with(const LauncherServer& launcher,
+SyncOptions quick_options(const ListingLimits& limits = {}) {
+  return {.download = tarnwick::testing::quick_download_options(), .listing = limits};
+}
+
+AppResult<ListedCopies> sync_with(const LauncherServer& launcher,
                       std::shared_ptr<tarnwick::http::Client> client, const fs::path& profile,
                       const std::vector<std::string>& exclude = {},
-                      const std::vector<OptionalMod>& mods = {}, tarnwick::Emitter emitter = {}) {
+                      const std::vector<OptionalMod>& mods = {}, tarnwick::Emitter emitter = {},
+                      const ListingLimits& limits = {}) {
   return sync_profile_files(profile, "survie", exclude, mods, std::move(emitter), std::move(client),
-                            launcher.base(), tarnwick::testing::quick_download_options());
+                            launcher.base(), quick_options(limits));
 }
 
 // The server outlives the client, so that it stops at once.
@@ -151,11 +170,11 @@ TEST(SyncProfileFilesScenarios, Table) {
       {.name = "a twin only under mods and only for a plain name",
        .before = Files{{"cfg/t.jar", "old"}, {"mods/t.jar.ignored", "T"}, {"mods/..ignored", "D"}},
        .listing = {{"cfg/t.jar", "t.jar", sha("T")}, {"mods/v.jar", "..", sha("D")}},
-       .served = {{"cfg/t.jar", "T"}, {"mods/v.jar", "V"}},
+       .served = {{"cfg/t.jar", "T"}, {"mods/v.jar", "D"}},
        .after = Files{{"cfg/t.jar", "T"},
                       {"mods/t.jar.ignored", "T"},
                       {"mods/..ignored", "D"},
-                      {"mods/v.jar", "V"}},
+                      {"mods/v.jar", "D"}},
        .fetched = {"cfg/t.jar", "mods/v.jar"}},
       {.name = "optional mods: the first one named decides, whatever the folder",
        .before = Files{},
@@ -217,7 +236,7 @@ TEST(SyncProfileFilesScenarios, Table) {
                    {"a.txt", "a.txt", sha("B")},
                    {"mods/d.jar.ignored", "d.jar.ignored", sha("D")},
                    {"mods/d.jar", "d.jar", sha("D")},
-                   {"mods/e.jar", "d.jar", sha("other")}},
+                   {"mods/e.jar", "d.jar", sha("E")}},
        .served = {{"a.txt", "B"}, {"mods/e.jar", "E"}},
        .after = Files{{"a.txt", "B"}, {"mods/d.jar.ignored", "D"}, {"mods/e.jar", "E"}},
        .fetched = {"a.txt", "mods/e.jar"}},
@@ -282,25 +301,122 @@ TEST(SyncProfileFilesScenarios, Table) {
        .exclude = {"saves\\"},
        .after = Files{{"config/b.cfg", "new"}, {"saves/w.dat", "W"}},
        .fetched = {"config/b.cfg"}},
-      {.name = "an empty listing removes all but the kept files",
+      {.name = "an empty listing removes nothing, even without exclude prefixes",
        .before = Files{{"a.txt", "A"},
                        {"mods/y.jar", "Y"},
                        {"mods/x.jar.ignored", "X"},
-                       {"options.txt", "O"}},
+                       {"options.txt", "O"},
+                       {"saves/w/level.dat", "L"},
+                       {"screenshots/s.png", "S"},
+                       {"config/c.toml", "C"},
+                       {"logs/latest.log", "G"}},
        .listing = {},
-       .exclude = {"options"},
-       .after = Files{{"mods/x.jar.ignored", "X"}, {"options.txt", "O"}},
        .fetched = {},
-       .folders_after = {"mods"}},
+       .warnings = {"The file listing of profile survie is empty: no file is removed."}},
+      {.name = "the player's own files stay whatever the exclude prefixes; a listed one is fetched",
+       .before = Files{{"saves/w/level.dat", "L"},
+                       {"saves/server/level.dat", "old"},
+                       {"screenshots/s.png", "S"},
+                       {"options.txt", "O"},
+                       {"servers.dat", "D"},
+                       {"savesX", "X"},
+                       {"saves.txt", "X"},
+                       {"config/options.txt", "X"},
+                       {"screenshots.png", "X"},
+                       {"junk.txt", "J"}},
+       .listing = {{"saves/server/level.dat", "level.dat", sha("new")}},
+       .served = {{"saves/server/level.dat", "new"}},
+       .exclude = {"./saves", "/saves"},
+       .after = Files{{"saves/w/level.dat", "L"},
+                      {"saves/server/level.dat", "new"},
+                      {"screenshots/s.png", "S"},
+                      {"options.txt", "O"},
+                      {"servers.dat", "D"}},
+       .fetched = {"saves/server/level.dat"}},
       {.name = "an empty prefix keeps every file",
-       .before = Files{{"a.txt", "A"}, {"mods/y.jar", "Y"}},
-       .listing = {},
+       .before = Files{{"a.txt", "A"}, {"mods/y.jar", "Y"}, {"l.txt", "L"}},
+       .listing = {{"l.txt", "l.txt", sha("L")}},
        .exclude = {""},
        .fetched = {}},
-      {.name = "a local name that is not UTF-8",
-       .before = Files{{"bad\xFF.txt", "B"}},
+      {.name = "prefixes of prefixes, and one that sorts between",
+       .before = Files{{"conf/a", "A"},
+                       {"config/b", "B"},
+                       {"configs/c", "C"},
+                       {"cz/d", "D"},
+                       {"co", "E"},
+                       {"l.txt", "L"}},
+       .listing = {{"l.txt", "l.txt", sha("L")}},
+       .exclude = {"config", "conf", "configs/", "cz/"},
+       .after = Files{{"conf/a", "A"},
+                      {"config/b", "B"},
+                      {"configs/c", "C"},
+                      {"cz/d", "D"},
+                      {"l.txt", "L"}},
+       .fetched = {}},
+      {.name = "a local name that is not UTF-8 is left in place and named; the rest goes on",
+       .before = Files{{"config/caf\xE9.txt", "B"}, {"junk.txt", "J"}, {"l.txt", "L"}},
+       .listing = {{"l.txt", "l.txt", sha("L")}},
+       .after = Files{{"config/caf\xE9.txt", "B"}, {"l.txt", "L"}},
+       .fetched = {},
+       .warnings = {"Left in place a file whose name is not valid UTF-8: config/caf\xEF\xBF\xBD.txt"}},
+      {.name = "a listed path with \".\" and empty components is kept where it is fetched",
+       .before = Files{{"a/b.txt", "B"}},
+       .listing = {{"./a//b.txt", "b.txt", sha("B")}, {"c/./d.txt", "d.txt", sha("D")}},
+       .served = {{"c/./d.txt", "D"}, {"c/d.txt", "D"}},
+       .after = Files{{"a/b.txt", "B"}, {"c/d.txt", "D"}},
+       .fetched = {"c/d.txt"}},
+      {.name = "served bytes that differ from the listed digest every time: refused, nothing left",
+       .before = Files{{"a.txt", "old"}, {"junk.txt", "J"}},
+       .listing = {{"a.txt", "a.txt", sha("A")}},
+       .served = {{"a.txt", "not A"}},
+       .error = "Download failed with status code: SHA-1 mismatch for ",
+       .fetched = {"a.txt"}},
+      {.name = "served bytes that differ once: fetched again and kept",
+       .before = Files{{"a.txt", "old"}, {"junk.txt", "J"}},
+       .listing = {{"a.txt", "a.txt", sha("A")}, {"mods/m.jar", "m.jar", sha("M")}},
+       .served = {{"a.txt", "A"}, {"mods/m.jar", "M"}},
+       .damaged_once = {"a.txt", "mods/m.jar"},
+       .after = Files{{"a.txt", "A"}, {"mods/m.jar", "M"}},
+       .fetched = {"a.txt", "mods/m.jar"}},
+      {.name = "names that differ only by an escape get their own bytes",
+       .before = Files{},
+       .listing = {{"config/a%20b.txt", "a%20b.txt", sha("escaped")},
+                   {"config/a b.txt", "a b.txt", sha("spaced")},
+                   {"config/%41.txt", "%41.txt", sha("percent")},
+                   {"config/A.txt", "A.txt", sha("letter")}},
+       .served = {{"config/a%20b.txt", "escaped"},
+                  {"config/a b.txt", "spaced"},
+                  {"config/%41.txt", "percent"},
+                  {"config/A.txt", "letter"}},
+       .after = Files{{"config/a%20b.txt", "escaped"},
+                      {"config/a b.txt", "spaced"},
+                      {"config/%41.txt", "percent"},
+                      {"config/A.txt", "letter"}},
+       .fetched = {"config/a%20b.txt", "config/a b.txt", "config/%41.txt", "config/A.txt"}},
+      {.name = "a listing over the size limit touches nothing",
+       .before = Files{{"junk.txt", "J"}},
        .listing = {},
-       .error = "Invalid path"},
+       .listing_reply = Reply::json("[" + std::string(4000, ' ') + "]").chunked(),
+       .error = "The file listing of profile survie is larger than 1000 bytes.",
+       .limits = {.max_bytes = 1000}},
+      {.name = "a listing that says it is over the size limit is not read",
+       .before = std::nullopt,
+       .listing = {},
+       .listing_reply = Reply::json("[" + std::string(4000, ' ') + "]"),
+       .error = "The file listing of profile survie is larger than 1000 bytes.",
+       .limits = {.max_bytes = 1000}},
+      {.name = "a listing of the size limit exactly is read",
+       .before = Files{{"l.txt", "L"}},
+       .listing = {},
+       .listing_reply = Reply::json(listing_body({{"l.txt", "l.txt", sha("L")}})),
+       .limits = {.max_bytes = listing_body({{"l.txt", "l.txt", sha("L")}}).size()}},
+      {.name = "a trickling listing fails at the whole-time limit and touches nothing",
+       .before = Files{{"junk.txt", "J"}},
+       .listing = {},
+       .listing_reply =
+           Reply::json("[" + std::string(400, ' ') + "]").chunked().in_pieces(1, std::chrono::milliseconds(20)),
+       .error = "The file listing of profile survie did not arrive within 0.5 seconds.",
+       .limits = {.whole_time = std::chrono::milliseconds(500)}},
   };
 
   for (const auto& s : scenarios) {
@@ -317,15 +433,18 @@ TEST(SyncProfileFilesScenarios, Table) {
                           s.listing_reply.value_or(Reply::json(listing_body(s.listing))));
     launcher.files = s.served;
     launcher.failing = s.failing;
+    launcher.damaged_once = s.damaged_once;
+    testing::RecordingLog::get().clear();
 
-    auto result = sync_with(launcher, client, profile, s.exclude, s.mods);
+    auto result = sync_with(launcher, client, profile, s.exclude, s.mods, {}, s.limits);
 
     if (s.error.empty()) {
       EXPECT_TRUE(result) << result.error().debug();
     } else if (!result) {
       EXPECT_TRUE(result.error().display().starts_with(s.error)) << result.error().display();
-      EXPECT_EQ(result.error().kind(),
-                s.error == "Invalid path" ? AppError::Kind::General : AppError::Kind::Launcher);
+      EXPECT_EQ(result.error().kind(), s.error.starts_with("The file listing")
+                                           ? AppError::Kind::General
+                                           : AppError::Kind::Launcher);
     } else {
       ADD_FAILURE() << "succeeded";
     }
@@ -343,6 +462,10 @@ TEST(SyncProfileFilesScenarios, Table) {
     }
     for (const auto& folder : s.folders_after)
       EXPECT_TRUE(fs::is_directory(profile / folder)) << folder;
+    std::vector<std::string> warnings;
+    for (const auto& record : testing::RecordingLog::get().records_for(log::kCommands))
+      warnings.push_back(record.message);
+    EXPECT_EQ(warnings, s.warnings);
     client.reset();
     // Nothing appears beside the profile folder.
     std::set<std::string> beside;
@@ -401,6 +524,81 @@ TEST_F(SyncProfileFiles, AListingThatStopsComingEndsWithATimeout) {
     EXPECT_FALSE(fs::exists(dir.path() / "p"));
   }
   EXPECT_TRUE(launcher.fetched().empty());
+}
+
+TEST_F(SyncProfileFiles, BytesThatNeverMatchTheListedDigestAreTriedAgainThenNamed) {
+  TempDir dir;
+  const fs::path profile = dir.path() / "p";
+  write_files(profile, {{"config/a.txt", "old"}});
+  launcher.server.serve(std::string(kListingPath),
+                        Reply::json(listing_body({{"config/a.txt", "a.txt", sha("A")}})));
+  launcher.files = {{"config/a.txt", "not A"}};
+  auto result = sync_with(launcher, client, profile);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().display(), "Download failed with status code: SHA-1 mismatch for " +
+                                          (profile / "config" / "a.txt").string() + ": expected " +
+                                          sha("A") + ", got " + sha("not A"));
+  EXPECT_EQ(launcher.server.requests_to(std::string(kFilesPrefix) + "config/a.txt").size(),
+            tarnwick::testing::quick_download_options().attempts);
+  EXPECT_EQ(read_files(profile), (Files{{"config/a.txt", "old"}}));
+}
+
+// An optional mod switched off at version 1, the server now at version 2, then switched on
+// again (and the other way round): the game starts with the listed version.
+TEST_F(SyncProfileFiles, ASwitchedOptionalModGetsTheListedVersion) {
+  struct Case {
+    std::string name;
+    Files before;
+    bool enabled;
+    Files after;
+  };
+  const std::vector<Case> cases = {
+      {"switched on again after an update", {{"mods/opt.jar.ignored", "v1"}}, true,
+       {{"mods/opt.jar", "v2"}}},
+      {"switched on, the update already fetched beside the old twin",
+       {{"mods/opt.jar", "v2"}, {"mods/opt.jar.ignored", "v1"}}, true, {{"mods/opt.jar", "v2"}}},
+      {"switched off, the listed version in the twin", {{"mods/opt.jar", "v1"}, {"mods/opt.jar.ignored", "v2"}},
+       false, {{"mods/opt.jar.ignored", "v2"}}},
+      {"switched off, the listed version in the plain file",
+       {{"mods/opt.jar", "v2"}, {"mods/opt.jar.ignored", "v1"}}, false,
+       {{"mods/opt.jar.ignored", "v2"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path profile = dir.path() / "p";
+    write_files(profile, c.before);
+    launcher.server.serve(std::string(kListingPath),
+                          Reply::json(listing_body({{"mods/opt.jar", "opt.jar", sha("v2")}})));
+    launcher.files = {{"mods/opt.jar", "v2"}};
+    const std::vector<OptionalMod> mods = {{"opt.jar", c.enabled}};
+    auto listed = sync_with(launcher, client, profile, {}, mods);
+    ASSERT_TRUE(listed) << listed.error().debug();
+    ASSERT_TRUE(apply_optional_mods(profile, mods, *listed));
+    EXPECT_EQ(read_files(profile), c.after);
+  }
+}
+
+// The launcher shutting down does not wait for the listing.
+TEST_F(SyncProfileFiles, AStopRequestEndsTheListingsWait) {
+  using namespace std::chrono_literals;
+  const std::string listing = listing_body({{"a.txt", "a.txt", sha("A")}});
+  for (const Reply& reply : {Reply::json(listing).delayed(1h), Reply::json(listing).silent_after(5)}) {
+    launcher.server.serve(std::string(kListingPath), reply);
+    TempDir dir;
+    std::stop_source stop;
+    SyncOptions options = quick_options();
+    options.download.stop = stop.get_token();
+    std::jthread stopper([&] {
+      std::this_thread::sleep_for(200ms);
+      stop.request_stop();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    auto result = sync_profile_files(dir.path() / "p", "survie", {}, {}, {}, client, launcher.base(), options);
+    ASSERT_FALSE(result);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    EXPECT_FALSE(fs::exists(dir.path() / "p"));
+  }
 }
 
 TEST_F(SyncProfileFiles, ReportsEachFetchedFileAsCustomProgress) {
@@ -472,7 +670,8 @@ TEST_F(SyncProfileFiles, AFailedRemovalEndsTheCallWithAnIoError) {
   auto result = sync_with(launcher, client, profile);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind(), AppError::Kind::IO);
-  EXPECT_EQ(result.error().display(), "Directory not empty (os error 39)");
+  EXPECT_EQ(result.error().display(),
+            "Directory not empty (os error 39) (" + (profile / "junk.txt").string() + ")");
 }
 
 }  // namespace

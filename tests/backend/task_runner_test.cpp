@@ -74,9 +74,19 @@ TEST(TaskRunnerTest, ALongTaskHoldsUpItsOwnLaneOnly) {
 
 TEST(TaskRunnerTest, OwnLanesRunSideBySide) {
   TaskRunner runner(2);
-  std::latch both(2);
-  for (int i = 0; i < 2; ++i) runner.post("", [&](std::stop_token) { both.arrive_and_wait(); });
-  EXPECT_TRUE(runner.shut_down(10s));  // would wait for ever if the two shared a lane
+  // Each task waits for the other: both end only when the two run at once. A stop request ends
+  // the wait, so a failure does not hold up the runner's shutdown.
+  std::atomic<int> arrived{0}, met{0};
+  for (int i = 0; i < 2; ++i) {
+    runner.post("", [&](std::stop_token stop) {
+      ++arrived;
+      while (arrived < 2 && !stop.stop_requested()) std::this_thread::sleep_for(1ms);
+      if (arrived == 2) ++met;
+    });
+  }
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (met < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(met, 2);
 }
 
 TEST(TaskRunnerTest, AtShutdownRunningTasksAreAskedToStopAndNoNewWorkIsTaken) {

@@ -6,7 +6,7 @@ namespace vv {
 
 AppResult<std::uint64_t> heap_megabytes(std::uint64_t memory) {
   constexpr std::uint64_t kMegabytesPerUnit = 512;
-  if (memory > std::numeric_limits<std::uint64_t>::max() / kMegabytesPerUnit) {
+  if (memory == 0 || memory > std::numeric_limits<std::uint64_t>::max() / kMegabytesPerUnit) {
     return fail(AppError::general("Invalid memory size"));
   }
   return memory * kMegabytesPerUnit;
