@@ -13,12 +13,14 @@
 // --single-thread-server that child serves the mirror's files from a folder on one thread
 // (single_thread_server.hpp), as a small static host does; (c) then does not run, since that
 // server plays no faults. With --nginx=PATH the same folder is served by that nginx (several
-// workers, sendfile), started with a configuration of its own in the bench's folder.
+// workers, sendfile), started with a configuration of its own in the bench's folder; with
+// --node=PATH by Node's own few-line static server (one thread, asynchronous file reads).
 //
 //   install_bench [--assets=3500] [--libraries=100] [--runtime-files=60] [--large-mib=128]
 //                 [--min-kib=1] [--max-kib=64] [--latency-ms=0] [--rounds=5] [--fault-rounds=3]
 //                 [--curl-parallel=32] [--faults-percent=1] [--pause-ms=5000] [--piece-wait-ms=10000]
-//                 [--server-process | --single-thread-server | --nginx=/usr/sbin/nginx] [--no-curl]
+//                 [--server-process | --single-thread-server | --nginx=/usr/sbin/nginx | --node=/usr/bin/node]
+//                 [--no-curl]
 
 #include "bench_figures.hpp"
 #include "bench_options.hpp"
@@ -41,6 +43,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -88,7 +91,8 @@ struct Settings {
   long serve_port = 0;        // set in the child that serves the mirror
   std::string serve_folder;  // set in the child that serves the mirror's files on one thread
   std::string nginx;         // the nginx program that serves the mirror's files
-  bool folder_server() const { return single_thread_server || !nginx.empty(); }
+  std::string node;          // the node program that serves them
+  bool folder_server() const { return single_thread_server || !nginx.empty() || !node.empty(); }
 };
 
 bool parse(int argc, char** argv, Settings& settings) {
@@ -100,6 +104,8 @@ bool parse(int argc, char** argv, Settings& settings) {
       settings.single_thread_server = true;
     } else if (arg.starts_with("--nginx=")) {
       settings.nginx = arg.substr(std::string_view("--nginx=").size());
+    } else if (arg.starts_with("--node=")) {
+      settings.node = arg.substr(std::string_view("--node=").size());
     } else if (arg.starts_with("--serve-folder=")) {
       settings.serve_folder = arg.substr(std::string_view("--serve-folder=").size());
     } else if (arg == "--no-curl") {
@@ -122,9 +128,9 @@ bool parse(int argc, char** argv, Settings& settings) {
       return false;
     }
   }
-  if (settings.folder_server() &&
-      (settings.server_process || settings.latency_ms > 0 || (settings.single_thread_server && !settings.nginx.empty()))) {
-    std::fprintf(stderr, "--single-thread-server and --nginx go alone, without --server-process and --latency-ms\n");
+  const int folder_servers = settings.single_thread_server + !settings.nginx.empty() + !settings.node.empty();
+  if (settings.folder_server() && (settings.server_process || settings.latency_ms > 0 || folder_servers > 1)) {
+    std::fprintf(stderr, "--single-thread-server, --nginx and --node go alone, without --server-process and --latency-ms\n");
     return false;
   }
   return settings.assets >= 0 && settings.libraries >= 0 && settings.runtime_files >= 0 && settings.large_mib >= 0 &&
@@ -241,6 +247,7 @@ double curl_fetch(const std::vector<std::string>& urls, const std::string& base_
   const std::string command = "curl --parallel --parallel-immediate --parallel-max " + std::to_string(parallel) +
                               " --silent --no-progress-meter --show-error --fail --create-dirs --noproxy '*' --config '" +
                               config_file.string() + "'";
+  ::sync();  // nothing left dirty by the runs before
   const auto start = Clock::now();
   const int status = std::system(command.c_str());
   const double seconds = seconds_since(start);
@@ -283,6 +290,7 @@ GameConfig config_for(const fs::path& game_dir, const std::shared_ptr<http::Clie
 
 // One install; its time, or a negative one when it failed.
 double timed_install(const GameConfig& config, const http::DownloadOptions& options, const char* what) {
+  ::sync();  // nothing left dirty by the runs before
   const auto start = Clock::now();
   auto result = install_game(config, nullptr, options);
   const double seconds = seconds_since(start);
@@ -376,8 +384,12 @@ bool copy_served_files(MirrorServer& server, const testing::TestServer& local, c
   server.clear_requests();
   if (timed_install(config, http::DownloadOptions{}, "install") < 0) return false;
   fs::remove_all(config.game_dir);
+  http::ClientOptions options;  // the client jar is far larger than any document
+  options.proxy = "";
+  options.document_limit = std::numeric_limits<std::uint64_t>::max();
+  const auto copier = http::Client::create(options);
   for (const auto& path : server.request_paths()) {
-    auto body = http::fetch_bytes(local.url(path), config.http_client);
+    auto body = http::fetch_bytes(local.url(path), copier);
     if (!body) return false;
     const fs::path file = folder / path.substr(1);
     fs::create_directories(file.parent_path());
@@ -386,33 +398,23 @@ bool copy_served_files(MirrorServer& server, const testing::TestServer& local, c
   return true;
 }
 
-// nginx serving `folder` on 127.0.0.1:`port` with four workers and sendfile, its requests
-// logged by path to a file that `clear_requests` empties.
-class NginxServer final : public MirrorServer {
+// A server program serving a folder on 127.0.0.1:`port`, its requests logged by path to a file
+// that `clear_requests` empties.
+class FolderServerProcess final : public MirrorServer {
  public:
-  bool start(const std::string& program, const fs::path& folder, int port, const fs::path& prefix) {
-    fs::create_directories(prefix);
-    log_ = prefix / "paths.log";
-    std::ofstream(prefix / "nginx.conf")
-        << (::getuid() == 0 ? "user root;\n" : "") << "daemon off;\nworker_processes 4;\npid " << (prefix / "nginx.pid").string()
-        << ";\nerror_log " << (prefix / "error.log").string()
-        << ";\nevents { worker_connections 1024; }\nhttp {\n  sendfile on;\n  tcp_nopush on;\n"
-           "  keepalive_requests 100000;\n  log_format paths '$uri';\n  access_log "
-        << log_.string() << " paths;\n  types { }\n  default_type application/octet-stream;\n"
-        << "  client_body_temp_path " << (prefix / "body").string() << ";\n  proxy_temp_path "
-        << (prefix / "proxy").string() << ";\n  fastcgi_temp_path " << (prefix / "fastcgi").string()
-        << ";\n  uwsgi_temp_path " << (prefix / "uwsgi").string() << ";\n  scgi_temp_path "
-        << (prefix / "scgi").string() << ";\n  server {\n    listen 127.0.0.1:" << port << ";\n    root "
-        << folder.string() << ";\n  }\n}\n";
+  // Runs `arguments` (the program first) and waits until it answers on `port`.
+  bool start(const std::vector<std::string>& arguments, int port, fs::path log) {
+    log_ = std::move(log);
+    std::ofstream{log_};
     pid_ = ::fork();
     if (pid_ < 0) return false;
     if (pid_ == 0) {
-      const std::string conf = (prefix / "nginx.conf").string();
-      const std::string root = prefix.string();
-      ::execl(program.c_str(), program.c_str(), "-p", root.c_str(), "-c", conf.c_str(), static_cast<char*>(nullptr));
+      std::vector<char*> pointers;
+      for (const std::string& argument : arguments) pointers.push_back(const_cast<char*>(argument.c_str()));
+      pointers.push_back(nullptr);
+      ::execv(pointers[0], pointers.data());
       ::_exit(127);
     }
-    // Ready once it answers.
     for (int i = 0; i < 100; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       if (std::system(("curl -s -o /dev/null --noproxy '*' http://127.0.0.1:" + std::to_string(port) + "/").c_str()) == 0) {
@@ -422,7 +424,7 @@ class NginxServer final : public MirrorServer {
     }
     return false;
   }
-  ~NginxServer() override {
+  ~FolderServerProcess() override {
     if (pid_ > 0) {
       ::kill(pid_, SIGTERM);
       ::waitpid(pid_, nullptr, 0);
@@ -431,6 +433,7 @@ class NginxServer final : public MirrorServer {
   void set_latency(std::chrono::milliseconds) override {}
   void clear_requests() override { fs::resize_file(log_, 0); }
   std::vector<std::string> request_paths() override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the last lines reach the log
     std::vector<std::string> paths;
     std::ifstream log(log_);
     for (std::string line; std::getline(log, line);) paths.push_back(line);
@@ -443,6 +446,52 @@ class NginxServer final : public MirrorServer {
   pid_t pid_ = -1;
   fs::path log_;
 };
+
+// nginx serving `folder` with four workers and sendfile.
+bool start_nginx(FolderServerProcess& server, const std::string& program, const fs::path& folder, int port,
+                 const fs::path& prefix) {
+  fs::create_directories(prefix);
+  const fs::path log = prefix / "paths.log";
+  std::ofstream(prefix / "nginx.conf")
+      << (::getuid() == 0 ? "user root;\n" : "") << "daemon off;\nworker_processes 4;\npid " << (prefix / "nginx.pid").string()
+      << ";\nerror_log " << (prefix / "error.log").string()
+      << ";\nevents { worker_connections 1024; }\nhttp {\n  sendfile on;\n  tcp_nopush on;\n"
+         "  keepalive_requests 100000;\n  log_format paths '$uri';\n  access_log "
+      << log.string() << " paths;\n  types { }\n  default_type application/octet-stream;\n"
+      << "  client_body_temp_path " << (prefix / "body").string() << ";\n  proxy_temp_path "
+      << (prefix / "proxy").string() << ";\n  fastcgi_temp_path " << (prefix / "fastcgi").string()
+      << ";\n  uwsgi_temp_path " << (prefix / "uwsgi").string() << ";\n  scgi_temp_path "
+      << (prefix / "scgi").string() << ";\n  server {\n    listen 127.0.0.1:" << port << ";\n    root "
+      << folder.string() << ";\n  }\n}\n";
+  return server.start({program, "-p", prefix.string(), "-c", (prefix / "nginx.conf").string()}, port, log);
+}
+
+// Node's own static server of a few lines: `http` with `fs.createReadStream`, one thread,
+// files read asynchronously, keep-alive connections.
+constexpr std::string_view kNodeServer = R"(
+const http = require('http'), fs = require('fs'), path = require('path');
+const [root, port, log] = process.argv.slice(2);
+const paths = fs.createWriteStream(log, {flags: 'a'});
+http.createServer((request, response) => {
+  const name = decodeURIComponent(request.url.split('?')[0]);
+  paths.write(name + '\n');
+  const file = path.join(root, path.normalize(name));
+  fs.stat(file, (error, status) => {
+    if (error || !status.isFile()) { response.writeHead(404, {'Content-Length': 0}); return response.end(); }
+    response.writeHead(200, {'Content-Type': 'application/octet-stream', 'Content-Length': status.size});
+    fs.createReadStream(file).pipe(response);
+  });
+}).listen(port, '127.0.0.1');
+)";
+
+bool start_node(FolderServerProcess& server, const std::string& program, const fs::path& folder, int port,
+                const fs::path& prefix) {
+  fs::create_directories(prefix);
+  std::ofstream(prefix / "server.js") << kNodeServer;
+  return server.start({program, (prefix / "server.js").string(), folder.string(), std::to_string(port),
+                       (prefix / "paths.log").string()},
+                      port, prefix / "paths.log");
+}
 
 // The server in a child process: this program again, with --serve-port, driven over pipes.
 class ChildProcessServer final : public MirrorServer {
@@ -528,7 +577,7 @@ int main(int argc, char** argv) {
                  "usage: install_bench [--assets=N] [--libraries=N] [--runtime-files=N] [--large-mib=M] [--min-kib=K]\n"
                  "                     [--max-kib=K] [--latency-ms=L] [--rounds=R] [--fault-rounds=R] [--curl-parallel=N]\n"
                  "                     [--faults-percent=P] [--pause-ms=MS] [--piece-wait-ms=MS]\n"
-                 "                     [--server-process | --single-thread-server | --nginx=PATH] [--no-curl]\n");
+                 "                     [--server-process | --single-thread-server | --nginx=PATH | --node=PATH] [--no-curl]\n");
     return 2;
   }
 
@@ -558,13 +607,16 @@ int main(int argc, char** argv) {
     const int port = local->port();
     mirror.reset();
     local.reset();
-    if (!settings.nginx.empty()) {
-      auto nginx = std::make_unique<NginxServer>();
-      if (!nginx->start(settings.nginx, served, port, dir.path() / "nginx")) {
-        std::fprintf(stderr, "nginx did not start\n");
+    if (!settings.nginx.empty() || !settings.node.empty()) {
+      auto process = std::make_unique<FolderServerProcess>();
+      const bool started = !settings.nginx.empty()
+                               ? start_nginx(*process, settings.nginx, served, port, dir.path() / "nginx")
+                               : start_node(*process, settings.node, served, port, dir.path() / "node");
+      if (!started) {
+        std::fprintf(stderr, "the server program did not start\n");
         return 1;
       }
-      server = std::move(nginx);
+      server = std::move(process);
     } else {
       auto child = std::make_unique<ChildProcessServer>();
       if (!child->start(port, {"--serve-folder=" + served.string()})) {
@@ -643,6 +695,7 @@ int main(int argc, char** argv) {
   }
   std::printf("(a) cold install (median of %ld, alternating with curl)\n", settings.rounds);
   std::printf("  server         %s\n", !settings.nginx.empty()           ? "nginx, four workers, sendfile"
+                                      : !settings.node.empty()        ? "node's http with fs.createReadStream"
                                       : settings.single_thread_server ? "a process of its own, one thread"
                                       : settings.server_process     ? "a process of its own"
                                                                     : "inside this process");

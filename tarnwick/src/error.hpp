@@ -106,7 +106,7 @@ class TarnwickError {
   // The payload of the variants that carry a text (empty for the others).
   const std::string& text() const;
   const IoError* io_error() const { return std::get_if<IoError>(&payload_); }
-  // The address the failure concerns and its underlying reason, shown in the debug form only
+  // The address or file the failure concerns and its underlying reason, shown in the debug form only
   // (after the payload: `Timeout(Elapsed, url: "...", reason: "...")`).
   TarnwickError with_source(std::string url, std::string reason = {}) && {
     url_ = std::move(url);

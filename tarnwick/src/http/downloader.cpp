@@ -149,8 +149,8 @@ Result<> download_file(std::string_view url, const fs::path& path, const Emitter
     }
   }
   // Not flushed one by one: the install and the profile synchronisation flush the file system
-  // once at their end.
-  return file->commit(TempSiblingFile::Sync::None);
+  // once at their end. The write-back starts now, so that flush overlaps the downloads.
+  return file->commit(TempSiblingFile::Sync::Started);
 }
 
 namespace {

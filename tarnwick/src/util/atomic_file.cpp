@@ -99,6 +99,8 @@ Result<> TempSiblingFile::commit(Sync sync) {
     discard();
     return fail_with(TarnwickError::io(error, target_));
   }
+  // Only a head start for the flush that follows: a failure shows there.
+  if (sync == Sync::Started) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
   const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0 || ::rename(temp_path_.c_str(), target_.c_str()) != 0) {
     const auto error = last_error();

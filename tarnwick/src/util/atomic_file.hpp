@@ -17,8 +17,9 @@ namespace tarnwick {
 class TempSiblingFile {
  public:
   enum class Sync {
-    Data,  // the content reaches the disk before the rename
-    None,  // the content is left to the system's cache
+    Data,     // the content reaches the disk before the rename
+    Started,  // the content starts on its way to the disk; a later flush waits for it
+    None,     // the content is left to the system's cache
   };
 
   // Creates the temporary file, with `mode` (less the umask) for the target to keep; the target's

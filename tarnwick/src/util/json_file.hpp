@@ -8,6 +8,7 @@
 #include "error.hpp"
 #include "util/file_presence.hpp"
 #include "util/json/document.hpp"
+#include "util/path_text.hpp"
 #include "util/utf8.hpp"
 
 namespace tarnwick {
@@ -23,13 +24,14 @@ Result<std::string> read_text_file(const std::filesystem::path& path);
 // in the folder go first). `IO` on failure, after which the file is as it was.
 Result<> write_file_replacing(const std::filesystem::path& path, std::string_view bytes);
 
-// A JSON document file decoded into a record: `IO` for the file, `Json` for the content.
+// A JSON document file decoded into a record: `IO` for the file, `Json` for the content (with
+// the file's path as its source).
 template <class T>
 Result<T> read_json_file(const std::filesystem::path& path) {
   auto text = read_text_file(path);
   if (!text) return fail_with(std::move(text.error()));
   auto value = json::parse_document<T>(*text);
-  if (!value) return fail_with(TarnwickError::json(std::move(value.error())));
+  if (!value) return fail_with(TarnwickError::json(std::move(value.error())).with_source(path_text(path)));
   return std::move(*value);
 }
 
