@@ -1,5 +1,5 @@
-#include "lib/shell/gtk/run_shell.hpp"
+#include "lib/shell/linux/linux_platform.hpp"
 #include "lib/startup/startup.hpp"
 
-// The program: start-up with the Linux desktop shell.
-int main(int argc, char** argv) { vv::run(argc, argv, &vv::run_shell); }
+// The program: start-up with the Linux desktop layer.
+int main(int argc, char** argv) { vv::run(argc, argv, vv::linux_platform()); }

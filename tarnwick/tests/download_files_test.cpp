@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stop_token>
+#include <thread>
 
 #include "http/downloader.hpp"
 #include "support/download_fixture.hpp"
@@ -174,6 +176,51 @@ TEST_F(DownloadFilesTest, EarliestFailingJobInListOrderWins) {
     EXPECT_EQ(fs::exists(target(1)), c.first.status == 200);
     EXPECT_TRUE(fs::exists(target(2)));
   }
+}
+
+TEST_F(DownloadFilesTest, AStopRequestEndsTheBatchAtItsNextStep) {
+  // Each case has paths of its own: a stopped request of one case may reach the server late.
+  const struct {
+    const char* name;
+    std::string prefix;
+    bool stop_first;    // asked before the call
+    bool retry_first;  // job 1 fails at once and waits out a long pause
+  } cases[] = {
+      {"bodies that hang", "/hang", false, false},
+      {"a pause before a retry", "/pause", false, true},
+      {"asked before the call", "/before", true, false},
+  };
+  options.piece_wait = 30s;
+  options.attempts = 3;
+  options.pause = 30s;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir.path() / "files");
+    const auto path = [&](int n) { return c.prefix + DownloadFilesTest::path(n); };
+    std::vector<DownloadJob> jobs;
+    for (int n = 1; n <= 20; ++n) jobs.push_back(DownloadJob{server.url(path(n)), target(n), DownloadKind::library(), {}});
+    for (int n = 1; n <= 20; ++n) server.serve(path(n), Reply::ok(std::string(1000, 'x')).silent_after(300));
+    if (c.retry_first) server.serve(path(1), Reply::error(500));
+    std::stop_source stop;
+    options.stop = stop.get_token();
+    if (c.stop_first) stop.request_stop();
+    // Long enough for the first ten jobs to reach the server, on a busy machine too.
+    std::jthread stopper([&] {
+      std::this_thread::sleep_for(400ms);
+      stop.request_stop();
+    });
+
+    const auto begun = Clock::now();
+    auto result = download_files(jobs, nullptr, client, options);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().display(), "Operation failed: Stopped on request.");
+    EXPECT_LT(Clock::now() - begun, 10s) << "the batch did not end at the stop";
+    EXPECT_LE(server.count(path(1)), 1u) << "no retry after the stop";
+    // Ten places: the jobs after the tenth start only in the place that job 1's pause frees.
+    const int first_waiting = c.stop_first ? 1 : c.retry_first ? 12 : 11;
+    for (int n = first_waiting; n <= 20; ++n) EXPECT_EQ(server.count(path(n)), 0u) << n;
+  }
+  options.stop = {};
 }
 
 TEST_F(DownloadFilesTest, FinalFailureStopsRunningJobsAndStartsNoMore) {

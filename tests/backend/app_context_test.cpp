@@ -136,11 +136,17 @@ TEST(OpenUrlTest, OnlyWebMailAndPhoneAddressesAreHandedToTheSystem) {
                                  "https://example.org/\nsecond",
                                  "not a url",
                                  "steam://run/1"};
+  testing::StandInDesktop desktop;
   for (const std::string& url : refused) {
-    auto opened = open_with_default_handler(url);
+    auto opened = open_with_default_handler(desktop, url);
     ASSERT_FALSE(opened) << url;
     EXPECT_EQ(opened.error(), "Not allowed to open url " + url);
   }
+  EXPECT_TRUE(desktop.opened().empty());
+  for (const std::string url : {"https://brinmoor.fr/news", "mailto:contact@brinmoor.fr", "tel:+33100000000"})
+    EXPECT_TRUE(open_with_default_handler(desktop, url)) << url;
+  EXPECT_EQ(desktop.opened(),
+            (std::vector<std::string>{"https://brinmoor.fr/news", "mailto:contact@brinmoor.fr", "tel:+33100000000"}));
 }
 
 }  // namespace

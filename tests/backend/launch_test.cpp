@@ -358,6 +358,46 @@ TEST_F(LaunchTest, ASecondLaunchIsRefusedWhileTheFirstRunsOrItsGameRuns) {
   EXPECT_TRUE(run(request()));
 }
 
+// An installer processor that writes its process id to the file it is given and never ends.
+fs::path hanging_processor_jar() {
+  return tarnwick::testing::build_jar({.sources = {{"Hang.java", R"java(
+public class Hang {
+  public static void main(String[] args) throws Exception {
+    java.nio.file.Files.writeString(java.nio.file.Path.of(args[0]), Long.toString(ProcessHandle.current().pid()));
+    Thread.sleep(600_000);
+  }
+})java"}},
+                                       .main_class = "Hang"});
+}
+
+TEST_F(LaunchTest, AProcessorThatNeverEndsFailsTheLaunchInTimeAndTheNextLaunchRuns) {
+  const fs::path pid_file = dir.path() / "processor.pid";
+  game.put_forge(hanging_processor_jar(), {pid_file.string()});
+  environment.endpoints = game.endpoints();
+  environment.processor_time_limit = 5s;
+  Json forge = request();
+  forge["minecraft"]["loader"] = {{"type", "forge"}, {"version", testing::GameMirror::kForgeVersion}};
+
+  const auto begun = std::chrono::steady_clock::now();
+  const AppResult<> failed = run(forge);
+  EXPECT_LT(std::chrono::steady_clock::now() - begun, 30s);
+  ASSERT_FALSE(failed);
+  const fs::path jar = dir.path() / "data" / "libraries" / "net/x/tool/1/tool-1.jar";
+  EXPECT_EQ(failed.error().display(), "Operation failed: Processor timed out: " + jar.string());
+  // The processor was ended, not left running.
+  std::ifstream pid_text(pid_file);
+  pid_t pid = 0;
+  ASSERT_TRUE(pid_text >> pid);
+  EXPECT_FALSE(runs(pid));
+  EXPECT_FALSE(slot->lock().game());
+
+  // The next launch is not held by the first: it installs and starts the game.
+  RecordingLog::get().clear();
+  const AppResult<> next = run(request());
+  EXPECT_TRUE(next) << next.error().display();
+  EXPECT_THAT(command_records(), Contains("Game launched"));
+}
+
 TEST_F(LaunchTest, QuitDuringALaunchKeepsTheGameFromStarting) {
   launcher.delay_listing(1500ms);
   std::optional<AppResult<>> launched;

@@ -176,22 +176,15 @@ TEST(Opener, OnlyTheScopesSchemesAreOpened) {
               reject("Not allowed to open url " + url))
         << url;
   }
-#ifdef VOVIVEREVU_AUTOMATION
-  // Test builds record what would be opened instead of starting a program.
-  const fs::path record = fs::temp_directory_path() / ("vv-opened-" + std::to_string(getpid()));
-  fs::remove(record);
-  ::setenv("VOVIVEREVU_TEST_OPENED_URLS", record.c_str(), 1);
+  EXPECT_TRUE(app.stand_in_desktop().opened().empty());
   for (const std::string url : {"mailto:contact@brinmoor.fr", "tel:+33100000000", "https://brinmoor.fr/news"})
     EXPECT_EQ(call(opener, "open_url", Json{{"url", url}}, app, admission->allow, admission->deny), Answer(Json())) << url;
-  ::unsetenv("VOVIVEREVU_TEST_OPENED_URLS");
-  std::ifstream file(record);
-  const std::string opened((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(opened, "mailto:contact@brinmoor.fr\ntel:+33100000000\nhttps://brinmoor.fr/news\n");
-  fs::remove(record);
-#endif
+  EXPECT_EQ(app.stand_in_desktop().opened(),
+            (std::vector<std::string>{"mailto:contact@brinmoor.fr", "tel:+33100000000", "https://brinmoor.fr/news"}));
   // Without the global scope nothing is opened.
   EXPECT_EQ(call(opener, "open_url", Json{{"url", "https://brinmoor.fr/"}}, app),
             reject("Not allowed to open url https://brinmoor.fr/"));
+  EXPECT_EQ(app.stand_in_desktop().opened().size(), 3u);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "lib/json.hpp"
+#include "support/installer_jar.hpp"
 #include "support/java_fixture.hpp"
 #include "support/samples.hpp"
 #include "support/test_mirror.hpp"
@@ -92,10 +93,12 @@ class LauncherServer {
 };
 
 // The game's services on the loopback server: version `kVersion` (its client is the probe game)
-// and its runtime, whose bin/java stores its arguments and working folder in `record_dir`.
+// and its runtime, whose bin/java stores its arguments and working folder in `record_dir`; the
+// Forge maven for `put_forge`.
 class GameMirror {
  public:
   static constexpr const char* kVersion = "1.20.1";
+  static constexpr const char* kForgeVersion = "47.2.0";
 
   GameMirror(TestServer& server, std::filesystem::path record_dir)
       : mirror_(server, tarnwick::Platform::linux()), record_dir_(std::move(record_dir)) {
@@ -121,7 +124,32 @@ class GameMirror {
     mirror_.put_version(version);
   }
 
-  tarnwick::Endpoints endpoints() const { return mirror_.endpoints(); }
+  // Forge `kForgeVersion` for the version, whose one installer processor is the jar `processor`
+  // (Main-Class in its manifest) run with `args`. A launch request takes it with the loader
+  // {"type": "forge", "version": kForgeVersion}.
+  void put_forge(const std::filesystem::path& processor, const std::vector<std::string>& args) {
+    const tarnwick::File jar = mirror_.serve_maven_library("net.x:tool:1", tarnwick::testing::read_file(processor));
+    const Json tool = {{"name", "net.x:tool:1"},
+                       {"downloads",
+                        {{"artifact",
+                          {{"path", "net/x/tool/1/tool-1.jar"}, {"url", jar.url}, {"sha1", jar.sha1},
+                           {"size", jar.size}}}}}};
+    const Json profile = {{"data", Json::object()},
+                          {"processors", {{{"jar", "net.x:tool:1"}, {"classpath", Json::array()}, {"args", args}}}},
+                          {"libraries", {tool}}};
+    const Json version = {{"id", "forge"}, {"inheritsFrom", kVersion},   {"releaseTime", "r"},
+                          {"time", "t"}, {"mainClass", "ProbeGame"}, {"arguments", Json::object()},
+                          {"libraries", Json::array()}};
+    mirror_.server().serve(
+        tarnwick::testing::forge_installer_path(std::string(kVersion) + "-" + kForgeVersion),
+        tarnwick::testing::Reply::ok(tarnwick::testing::installer_jar(profile.dump(), version.dump())));
+  }
+
+  tarnwick::Endpoints endpoints() const {
+    tarnwick::Endpoints endpoints = mirror_.endpoints();
+    endpoints.forge_maven_base = mirror_.server().url("/maven/");
+    return endpoints;
+  }
   // What the game was started with.
   std::vector<std::string> arguments() const { return tarnwick::testing::recorded_arguments(record_dir_); }
   std::filesystem::path working_dir() const { return tarnwick::testing::recorded_working_dir(record_dir_); }

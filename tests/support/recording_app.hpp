@@ -2,8 +2,9 @@
 
 // A stand-in of the running application for the back end's tests: windows that record what is
 // asked of them, recorded page events and exit requests, tasks posted to the "main loop" run at
-// once on the posting thread, and a settable shared HTTP client. Also `AnswerBox`, which
-// catches the answer of one page call.
+// once on the posting thread, a settable shared HTTP client and stand-ins of the desktop's
+// services (support/desktop_stand_ins.hpp; another credential store can be set). Also
+// `AnswerBox`, which catches the answer of one page call.
 
 #include <atomic>
 #include <chrono>
@@ -19,6 +20,7 @@
 #include "lib/shell/app.hpp"
 #include "lib/shell/invocation.hpp"
 #include "lib/shell/window.hpp"
+#include "support/desktop_stand_ins.hpp"
 
 namespace vv::testing {
 
@@ -113,6 +115,16 @@ class RecordingApp final : public App {
     std::lock_guard lock(mutex_);
     return client_;
   }
+  Dialogs& dialogs() override { return dialogs_; }
+  Displays& displays() override { return displays_; }
+  Desktop& desktop() override { return desktop_; }
+  CredentialStore& credentials() override { return *credentials_; }
+
+  StandInDialogs& stand_in_dialogs() { return dialogs_; }
+  StandInDisplays& stand_in_displays() { return displays_; }
+  StandInDesktop& stand_in_desktop() { return desktop_; }
+  // Set before the first call that uses it.
+  void set_credential_store(std::shared_ptr<CredentialStore> store) { credentials_ = std::move(store); }
 
   std::vector<Event> events() const {
     std::lock_guard lock(mutex_);
@@ -152,6 +164,10 @@ class RecordingApp final : public App {
   std::shared_ptr<tarnwick::http::Client> client_;
   std::vector<Event> events_;
   std::vector<int> exit_codes_;
+  StandInDialogs dialogs_;
+  StandInDisplays displays_;
+  StandInDesktop desktop_;
+  std::shared_ptr<CredentialStore> credentials_ = std::make_shared<StandInCredentialStore>();
 };
 
 // Catches the answers of page calls made with `call`; outlives the tasks that answer.

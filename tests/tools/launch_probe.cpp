@@ -34,6 +34,7 @@
 #include "lib/startup/log.hpp"
 #include "lib/startup/settings.hpp"
 #include "platform.hpp"
+#include "support/desktop_stand_ins.hpp"
 
 namespace {
 
@@ -47,10 +48,14 @@ class Report {
 
   void line(const std::string& text) {
     std::lock_guard lock(mutex_);
-    std::fputs((text + "\n").c_str(), out_);
-    std::fflush(out_);
-    last_ = std::chrono::steady_clock::now();
-    if (text == "window focus") ++focus_count_;
+    write(text);
+  }
+  // The report's last line: what still comes (supervision's requests at a game's end) is left
+  // out.
+  void last_line(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    write(text);
+    closed_ = true;
   }
   int focus_count() {
     std::lock_guard lock(mutex_);
@@ -71,8 +76,17 @@ class Report {
   }
 
  private:
+  void write(const std::string& text) {
+    if (closed_) return;
+    std::fputs((text + "\n").c_str(), out_);
+    std::fflush(out_);
+    last_ = std::chrono::steady_clock::now();
+    if (text == "window focus") ++focus_count_;
+  }
+
   FILE* out_;
   std::mutex mutex_;
+  bool closed_ = false;
   std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
   int focus_count_ = 0;
 };
@@ -125,11 +139,20 @@ class ReportingApp final : public vv::App {
   void post_to_main(std::function<void()> task) override { task(); }
   bool main_loop_running() const override { return true; }
   std::shared_ptr<tarnwick::http::Client> http_client() override { return client_; }
+  // A launch asks nothing of the desktop's services.
+  vv::Dialogs& dialogs() override { return dialogs_; }
+  vv::Displays& displays() override { return displays_; }
+  vv::Desktop& desktop() override { return desktop_; }
+  vv::CredentialStore& credentials() override { return credentials_; }
 
  private:
   Report& report_;
   std::shared_ptr<ReportingWindow> window_;
   std::shared_ptr<tarnwick::http::Client> client_;
+  vv::testing::StandInDialogs dialogs_;
+  vv::testing::StandInDisplays displays_;
+  vv::testing::StandInDesktop desktop_;
+  vv::testing::StandInCredentialStore credentials_;
 };
 
 struct Settings {
@@ -287,9 +310,9 @@ int main(int argc, char** argv) {
   }
   report.settle(200ms);  // progress events still on their way
   if (result) {
-    report.line("answer " + result->dump());
+    report.last_line("answer " + result->dump());
     finish(0);
   }
-  report.line("refused " + result.error().dump());
+  report.last_line("refused " + result.error().dump());
   finish(1);
 }

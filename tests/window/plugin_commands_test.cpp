@@ -56,6 +56,17 @@ TEST_F(PluginCommandsTest, AdmittedCommandsAnswer) {
   EXPECT_EQ(json::parse(file), (json{{"options", {{"ram", 6}}}}));
 }
 
+// The virtual display of scripts/with-desktop: one screen of 1600x1200, the window on it.
+TEST_F(PluginCommandsTest, TheDisplaysMonitorsAnswer) {
+  const json monitors = resolved("window.available_monitors");
+  ASSERT_EQ(monitors.size(), 1u) << monitors.dump();
+  EXPECT_EQ(monitors[0]["size"], (json{{"width", 1600}, {"height", 1200}}));
+  EXPECT_EQ(monitors[0]["scaleFactor"], 1);
+  EXPECT_EQ(resolved("window.current_monitor"), monitors[0]);
+  EXPECT_EQ(resolved("window.monitor_from_point", {{"x", 10}, {"y", 10}}), monitors[0]);
+  EXPECT_TRUE(resolved("window.cursor_position").contains("x"));
+}
+
 TEST_F(PluginCommandsTest, RefusalsReachThePageAsPlainStrings) {
   const std::vector<std::pair<std::string, json>> cases{
       {"process.exit", json::object()},

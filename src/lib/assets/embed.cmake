@@ -4,7 +4,7 @@
 set(VV_GENERATED_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated)
 
 add_executable(embed_assets ${CMAKE_CURRENT_LIST_DIR}/../../build_tools/embed_assets.cpp)
-target_link_libraries(embed_assets PRIVATE PkgConfig::BROTLI PkgConfig::DESKTOP)
+target_link_libraries(embed_assets PRIVATE PkgConfig::BROTLI PkgConfig::PIXBUF)
 
 set(VV_WEB_DIR ${PROJECT_SOURCE_DIR}/web)
 if(EXISTS ${VV_WEB_DIR}/package.json)

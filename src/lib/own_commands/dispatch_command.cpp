@@ -43,17 +43,17 @@ struct OwnCommandEntry {
   std::string_view lane;
 };
 
-// An own command that needs nothing but its invocation.
-template <Answer (*command)(const Invocation&)>
-Answer invocation_only(const Invocation& invocation, App&, const commands::LaunchEnvironment&, std::stop_token) {
-  return command(invocation);
+// An own command on the desktop's credential store.
+template <Answer (*command)(const Invocation&, CredentialStore&)>
+Answer on_credentials(const Invocation& invocation, App& app, const commands::LaunchEnvironment&, std::stop_token) {
+  return command(invocation, app.credentials());
 }
 
 const std::array<OwnCommandEntry, 4> kOwnCommands = {{
     {"launch", run_launch, ""},
-    {"credential_get", invocation_only<credential_get>, "credentials"},
-    {"credential_set", invocation_only<credential_set>, "credentials"},
-    {"credential_delete", invocation_only<credential_delete>, "credentials"},
+    {"credential_get", on_credentials<credential_get>, "credentials"},
+    {"credential_set", on_credentials<credential_set>, "credentials"},
+    {"credential_delete", on_credentials<credential_delete>, "credentials"},
 }};
 
 // Runs the command and hands its answer over once, whatever happens inside.

@@ -1,4 +1,3 @@
-#include <glib.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -32,61 +31,61 @@ std::optional<fs::path> with_identifier(std::optional<fs::path> folder) {
   return folder ? std::optional(*folder / kIdentifier) : std::nullopt;
 }
 
-std::optional<fs::path> special(GUserDirectory directory) {
-  const char* path = g_get_user_special_dir(directory);
-  return path ? std::optional<fs::path>(path) : std::nullopt;
-}
+using Resolver = std::function<std::optional<fs::path>(Desktop&)>;
 
-using Resolver = std::function<std::optional<fs::path>()>;
+// A folder of the desktop's user directories.
+Resolver special(UserFolder folder) {
+  return [folder](Desktop& desktop) { return desktop.user_folder(folder); };
+}
 
 // The known folders by the names the page uses.
 const std::map<std::string, Resolver, std::less<>>& known_folders() {
   static const std::map<std::string, Resolver, std::less<>> folders{
-      {"appData", [] { return known(app_data_dir()); }},
-      {"appLocalData", [] { return known(app_data_dir()); }},
-      {"appConfig", [] { return with_identifier(xdg("XDG_CONFIG_HOME", ".config")); }},
-      {"appCache", [] { return with_identifier(xdg("XDG_CACHE_HOME", ".cache")); }},
-      {"appLog", [] { return known(app_log_dir()); }},
-      {"home", [] { return known(home_dir()); }},
-      {"data", [] { return xdg("XDG_DATA_HOME", ".local/share"); }},
-      {"localData", [] { return xdg("XDG_DATA_HOME", ".local/share"); }},
-      {"config", [] { return xdg("XDG_CONFIG_HOME", ".config"); }},
-      {"cache", [] { return xdg("XDG_CACHE_HOME", ".cache"); }},
-      {"temp", [] {
+      {"appData", [](Desktop&) { return known(app_data_dir()); }},
+      {"appLocalData", [](Desktop&) { return known(app_data_dir()); }},
+      {"appConfig", [](Desktop&) { return with_identifier(xdg("XDG_CONFIG_HOME", ".config")); }},
+      {"appCache", [](Desktop&) { return with_identifier(xdg("XDG_CACHE_HOME", ".cache")); }},
+      {"appLog", [](Desktop&) { return known(app_log_dir()); }},
+      {"home", [](Desktop&) { return known(home_dir()); }},
+      {"data", [](Desktop&) { return xdg("XDG_DATA_HOME", ".local/share"); }},
+      {"localData", [](Desktop&) { return xdg("XDG_DATA_HOME", ".local/share"); }},
+      {"config", [](Desktop&) { return xdg("XDG_CONFIG_HOME", ".config"); }},
+      {"cache", [](Desktop&) { return xdg("XDG_CACHE_HOME", ".cache"); }},
+      {"temp", [](Desktop&) {
          const char* value = std::getenv("TMPDIR");
          return std::optional(fs::path(value && *value == '/' ? value : "/tmp"));
        }},
-      {"runtime", []() -> std::optional<fs::path> {
+      {"runtime", [](Desktop&) -> std::optional<fs::path> {
          const char* value = std::getenv("XDG_RUNTIME_DIR");
          if (value && *value == '/') return fs::path(value);
          return std::nullopt;
        }},
-      {"executable", []() -> std::optional<fs::path> {
+      {"executable", [](Desktop&) -> std::optional<fs::path> {
          std::error_code error;
          auto exe = fs::read_symlink("/proc/self/exe", error);
          if (error) return std::nullopt;
          return exe.parent_path();
        }},
-      {"audio", [] { return special(G_USER_DIRECTORY_MUSIC); }},
-      {"desktop", [] { return special(G_USER_DIRECTORY_DESKTOP); }},
-      {"document", [] { return special(G_USER_DIRECTORY_DOCUMENTS); }},
-      {"download", [] { return special(G_USER_DIRECTORY_DOWNLOAD); }},
-      {"picture", [] { return special(G_USER_DIRECTORY_PICTURES); }},
-      {"public", [] { return special(G_USER_DIRECTORY_PUBLIC_SHARE); }},
-      {"template", [] { return special(G_USER_DIRECTORY_TEMPLATES); }},
-      {"video", [] { return special(G_USER_DIRECTORY_VIDEOS); }},
+      {"audio", special(UserFolder::music)},
+      {"desktop", special(UserFolder::desktop)},
+      {"document", special(UserFolder::documents)},
+      {"download", special(UserFolder::download)},
+      {"picture", special(UserFolder::pictures)},
+      {"public", special(UserFolder::public_share)},
+      {"template", special(UserFolder::templates)},
+      {"video", special(UserFolder::videos)},
   };
   return folders;
 }
 
-Answer resolve_directory(const Json& args, CommandContext&) {
+Answer resolve_directory(const Json& args, CommandContext& context) {
   auto name = required_arg<std::string>(args, "directory");
   if (!name) return reject(name.error());
   auto below = optional_arg<std::string>(args, "path");
   if (!below) return reject(below.error());
   const auto folder = known_folders().find(*name);
   if (folder == known_folders().end()) return reject("unknown directory: " + *name);
-  auto path = folder->second();
+  auto path = folder->second(context.app.desktop());
   if (!path) return reject("the " + *name + " directory is not known on this system");
   if (*below && !(*below)->empty()) *path /= **below;
   return resolve(path->string());

@@ -1,92 +1,101 @@
-#include <gtk/gtk.h>
+#include "lib/plugins/window_monitors.hpp"
 
 #include <chrono>
+#include <type_traits>
 
 #include "lib/plugins/command_args.hpp"
-#include "lib/plugins/window_monitors.hpp"
 #include "lib/shell/main_loop_call.hpp"
 
 namespace vv {
 namespace {
 
+Json position(const ScreenRect& rect) { return Json{{"x", rect.x}, {"y", rect.y}}; }
+Json size(const ScreenRect& rect) { return Json{{"width", rect.width}, {"height", rect.height}}; }
+
 // {name, position: {x, y}, size: {width, height}, workArea: {position, size}, scaleFactor},
-// in logical pixels.
-Json describe(GdkMonitor* monitor) {
+// in logical pixels; null for no monitor.
+Json describe(const std::optional<Monitor>& monitor) {
   if (!monitor) return nullptr;
-  GdkRectangle area{}, work{};
-  gdk_monitor_get_geometry(monitor, &area);
-  gdk_monitor_get_workarea(monitor, &work);
-  const char* model = gdk_monitor_get_model(monitor);
-  return Json{{"name", model ? Json(model) : Json()},
-              {"position", {{"x", area.x}, {"y", area.y}}},
-              {"size", {{"width", area.width}, {"height", area.height}}},
-              {"workArea", {{"position", {{"x", work.x}, {"y", work.y}}}, {"size", {{"width", work.width}, {"height", work.height}}}}},
-              {"scaleFactor", gdk_monitor_get_scale_factor(monitor)}};
+  return Json{{"name", monitor->name ? Json(*monitor->name) : Json()},
+              {"position", position(monitor->area)},
+              {"size", size(monitor->area)},
+              {"workArea",
+               {{"position", position(monitor->work_area)}, {"size", size(monitor->work_area)}}},
+              {"scaleFactor", monitor->scale_factor}};
 }
-
-GdkWindow* toplevel_window() {
-  GList* windows = gtk_window_list_toplevels();
-  GdkWindow* found = nullptr;
-  for (GList* item = windows; item && !found; item = item->next) {
-    GtkWindow* window = GTK_WINDOW(item->data);
-    if (gtk_window_get_window_type(window) == GTK_WINDOW_TOPLEVEL && gtk_widget_get_visible(GTK_WIDGET(window)))
-      found = gtk_widget_get_window(GTK_WIDGET(window));
-  }
-  g_list_free(windows);
-  return found;
-}
-
-using DisplayQuery = std::function<Answer(GdkDisplay*, const Json& args)>;
 
 // How long a query may wait for the main loop.
 constexpr std::chrono::seconds kDisplayAnswerLimit{10};
 
+using DisplayQuery = std::function<Answer(Displays&)>;
+
 // Runs the query on the main loop, which owns the display.
-CommandHandler on_display(DisplayQuery query) {
-  return [query = std::move(query)](const Json& args, CommandContext& context) -> Answer {
-    auto answer = call_on_main_loop<Answer>(
-        context.app,
-        [query, args](std::function<void(Answer)> reply) {
-          GdkDisplay* display = gdk_display_get_default();
-          reply(display ? query(display, args) : reject("no display"));
-        },
-        kDisplayAnswerLimit);
-    if (!answer) return reject(answer.error());
-    return std::move(*answer);
-  };
+Answer on_display(App& app, DisplayQuery query) {
+  auto answer = call_on_main_loop<Answer>(
+      app,
+      [&app, query = std::move(query)](std::function<void(Answer)> reply) {
+        reply(query(app.displays()));
+      },
+      kDisplayAnswerLimit);
+  if (!answer) return reject(answer.error());
+  return std::move(*answer);
+}
+
+// A query's monitor (or monitors) as the page's JSON.
+template <class T>
+Answer described(const Displays::Result<T>& found) {
+  if (!found) return reject(found.error());
+  if constexpr (std::is_same_v<T, std::vector<Monitor>>) {
+    Json list = Json::array();
+    for (const Monitor& monitor : *found) list.push_back(describe(monitor));
+    return resolve(std::move(list));
+  } else {
+    return resolve(describe(*found));
+  }
+}
+
+Answer available_monitors(const Json&, CommandContext& context) {
+  return on_display(context.app, [](Displays& displays) { return described(displays.monitors()); });
+}
+
+Answer primary_monitor(const Json&, CommandContext& context) {
+  return on_display(context.app,
+                    [](Displays& displays) { return described(displays.primary_monitor()); });
+}
+
+Answer current_monitor(const Json&, CommandContext& context) {
+  return on_display(
+      context.app, [](Displays& displays) { return described(displays.monitor_of_main_window()); });
+}
+
+Answer monitor_from_point(const Json& args, CommandContext& context) {
+  auto x = required_arg<double>(args, "x");
+  if (!x) return reject(x.error());
+  auto y = required_arg<double>(args, "y");
+  if (!y) return reject(y.error());
+  return on_display(context.app,
+                    [x = static_cast<int>(*x), y = static_cast<int>(*y)](Displays& displays) {
+                      return described(displays.monitor_at(x, y));
+                    });
+}
+
+Answer cursor_position(const Json&, CommandContext& context) {
+  return on_display(context.app, [](Displays& displays) -> Answer {
+    const auto pointer = displays.pointer_position();
+    if (!pointer) return reject(pointer.error());
+    return resolve(Json{{"x", pointer->x}, {"y", pointer->y}});
+  });
 }
 
 }  // namespace
 
 std::vector<PluginCommand> window_monitor_commands() {
   return {
-      {"available_monitors", on_display([](GdkDisplay* display, const Json&) {
-         Json list = Json::array();
-         for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) list.push_back(describe(gdk_display_get_monitor(display, i)));
-         return resolve(std::move(list));
-       })},
-      {"primary_monitor", on_display([](GdkDisplay* display, const Json&) {
-         return resolve(describe(gdk_display_get_primary_monitor(display)));
-       })},
-      {"current_monitor", on_display([](GdkDisplay* display, const Json&) {
-         GdkWindow* window = toplevel_window();
-         return resolve(window ? describe(gdk_display_get_monitor_at_window(display, window)) : Json());
-       })},
-      {"monitor_from_point", on_display([](GdkDisplay* display, const Json& args) -> Answer {
-         auto x = required_arg<double>(args, "x");
-         if (!x) return reject(x.error());
-         auto y = required_arg<double>(args, "y");
-         if (!y) return reject(y.error());
-         return resolve(describe(gdk_display_get_monitor_at_point(display, static_cast<int>(*x), static_cast<int>(*y))));
-       })},
-      {"cursor_position", on_display([](GdkDisplay* display, const Json&) -> Answer {
-         GdkSeat* seat = gdk_display_get_default_seat(display);
-         GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-         if (!pointer) return reject("no pointer");
-         int x = 0, y = 0;
-         gdk_device_get_position(pointer, nullptr, &x, &y);
-         return resolve(Json{{"x", x}, {"y", y}});
-       })},
+      {"available_monitors", available_monitors},
+      {"primary_monitor", primary_monitor},
+      {"current_monitor", current_monitor},
+      {"monitor_from_point", monitor_from_point},
+      {"cursor_position", cursor_position},
   };
 }
 

@@ -6,7 +6,7 @@
 
 namespace vv {
 
-// The window plugin's monitor and pointer queries, answered from the display on the main loop.
+// The window plugin's monitor and pointer queries, answered by App::displays on the main loop.
 std::vector<PluginCommand> window_monitor_commands();
 
 }  // namespace vv

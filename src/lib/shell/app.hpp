@@ -5,6 +5,10 @@
 #include <string_view>
 
 #include "lib/json.hpp"
+#include "lib/shell/credential_store.hpp"
+#include "lib/shell/desktop.hpp"
+#include "lib/shell/dialogs.hpp"
+#include "lib/shell/displays.hpp"
 #include "lib/shell/window.hpp"
 
 namespace tarnwick::http {
@@ -13,8 +17,8 @@ class Client;
 
 namespace vv {
 
-// The running desktop application as the back end's commands and the plugins see it. The GTK
-// implementation lives in lib/shell/gtk; tests use a recording stand-in.
+// The running desktop application as the back end's commands and the plugins see it. The Linux
+// implementation lives in lib/shell/linux; tests use a recording stand-in.
 class App {
  public:
   virtual ~App() = default;
@@ -32,6 +36,13 @@ class App {
   virtual bool main_loop_running() const = 0;
   // The shared HTTP client that the setup step placed in the managed state (nullptr before).
   virtual std::shared_ptr<tarnwick::http::Client> http_client() = 0;
+
+  // The desktop's services, which live as long as the application. Dialogs and displays are
+  // used on the main loop only (call_on_main_loop); the desktop and the store from any thread.
+  virtual Dialogs& dialogs() = 0;
+  virtual Displays& displays() = 0;
+  virtual Desktop& desktop() = 0;
+  virtual CredentialStore& credentials() = 0;
 };
 
 }  // namespace vv

@@ -14,7 +14,6 @@
 #include "lib/startup/log.hpp"
 #include "lib/startup/log_file.hpp"
 #include "lib/startup/private_files.hpp"
-#include "lib/shell/shell.hpp"
 #include "lib/startup/single_instance.hpp"
 #include "lib/startup/tasks.hpp"
 
@@ -80,7 +79,7 @@ ShellOptions read_options(const std::vector<std::string>& args) {
 
 }  // namespace
 
-[[noreturn]] void run(int argc, char** argv, RunShell run_shell) {
+[[noreturn]] void run(int argc, char** argv, Platform platform) {
   if (auto folders = make_data_folders(); !folders) {
     const std::string text = "the data folder cannot be used: " + folders.error();
     log::error(log::kMain, text);
@@ -101,10 +100,12 @@ ShellOptions read_options(const std::vector<std::string>& args) {
   }
   if (!acquire_single_instance(args, &on_later_start)) finish(0);
 
-  const int code = run_shell(std::move(*context), read_options(args), [](ShellSetup& shell) {
+  const auto setup = [](ShellSetup& shell) {
     running_app.store(&shell.app());
     return setup_launcher(shell);
-  });
+  };
+  const int code =
+      platform.run_shell(std::move(*context), read_options(args), std::move(platform.services), setup);
   // No new work from here; a running launch stops at its next step.
   if (!tasks().shut_down(kTasksEndWait)) log::info(log::kMain, "Tasks still running at exit are abandoned");
   finish(code);

@@ -266,10 +266,10 @@ class Batch {
 
   // The next attempt to run: a due retry first, then the next job not yet started; waits while
   // neither is there but a retry is pending or an attempt still running may add one. Nothing
-  // once the batch has ended or no work can come any more.
+  // once the batch has ended, a stop is requested or no work can come any more.
   std::optional<Attempt> next_attempt(std::unique_lock<std::mutex>& lock) {
     for (;;) {
-      if (stopping_) return std::nullopt;
+      if (stopping_ || options_.stop.stop_requested()) return std::nullopt;
       if (!retries_.empty() && retries_.front().due <= Clock::now()) {
         const Attempt attempt = retries_.front().attempt;
         retries_.pop_front();

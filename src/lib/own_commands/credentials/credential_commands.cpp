@@ -1,7 +1,7 @@
 #include "lib/own_commands/credentials/credential_commands.hpp"
 
 #include "lib/own_commands/command_arguments.hpp"
-#include "lib/own_commands/credentials/credential_store.hpp"
+#include "lib/shell/credential_store.hpp"
 #include "lib/startup/log.hpp"
 #include "util/utf8.hpp"
 
@@ -12,31 +12,31 @@ Answer refusal(const CredentialError& error) { return reject(error.message); }
 
 }  // namespace
 
-Answer credential_get(const Invocation& invocation) {
+Answer credential_get(const Invocation& invocation, CredentialStore& store) {
   auto username = read_argument<std::string>(invocation, "username");
   if (!username) return reject(std::move(username.error()));
-  auto token = read_token(*username);
+  auto token = store.read_token(*username);
   if (!token) return refusal(token.error());
   if (!*token) return Json(nullptr);
   return Json(tarnwick::utf8_lossy(**token));
 }
 
-Answer credential_set(const Invocation& invocation) {
+Answer credential_set(const Invocation& invocation, CredentialStore& store) {
   auto username = read_argument<std::string>(invocation, "username");
   if (!username) return reject(std::move(username.error()));
   auto token = read_argument<std::string>(invocation, "token");
   if (!token) return reject(std::move(token.error()));
-  if (auto written = write_token(*username, *token); !written) {
+  if (auto written = store.write_token(*username, *token); !written) {
     log::error(log::kCommands, "Could not store the token of " + *username + ": " + written.error().message);
     return refusal(written.error());
   }
   return Json(nullptr);
 }
 
-Answer credential_delete(const Invocation& invocation) {
+Answer credential_delete(const Invocation& invocation, CredentialStore& store) {
   auto username = read_argument<std::string>(invocation, "username");
   if (!username) return reject(std::move(username.error()));
-  if (auto deleted = delete_token(*username); !deleted) return refusal(deleted.error());
+  if (auto deleted = store.delete_token(*username); !deleted) return refusal(deleted.error());
   return Json(nullptr);
 }
 

@@ -1,18 +1,19 @@
 #pragma once
 
+#include "lib/shell/credential_store.hpp"
 #include "lib/shell/invocation.hpp"
 
 namespace vv {
 
-// The page's credential commands; each runs on a task of its own and gives the page's answer.
+// The page's credential commands on the desktop's credential store; each gives the page's answer.
 // A store failure is refused with the store's text; a token that cannot be stored is also
 // logged (the user name and the store's text, never the token).
 
 // {username} -> the token text, or null when there is no entry.
-Answer credential_get(const Invocation& invocation);
+Answer credential_get(const Invocation& invocation, CredentialStore& store);
 // {username, token} -> null once the entry is created or replaced.
-Answer credential_set(const Invocation& invocation);
+Answer credential_set(const Invocation& invocation, CredentialStore& store);
 // {username} -> null, also when there was no entry.
-Answer credential_delete(const Invocation& invocation);
+Answer credential_delete(const Invocation& invocation, CredentialStore& store);
 
 }  // namespace vv

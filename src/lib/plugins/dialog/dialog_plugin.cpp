@@ -1,7 +1,5 @@
 #include "lib/plugins/dialog/dialog_plugin.hpp"
 
-#include <gtk/gtk.h>
-
 #include <cctype>
 #include <chrono>
 
@@ -11,85 +9,16 @@
 namespace vv {
 namespace {
 
-// The launcher's window, for the dialogs to stay above it.
-GtkWindow* main_toplevel() {
-  GList* windows = gtk_window_list_toplevels();
-  GtkWindow* found = nullptr;
-  for (GList* item = windows; item && !found; item = item->next) {
-    GtkWindow* window = GTK_WINDOW(item->data);
-    if (gtk_window_get_window_type(window) == GTK_WINDOW_TOPLEVEL && gtk_widget_get_visible(GTK_WIDGET(window)))
-      found = window;
-  }
-  g_list_free(windows);
-  return found;
-}
-
 // How long a dialog may stay open before its call gives up waiting.
 constexpr std::chrono::hours kDialogAnswerLimit{1};
 
 template <class T>
 using Reply = std::function<void(T)>;
 
-struct FileDialogOptions {
-  GtkFileChooserAction action = GTK_FILE_CHOOSER_ACTION_OPEN;
-  std::string title;
-  bool multiple = false;
-  std::optional<std::string> default_path;
-  std::vector<std::pair<std::string, std::vector<std::string>>> filters;
-};
+using FileAction = Dialogs::FileAction;
 
-using Paths = std::optional<std::vector<std::string>>;  // nullopt: cancelled
-
-void show_file_dialog(const FileDialogOptions& options, Reply<Paths> reply) {
-  GtkFileChooserNative* dialog =
-      gtk_file_chooser_native_new(options.title.c_str(), main_toplevel(), options.action, nullptr, nullptr);
-  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-  gtk_file_chooser_set_select_multiple(chooser, options.multiple);
-  if (options.action == GTK_FILE_CHOOSER_ACTION_SAVE) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-  if (options.default_path) {
-    if (g_file_test(options.default_path->c_str(), G_FILE_TEST_IS_DIR)) {
-      gtk_file_chooser_set_current_folder(chooser, options.default_path->c_str());
-    } else if (options.action == GTK_FILE_CHOOSER_ACTION_SAVE) {
-      gchar* folder = g_path_get_dirname(options.default_path->c_str());
-      gchar* name = g_path_get_basename(options.default_path->c_str());
-      gtk_file_chooser_set_current_folder(chooser, folder);
-      gtk_file_chooser_set_current_name(chooser, name);
-      g_free(folder);
-      g_free(name);
-    } else {
-      gtk_file_chooser_set_filename(chooser, options.default_path->c_str());
-    }
-  }
-  for (const auto& [name, extensions] : options.filters) {
-    GtkFileFilter* filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, name.c_str());
-    for (const std::string& extension : extensions) gtk_file_filter_add_pattern(filter, extension_pattern(extension).c_str());
-    gtk_file_chooser_add_filter(chooser, filter);  // takes the filter over
-  }
-  auto* pending = new Reply<Paths>(std::move(reply));
-  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* self, gint response, gpointer data) {
-                     auto* answer = static_cast<Reply<Paths>*>(data);
-                     Paths paths;
-                     if (response == GTK_RESPONSE_ACCEPT) {
-                       paths.emplace();
-                       GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(self));
-                       for (GSList* item = files; item; item = item->next) {
-                         paths->emplace_back(static_cast<char*>(item->data));
-                         g_free(item->data);
-                       }
-                       g_slist_free(files);
-                     }
-                     (*answer)(std::move(paths));
-                     delete answer;
-                     g_object_unref(self);
-                   }),
-                   pending);
-  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-  gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
-}
-
-std::expected<FileDialogOptions, std::string> file_dialog_options(const Json& args, GtkFileChooserAction action) {
-  FileDialogOptions options;
+std::expected<Dialogs::FileRequest, std::string> file_dialog_options(const Json& args, FileAction action) {
+  Dialogs::FileRequest options;
   options.action = action;
   auto title = optional_arg<std::string>(args, "title");
   if (!title) return std::unexpected(title.error());
@@ -101,11 +30,11 @@ std::expected<FileDialogOptions, std::string> file_dialog_options(const Json& ar
   if (!default_path) return std::unexpected(default_path.error());
   auto filters = optional_arg<Json>(args, "filters");
   if (!filters) return std::unexpected(filters.error());
-  if (action == GTK_FILE_CHOOSER_ACTION_OPEN && directory->value_or(false)) options.action = GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
-  options.multiple = action == GTK_FILE_CHOOSER_ACTION_OPEN && multiple->value_or(false);
-  options.title = title->value_or(action == GTK_FILE_CHOOSER_ACTION_SAVE ? "Save File"
-                                  : options.action == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER ? "Open Folder"
-                                                                                            : "Open File");
+  if (action == FileAction::open && directory->value_or(false)) options.action = FileAction::open_folder;
+  options.multiple = action == FileAction::open && multiple->value_or(false);
+  options.title = title->value_or(action == FileAction::save                 ? "Save File"
+                                  : options.action == FileAction::open_folder ? "Open Folder"
+                                                                              : "Open File");
   options.default_path = *default_path;
   const auto wrong = std::unexpected(std::string("invalid args `filters`: expected a list of {name, extensions}"));
   if (*filters) {
@@ -113,26 +42,30 @@ std::expected<FileDialogOptions, std::string> file_dialog_options(const Json& ar
     for (const Json& filter : **filters) {
       if (!filter.is_object() || !filter.value("name", Json()).is_string() || !filter.value("extensions", Json()).is_array())
         return wrong;
-      std::vector<std::string> extensions;
+      std::vector<std::string> patterns;
       for (const Json& extension : filter["extensions"]) {
         if (!extension.is_string()) return wrong;
-        extensions.push_back(extension.get<std::string>());
+        patterns.push_back(extension_pattern(extension.get<std::string>()));
       }
-      options.filters.emplace_back(filter["name"].get<std::string>(), std::move(extensions));
+      options.filters.emplace_back(filter["name"].get<std::string>(), std::move(patterns));
     }
   }
   return options;
 }
 
-CommandHandler file_dialog(std::shared_ptr<PickedFiles> picked, GtkFileChooserAction action) {
+CommandHandler file_dialog(std::shared_ptr<PickedFiles> picked, FileAction action) {
   return [picked, action](const Json& args, CommandContext& context) -> Answer {
     auto options = file_dialog_options(args, action);
     if (!options) return reject(options.error());
-    const auto answered = call_on_main_loop<Paths>(
-        context.app, [options = *options](Reply<Paths> reply) { show_file_dialog(options, std::move(reply)); },
+    App& app = context.app;
+    const auto answered = call_on_main_loop<Dialogs::ChosenPaths>(
+        app,
+        [&app, options = *options](Reply<Dialogs::ChosenPaths> reply) {
+          app.dialogs().choose_files(options, std::move(reply));
+        },
         kDialogAnswerLimit);
     if (!answered) return reject(answered.error());
-    const Paths& paths = *answered;
+    const Dialogs::ChosenPaths& paths = *answered;
     if (!paths || paths->empty()) return resolve();
     for (const std::string& path : *paths) picked->admit(path);
     if (options->multiple) return resolve(Json(*paths));
@@ -153,26 +86,19 @@ CommandHandler message_dialog(const char* yes, const char* no) {
     if (!ok_label) return reject(ok_label.error());
     auto cancel_label = optional_arg<std::string>(args, "cancelLabel");
     if (!cancel_label) return reject(cancel_label.error());
-    const GtkMessageType type = *kind == std::optional<std::string>("warning") ? GTK_MESSAGE_WARNING
-                                : *kind == std::optional<std::string>("error") ? GTK_MESSAGE_ERROR
-                                                                              : GTK_MESSAGE_INFO;
-    const std::string accept = ok_label->value_or(yes), refuse = cancel_label->value_or(no);
-    const std::string heading = title->value_or("");
-    const auto answer = call_on_main_loop<bool>(context.app, [=, text = *message](Reply<bool> reply) {
-      GtkWidget* dialog = gtk_message_dialog_new(main_toplevel(), GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s", text.c_str());
-      if (!heading.empty()) gtk_window_set_title(GTK_WINDOW(dialog), heading.c_str());
-      gtk_dialog_add_button(GTK_DIALOG(dialog), refuse.c_str(), GTK_RESPONSE_CANCEL);
-      gtk_dialog_add_button(GTK_DIALOG(dialog), accept.c_str(), GTK_RESPONSE_ACCEPT);
-      auto* pending = new Reply<bool>(std::move(reply));
-      g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* self, gint response, gpointer data) {
-                         auto* result = static_cast<Reply<bool>*>(data);
-                         (*result)(response == GTK_RESPONSE_ACCEPT);
-                         delete result;
-                         gtk_widget_destroy(GTK_WIDGET(self));
-                       }),
-                       pending);
-      gtk_widget_show(dialog);
-    }, kDialogAnswerLimit);
+    Dialogs::MessageRequest request{
+        .kind = *kind == std::optional<std::string>("warning") ? Dialogs::MessageKind::warning
+                : *kind == std::optional<std::string>("error") ? Dialogs::MessageKind::error
+                                                               : Dialogs::MessageKind::info,
+        .title = title->value_or(""),
+        .message = *message,
+        .accept = ok_label->value_or(yes),
+        .refuse = cancel_label->value_or(no),
+    };
+    App& app = context.app;
+    const auto answer = call_on_main_loop<bool>(
+        app, [&app, request = std::move(request)](Reply<bool> reply) { app.dialogs().ask(request, std::move(reply)); },
+        kDialogAnswerLimit);
     if (!answer) return reject(answer.error());
     return resolve(*answer);
   };
@@ -206,8 +132,8 @@ Plugin make_dialog_plugin(std::shared_ptr<PickedFiles> picked) {
                 {
                     {"ask", message_dialog("Yes", "No")},
                     {"confirm", message_dialog("Ok", "Cancel")},
-                    {"open", file_dialog(picked, GTK_FILE_CHOOSER_ACTION_OPEN)},
-                    {"save", file_dialog(picked, GTK_FILE_CHOOSER_ACTION_SAVE)},
+                    {"open", file_dialog(picked, FileAction::open)},
+                    {"save", file_dialog(picked, FileAction::save)},
                 }};
 }
 

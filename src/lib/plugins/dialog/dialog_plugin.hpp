@@ -10,9 +10,9 @@
 
 namespace vv {
 
-// The dialog plugin: open and save (GtkFileChooserNative), ask and confirm (message dialogs), each
-// shown on the main loop while the command waits. Every path a file dialog returns is admitted
-// to `picked`.
+// The dialog plugin: open and save (the desktop's file dialogs), ask and confirm (message
+// dialogs), each shown by App::dialogs on the main loop while the command waits. Every path a
+// file dialog returns is admitted to `picked`.
 Plugin make_dialog_plugin(std::shared_ptr<PickedFiles> picked);
 
 // The largest file that `read_file` hands to the page (the page reads skins, a few KiB).

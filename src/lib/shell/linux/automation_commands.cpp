@@ -1,4 +1,4 @@
-#include "lib/shell/gtk/automation_commands.hpp"
+#include "lib/shell/linux/automation_commands.hpp"
 
 #include "lib/startup/tasks.hpp"
 

@@ -1,4 +1,4 @@
-#include "lib/shell/gtk/asset_scheme.hpp"
+#include "lib/shell/linux/asset_scheme.hpp"
 
 #include <string>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "lib/own_commands/credentials/credential_store.hpp"
+#include "lib/shell/linux/secret_service_store.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -17,14 +17,14 @@ namespace {
 
 // What the store holds for `username`, as one text for comparisons.
 std::string stored(const std::string& username) {
-  auto token = read_token(username);
+  auto token = SecretServiceStore().read_token(username);
   if (!token) return "<error: " + token.error().message + ">";
   return token->value_or("<none>");
 }
 
 // These tests talk to the desktop's Secret Service on the session bus (scripts/with-desktop
 // provides one with an unlocked keyring).
-class CredentialStore : public ::testing::Test {
+class SecretServiceStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
@@ -34,44 +34,47 @@ class CredentialStore : public ::testing::Test {
   }
   void TearDown() override {
     if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) return;
-    for (const auto& name : {first, second}) (void)delete_token(name);
+    for (const auto& name : {first, second}) (void)store.delete_token(name);
   }
+
+  SecretServiceStore store;
 
   // Names of this run only, so that entries of other runs do not matter.
   const std::string first = "steve-" + std::to_string(::getpid());
   const std::string second = "alex-" + std::to_string(::getpid());
 };
 
-TEST_F(CredentialStore, RoundTripOverwriteAndDelete) {
+TEST_F(SecretServiceStoreTest, RoundTripOverwriteAndDelete) {
   ASSERT_EQ(stored(first), "<none>");
-  ASSERT_TRUE(write_token(first, "token-one"));
-  ASSERT_TRUE(write_token(second, "token-two"));
+  ASSERT_TRUE(store.write_token(first, "token-one"));
+  ASSERT_TRUE(store.write_token(second, "token-two"));
   EXPECT_EQ(stored(first), "token-one");
 
-  ASSERT_TRUE(write_token(first, "token-three"));
+  ASSERT_TRUE(store.write_token(first, "token-three"));
   EXPECT_EQ(stored(first), "token-three");
   EXPECT_EQ(stored(second), "token-two");
 
-  ASSERT_TRUE(delete_token(first));
+  ASSERT_TRUE(store.delete_token(first));
   EXPECT_EQ(stored(first), "<none>");
   EXPECT_EQ(stored(second), "token-two");
-  EXPECT_TRUE(delete_token(first)) << "deleting an absent entry succeeds";
+  EXPECT_TRUE(store.delete_token(first)) << "deleting an absent entry succeeds";
 }
 
-TEST_F(CredentialStore, TextsThatCannotBeStoredAreRefused) {
-  auto nul = write_token(std::string("a\0b", 3), "t");
+TEST_F(SecretServiceStoreTest, TextsThatCannotBeStoredAreRefused) {
+  auto nul = store.write_token(std::string("a\0b", 3), "t");
   ASSERT_FALSE(nul);
   EXPECT_EQ(nul.error().message, "Credential store: the user name is not valid text");
-  auto bad_token = write_token(first, "\xFF");
+  auto bad_token = store.write_token(first, "\xFF");
   ASSERT_FALSE(bad_token);
   EXPECT_EQ(bad_token.error().message, "Credential store: the token is not valid text");
   EXPECT_EQ(stored(first), "<none>");
 }
 
-TEST_F(CredentialStore, PageCommandsAnswerWithoutLoggingTheToken) {
+TEST_F(SecretServiceStoreTest, PageCommandsAnswerWithoutLoggingTheToken) {
   auto& log = testing::RecordingLog::get();
   log.clear();
   testing::RecordingApp app;
+  app.set_credential_store(std::make_shared<SecretServiceStore>());
   const auto call = [&](std::string command, Json args) {
     testing::AnswerBox box;
     Invocation invocation = box.call(std::move(command), std::move(args));
@@ -102,7 +105,7 @@ TEST(CredentialStoreWithoutService, FailsWithAClearError) {
       {
         ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vovivereVU-bus", 1);
         ::unsetenv("DISPLAY");
-        auto token = read_token("steve");
+        auto token = SecretServiceStore().read_token("steve");
         const bool clear =
             !token && token.error().message.starts_with("Credential store unavailable: ");
         std::fprintf(stderr, "%s\n", token ? "found" : token.error().message.c_str());
@@ -122,6 +125,7 @@ TEST(CredentialStoreWithoutService, ATokenThatCannotBeStoredIsLogged) {
         auto& log = testing::RecordingLog::get();
         log.clear();
         testing::RecordingApp app;
+        app.set_credential_store(std::make_shared<SecretServiceStore>());
         testing::AnswerBox box;
         Invocation invocation = box.call("credential_set", {{"username", "steve"}, {"token", "secret-token"}});
         if (!dispatch_command(invocation, app)) std::exit(2);
@@ -154,7 +158,7 @@ TEST(CredentialStoreWithoutService, ABusThatNeverAnswersDoesNotHoldTheCall) {
         ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket_path).c_str(), 1);
         ::unsetenv("DISPLAY");
         const auto started = std::chrono::steady_clock::now();
-        auto token = read_token("steve");
+        auto token = SecretServiceStore().read_token("steve");
         const auto waited = std::chrono::steady_clock::now() - started;
         ::unlink(socket_path.c_str());
         std::fprintf(stderr, "%s\n", token ? "found" : token.error().message.c_str());

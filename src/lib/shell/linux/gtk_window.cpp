@@ -1,12 +1,12 @@
-#include "lib/shell/gtk/gtk_window.hpp"
+#include "lib/shell/linux/gtk_window.hpp"
 
 #include <algorithm>
 #include <future>
 #include <memory>
 #include <optional>
 
-#include "lib/shell/gtk/main_loop.hpp"
-#include "lib/shell/gtk/signal.hpp"
+#include "lib/shell/linux/main_loop.hpp"
+#include "lib/shell/linux/signal.hpp"
 
 namespace vv::gtk {
 namespace {

@@ -1,10 +1,10 @@
-#include "lib/shell/gtk/tray_icon.hpp"
+#include "lib/shell/linux/tray_icon.hpp"
 
 #include <libayatana-appindicator/app-indicator.h>
 
 #include <filesystem>
 
-#include "lib/shell/gtk/signal.hpp"
+#include "lib/shell/linux/signal.hpp"
 
 namespace vv::gtk {
 namespace {

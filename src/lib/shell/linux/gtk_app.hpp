@@ -8,19 +8,22 @@
 
 #include "lib/startup/app_context.hpp"
 #include "lib/plugins/host.hpp"
-#include "lib/shell/gtk/bridge.hpp"
-#include "lib/shell/gtk/gtk_window.hpp"
-#include "lib/shell/gtk/run_shell.hpp"
-#include "lib/shell/gtk/tray_icon.hpp"
+#include "lib/shell/linux/bridge.hpp"
+#include "lib/shell/linux/gdk_displays.hpp"
+#include "lib/shell/linux/gtk_dialogs.hpp"
+#include "lib/shell/linux/gtk_window.hpp"
+#include "lib/shell/linux/run_shell.hpp"
+#include "lib/shell/linux/tray_icon.hpp"
 #include "lib/shell/setup.hpp"
 
 namespace vv::gtk {
 
 // The running application on GTK and WebKit: the web context serving the embedded page, the
-// window `main`, the bridge, the tray icon and the managed HTTP client.
+// window `main`, the bridge, the tray icon, the dialogs and displays, the desktop's services and
+// the managed HTTP client.
 class GtkApp final : public App, public ShellSetup {
  public:
-  GtkApp(AppContext context, ShellOptions options);
+  GtkApp(AppContext context, ShellOptions options, DesktopServices services);
   ~GtkApp() override;
   GtkApp(const GtkApp&) = delete;
   GtkApp& operator=(const GtkApp&) = delete;
@@ -35,6 +38,10 @@ class GtkApp final : public App, public ShellSetup {
   void post_to_main(std::function<void()> task) override;
   bool main_loop_running() const override { return loop_running_.load(); }
   std::shared_ptr<tarnwick::http::Client> http_client() override;
+  Dialogs& dialogs() override { return dialogs_; }
+  Displays& displays() override { return displays_; }
+  Desktop& desktop() override { return *services_.desktop; }
+  CredentialStore& credentials() override { return *services_.credentials; }
 
   // ShellSetup
   App& app() override { return *this; }
@@ -49,9 +56,14 @@ class GtkApp final : public App, public ShellSetup {
   // Lets the web engine's processes write what they hold and end.
   void release_web_engine();
   void on_automation_started(WebKitAutomationSession* session);
+  // Main loop only: the window `main` while it is shown, else nullptr.
+  GtkWindow* shown_main_window() const;
 
   AppContext context_;
   ShellOptions options_;
+  DesktopServices services_;
+  GtkDialogs dialogs_;
+  GdkDisplays displays_;
   std::unique_ptr<PluginHost> plugins_;
   WebKitWebContext* web_context_ = nullptr;
   std::shared_ptr<NativeWindow> main_;

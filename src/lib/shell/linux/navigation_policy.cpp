@@ -1,4 +1,4 @@
-#include "lib/shell/gtk/navigation_policy.hpp"
+#include "lib/shell/linux/navigation_policy.hpp"
 
 #include <string>
 
@@ -9,15 +9,16 @@
 namespace vv::gtk {
 namespace {
 
-// The last link the user followed away from the page in this view; the main-frame response to
-// it is the one that is opened outside.
+// Where links open outside, and the last link the user followed away from the page in this view:
+// the main-frame response to it is the one that is opened outside.
 struct PolicyState {
+  Desktop& desktop;
   std::string followed_link;
-};
 
-void open_outside(const std::string& uri) {
-  if (auto opened = open_with_default_handler(uri); !opened) log::warn(log::kMain, opened.error());
-}
+  void open_outside(const std::string& uri) {
+    if (auto opened = open_with_default_handler(desktop, uri); !opened) log::warn(log::kMain, opened.error());
+  }
+};
 
 // Schemes that a sub-frame may load; a main-frame navigation to any of them is stopped when its
 // response arrives (or, without a response, never leaves the page).
@@ -45,7 +46,7 @@ gboolean decide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDeci
         return FALSE;  // may be a sub-frame; a main frame is stopped at its response
       }
       webkit_policy_decision_ignore(decision);
-      if (followed && opens_externally(uri)) open_outside(uri);
+      if (followed && opens_externally(uri)) state->open_outside(uri);
       return TRUE;
     }
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
@@ -55,7 +56,7 @@ gboolean decide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDeci
           webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
       webkit_policy_decision_ignore(decision);
       if (webkit_navigation_action_is_user_gesture(action) && opens_externally(uri))
-        open_outside(uri);
+        state->open_outside(uri);
       return TRUE;
     }
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
@@ -71,7 +72,7 @@ gboolean decide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDeci
       }
       if (is_app_origin(uri)) return FALSE;
       webkit_policy_decision_ignore(decision);
-      if (state->followed_link == uri && opens_externally(uri)) open_outside(uri);
+      if (state->followed_link == uri && opens_externally(uri)) state->open_outside(uri);
       state->followed_link.clear();
       return TRUE;
     }
@@ -85,9 +86,9 @@ GtkWidget* refuse_new_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { 
 
 }  // namespace
 
-void install_navigation_policy(WebKitWebView* view) {
+void install_navigation_policy(WebKitWebView* view, Desktop& desktop) {
   g_signal_connect_data(
-      view, "decide-policy", G_CALLBACK(&decide), new PolicyState,
+      view, "decide-policy", G_CALLBACK(&decide), new PolicyState{desktop, {}},
       [](gpointer data, GClosure*) { delete static_cast<PolicyState*>(data); }, GConnectFlags(0));
   g_signal_connect(view, "create", G_CALLBACK(&refuse_new_view), nullptr);
 }

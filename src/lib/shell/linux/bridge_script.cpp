@@ -1,4 +1,4 @@
-#include "lib/shell/gtk/bridge_script.hpp"
+#include "lib/shell/linux/bridge_script.hpp"
 
 #include <utility>
 

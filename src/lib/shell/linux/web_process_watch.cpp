@@ -1,11 +1,11 @@
-#include "lib/shell/gtk/web_process_watch.hpp"
+#include "lib/shell/linux/web_process_watch.hpp"
 
 #include <deque>
 #include <string>
 #include <string_view>
 
 #include "lib/startup/log.hpp"
-#include "lib/shell/gtk/signal.hpp"
+#include "lib/shell/linux/signal.hpp"
 
 namespace vv::gtk {
 namespace {

@@ -1,11 +1,11 @@
-#include "lib/shell/gtk/bridge.hpp"
+#include "lib/shell/linux/bridge.hpp"
 
 #include <memory>
 
 #include "lib/bridge/pending_call.hpp"
 #include "lib/shell/app_origin.hpp"
-#include "lib/shell/gtk/bridge_script.hpp"
-#include "lib/shell/gtk/main_loop.hpp"
+#include "lib/shell/linux/bridge_script.hpp"
+#include "lib/shell/linux/main_loop.hpp"
 
 namespace vv::gtk {
 namespace {

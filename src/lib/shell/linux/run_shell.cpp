@@ -1,20 +1,20 @@
-#include "lib/shell/gtk/run_shell.hpp"
+#include "lib/shell/linux/run_shell.hpp"
 
 #include <gtk/gtk.h>
 
 #include <cstdio>
 
-#include "lib/shell/gtk/gtk_app.hpp"
+#include "lib/shell/linux/gtk_app.hpp"
 
 namespace vv {
 
-int run_shell(AppContext context, ShellOptions options, SetupStep setup) {
+int run_shell(AppContext context, ShellOptions options, DesktopServices services, SetupStep setup) {
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fprintf(stderr, "error while running the application: cannot open the display\n");
     return 101;
   }
   // The application lives until the process ends: workers may still reach it after the loop.
-  auto* app = new gtk::GtkApp(std::move(context), options);
+  auto* app = new gtk::GtkApp(std::move(context), options, std::move(services));
   return app->run(setup);
 }
 

@@ -1,4 +1,4 @@
-#include "lib/own_commands/credentials/credential_store.hpp"
+#include "lib/shell/linux/secret_service_store.hpp"
 
 #include <libsecret/secret.h>
 
@@ -84,7 +84,8 @@ std::string label_for(std::string_view username) {
 
 }  // namespace
 
-CredentialResult<std::optional<std::string>> read_token(std::string_view username) {
+CredentialResult<std::optional<std::string>> SecretServiceStore::read_token(
+    std::string_view username) {
   if (auto refused = refuse_text("user name", username))
     return std::unexpected(std::move(*refused));
   const std::string name(username);
@@ -99,7 +100,8 @@ CredentialResult<std::optional<std::string>> read_token(std::string_view usernam
   return token;
 }
 
-CredentialResult<> write_token(std::string_view username, std::string_view token) {
+CredentialResult<> SecretServiceStore::write_token(std::string_view username,
+                                                   std::string_view token) {
   if (auto refused = refuse_text("user name", username))
     return std::unexpected(std::move(*refused));
   if (auto refused = refuse_text("token", token)) return std::unexpected(std::move(*refused));
@@ -115,7 +117,7 @@ CredentialResult<> write_token(std::string_view username, std::string_view token
   return {};
 }
 
-CredentialResult<> delete_token(std::string_view username) {
+CredentialResult<> SecretServiceStore::delete_token(std::string_view username) {
   if (auto refused = refuse_text("user name", username))
     return std::unexpected(std::move(*refused));
   const std::string name(username);

@@ -1,4 +1,4 @@
-#include "lib/shell/gtk/gtk_app.hpp"
+#include "lib/shell/linux/gtk_app.hpp"
 
 #include <glib-unix.h>
 #include <signal.h>
@@ -16,13 +16,13 @@
 #include "lib/plugins/opener/link_click_script.hpp"
 #include "lib/startup/private_files.hpp"
 #include "lib/shell/app_origin.hpp"
-#include "lib/shell/gtk/asset_scheme.hpp"
-#include "lib/shell/gtk/automation_commands.hpp"
-#include "lib/shell/gtk/bridge_script.hpp"
-#include "lib/shell/gtk/main_loop.hpp"
-#include "lib/shell/gtk/navigation_policy.hpp"
-#include "lib/shell/gtk/signal.hpp"
-#include "lib/shell/gtk/web_process_watch.hpp"
+#include "lib/shell/linux/asset_scheme.hpp"
+#include "lib/shell/linux/automation_commands.hpp"
+#include "lib/shell/linux/bridge_script.hpp"
+#include "lib/shell/linux/main_loop.hpp"
+#include "lib/shell/linux/navigation_policy.hpp"
+#include "lib/shell/linux/signal.hpp"
+#include "lib/shell/linux/web_process_watch.hpp"
 #include "lib/bridge/route_invocation.hpp"
 #include "lib/startup/tasks.hpp"
 
@@ -79,9 +79,12 @@ std::string json_text(const Json& value) {
 
 }  // namespace
 
-GtkApp::GtkApp(AppContext context, ShellOptions options)
+GtkApp::GtkApp(AppContext context, ShellOptions options, DesktopServices services)
     : context_(std::move(context)),
       options_(options),
+      services_(std::move(services)),
+      dialogs_([this] { return shown_main_window(); }),
+      displays_([this] { return shown_main_window(); }),
       plugins_(std::make_unique<PluginHost>(*this, context_.updater)) {}
 
 GtkApp::~GtkApp() = default;
@@ -146,7 +149,7 @@ void GtkApp::create_window(const WindowConfig& config) {
   });
   bridge_->add_page_script(link_click_script());
   g_object_unref(content);
-  install_navigation_policy(view);
+  install_navigation_policy(view, desktop());
 
   // Closing the window (or the automation session closing the view) ends the application.
   connect_signal(view, "close", signal_handler([](WebKitWebView*, gpointer self) {
@@ -244,6 +247,11 @@ void GtkApp::emit(std::string_view event, const Json& payload) {
                                         static_cast<gssize>(script.size()), nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
   });
+}
+
+GtkWindow* GtkApp::shown_main_window() const {
+  GtkWidget* widget = main_ ? main_->widget() : nullptr;
+  return widget && gtk_widget_get_visible(widget) ? GTK_WINDOW(widget) : nullptr;
 }
 
 std::shared_ptr<Window> GtkApp::window(std::string_view label) {

@@ -1,4 +1,4 @@
-#include "lib/shell/gtk/main_loop.hpp"
+#include "lib/shell/linux/main_loop.hpp"
 
 #include <glib.h>
 
