@@ -15,8 +15,9 @@ class PresentFiles {
   std::size_t add(const std::string& path);
 
   // Looks at every kept path on all cores (something is there when its metadata can be read,
-  // links followed), then takes the digests of those found, the largest files first. A path
-  // that cannot be hashed (gone, unreadable, a folder) gets the empty text.
+  // links followed) and takes the digests of those found: small files as they are found, then
+  // the others, the largest first. A path that cannot be hashed (gone, unreadable, a folder)
+  // gets the empty text.
   void check_all();
 
   // Whether something was at the slot's path; false before `check_all`.
@@ -29,6 +30,7 @@ class PresentFiles {
   struct Found {
     const std::string* path;
     bool present = false;
+    bool hashed = false;
     std::uintmax_t size = 0;
     std::string digest;
   };
