@@ -28,20 +28,27 @@ std::string with_slashes(std::string text) {
   return text;
 }
 
-// The components of a listed path below the profile folder, or nothing when the path would
-// leave it (absolute, a ".." component, a NUL byte). Empty and "." components are dropped.
-std::optional<std::vector<std::string>> contained_components(const std::string& path) {
-  if (path.find('\0') != std::string::npos || path.starts_with('/')) return std::nullopt;
-  std::vector<std::string> components;
+// A listed path below the profile folder, its components joined by "/" ("\\" read as "/",
+// empty and "." components dropped), or nothing when it would leave the folder (absolute, a
+// ".." component, a NUL byte).
+std::optional<std::string> contained_path(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos || path.starts_with('/') || path.starts_with('\\')) {
+    return std::nullopt;
+  }
+  std::string joined;
+  joined.reserve(path.size());
   std::size_t start = 0;
   while (start <= path.size()) {
-    const std::size_t end = std::min(path.find('/', start), path.size());
-    const std::string component = path.substr(start, end - start);
+    const std::size_t end = std::min(path.find_first_of("/\\", start), path.size());
+    const std::string_view component = path.substr(start, end - start);
     if (component == "..") return std::nullopt;
-    if (!component.empty() && component != ".") components.push_back(component);
+    if (!component.empty() && component != ".") {
+      if (!joined.empty()) joined += '/';
+      joined += component;
+    }
     start = end + 1;
   }
-  return components;
+  return joined;
 }
 
 const OptionalMod* first_optional_mod_named(const std::vector<OptionalMod>& mods,
@@ -66,15 +73,12 @@ struct ListedFile {
 // The listing entry as a listed file, or nothing when it would leave the profile folder.
 // `folder` is the profile folder's text with its closing "/".
 std::optional<ListedFile> listed_file(const std::string& folder, const RemoteFile& entry) {
-  const auto components = contained_components(with_slashes(entry.path));
-  if (!components || entry.name.find('\0') != std::string::npos) return std::nullopt;
-  ListedFile file{&entry, {}, {}, std::nullopt};
-  for (const auto& component : *components) {
-    if (!file.path.empty()) file.path += '/';
-    file.path += component;
-  }
+  auto path = contained_path(entry.path);
+  if (!path || entry.name.find('\0') != std::string::npos) return std::nullopt;
+  ListedFile file{&entry, std::move(*path), {}, std::nullopt};
   file.target = folder + file.path;
-  if (!components->empty() && components->front() == "mods" && is_plain_file_name(entry.name)) {
+  const bool under_mods = file.path == "mods" || file.path.starts_with("mods/");
+  if (under_mods && is_plain_file_name(entry.name)) {
     file.twin = folder + "mods/" + entry.name + ".ignored";
   }
   return file;
@@ -175,10 +179,10 @@ std::optional<fs::path> relative_to(const fs::path& path, const fs::path& folder
 
 // The walked `file` below the profile folder as text; the walk joins names to `folder_text`
 // (the folder with its closing "/"), so the text after it is the answer.
-std::optional<std::string> relative_text(const fs::path& file, const fs::path& profile_dir,
+std::optional<std::string> relative_text(const std::string& file, const fs::path& profile_dir,
                                          const std::string& folder_text) {
-  if (file.native().starts_with(folder_text)) return file.native().substr(folder_text.size());
-  auto relative = relative_to(file, profile_dir);
+  if (file.starts_with(folder_text)) return file.substr(folder_text.size());
+  auto relative = relative_to(fs::path(file), profile_dir);
   if (!relative) return std::nullopt;
   return relative->string();
 }
@@ -188,7 +192,7 @@ enum class Verdict : unsigned char { Keep, Remove, NotUtf8, Outside };
 
 // The clean-up: the verdicts on every walked file are taken on all cores, then the files are
 // removed one after the other in walk order.
-AppResult<> remove_unkept(const fs::path& profile_dir, const std::vector<fs::path>& local_files,
+AppResult<> remove_unkept(const fs::path& profile_dir, const std::vector<std::string>& local_files,
                           const KeepRules& rules) {
   std::string folder_text = profile_dir.native();
   if (!folder_text.ends_with('/')) folder_text += '/';
@@ -201,7 +205,7 @@ AppResult<> remove_unkept(const fs::path& profile_dir, const std::vector<fs::pat
                                                         : Verdict::Remove;
   });
   for (std::size_t i = 0; i < local_files.size(); ++i) {
-    const fs::path& file = local_files[i];
+    const std::string& file = local_files[i];
     switch (verdicts[i]) {
       case Verdict::Keep:
         continue;
@@ -237,7 +241,7 @@ AppResult<ListedCopies> sync_profile_files(const fs::path& profile_dir,
   // The walk only reads the disk: it runs beside the listing's request and the decisions, and
   // ends before the first download.
   const bool existed = tarnwick::is_present(profile_dir);
-  std::future<AppResult<std::vector<fs::path>>> walk;
+  std::future<AppResult<std::vector<std::string>>> walk;
   if (existed) walk = std::async(std::launch::async, [&] { return list_files_recursive(profile_dir); });
 
   auto listing = fetch_profile_listing(profile_listing_url(launcher_base, profile_id), profile_id,
