@@ -1,6 +1,7 @@
 #include "helpers/sync_profile_files.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <future>
 #include <optional>
 #include <unordered_set>
@@ -51,6 +52,16 @@ std::optional<std::string> contained_path(std::string_view path) {
   return joined;
 }
 
+// Calls `work(i)` for every i in [0, count) on all cores, in blocks of neighbouring indices: the
+// calls are too short to be handed out one at a time.
+void for_each_in_blocks(std::size_t count, const std::function<void(std::size_t)>& work) {
+  constexpr std::size_t kBlock = 256;
+  tarnwick::ParallelPool::shared().for_each_index((count + kBlock - 1) / kBlock, [&](std::size_t block) {
+    const std::size_t end = std::min(count, (block + 1) * kBlock);
+    for (std::size_t i = block * kBlock; i < end; ++i) work(i);
+  });
+}
+
 const OptionalMod* first_optional_mod_named(const std::vector<OptionalMod>& mods,
                                             const std::string& name) {
   for (const OptionalMod& mod : mods) {
@@ -92,8 +103,7 @@ std::vector<ListedFile> listed_files(const fs::path& profile_dir,
   std::string folder = profile_dir.native();
   if (!folder.ends_with('/')) folder += '/';
   std::vector<std::optional<ListedFile>> read(listing.size());
-  tarnwick::ParallelPool::shared().for_each_index(
-      listing.size(), [&](std::size_t i) { read[i] = listed_file(folder, listing[i]); });
+  for_each_in_blocks(listing.size(), [&](std::size_t i) { read[i] = listed_file(folder, listing[i]); });
   std::vector<ListedFile> files;
   files.reserve(listing.size());
   for (auto& file : read) {
@@ -197,7 +207,7 @@ AppResult<> remove_unkept(const fs::path& profile_dir, const std::vector<std::st
   std::string folder_text = profile_dir.native();
   if (!folder_text.ends_with('/')) folder_text += '/';
   std::vector<Verdict> verdicts(local_files.size());
-  tarnwick::ParallelPool::shared().for_each_index(local_files.size(), [&](std::size_t i) {
+  for_each_in_blocks(local_files.size(), [&](std::size_t i) {
     const auto relative = relative_text(local_files[i], profile_dir, folder_text);
     verdicts[i] = !relative                              ? Verdict::Outside
                   : !tarnwick::is_valid_utf8(*relative) ? Verdict::NotUtf8
