@@ -149,11 +149,18 @@ Plan plan_downloads(const fs::path& profile_dir, std::string_view profile_id,
                     const std::vector<RemoteFile>& listing,
                     const std::vector<OptionalMod>& optional_mods, std::string_view launcher_base) {
   PresentFiles present;
-  std::vector<ListedFile> files = listed_files(profile_dir, listing, present);
+  const std::vector<ListedFile> files = listed_files(profile_dir, listing, present);
+  // The listed paths are gathered for the clean-up while the present files are checked.
+  auto listed = std::async(std::launch::async, [&] {
+    std::unordered_set<std::string> paths;
+    paths.reserve(files.size());
+    for (const ListedFile& file : files) paths.insert(file.path);
+    return paths;
+  });
   present.check_all();
   Plan plan;
-  plan.listed.reserve(files.size());
-  for (ListedFile& file : files) {
+  plan.listed = listed.get();
+  for (const ListedFile& file : files) {
     const Found found = judge(file, present, optional_mods);
     if (file.twin && found == Found::Target) plan.copies.add(file.target);
     if (file.twin && found == Found::Twin) plan.copies.add(*file.twin);
@@ -161,12 +168,11 @@ Plan plan_downloads(const fs::path& profile_dir, std::string_view profile_id,
       if (file.twin && !file.entry->hash.empty()) plan.copies.add(file.target);
       tarnwick::http::DownloadJob job;
       job.url = profile_file_url(launcher_base, profile_id, file.path);
-      job.path = std::move(file.target);
+      job.path = file.target;
       job.kind = tarnwick::http::DownloadKind::custom();
       job.sha1 = file.entry->hash;
       plan.jobs.push_back(std::move(job));
     }
-    plan.listed.insert(std::move(file.path));
   }
   return plan;
 }
