@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "util/file_sha1.hpp"
 #include "util/largest_first.hpp"
 #include "util/parallel_pool.hpp"
@@ -17,8 +19,13 @@ constexpr std::uintmax_t kHashedWhenFound = 256 * 1024;
 
 }  // namespace
 
+void PresentFiles::Found::keep_digest(std::string_view text) {
+  digest_size = std::min(text.size(), digest.size());
+  std::copy_n(text.begin(), digest_size, digest.begin());
+}
+
 std::size_t PresentFiles::add(const std::string& path) {
-  found_.push_back({&path, false, false, 0, {}});
+  found_.push_back({&path, false, false, 0, {}, 0});
   return found_.size() - 1;
 }
 
@@ -33,7 +40,7 @@ void PresentFiles::check_all() {
       file.present = true;
       if (S_ISREG(status.st_mode) && static_cast<std::uintmax_t>(status.st_size) <= kHashedWhenFound) {
         auto digest = tarnwick::descriptor_sha1_hex(fd);
-        if (digest) file.digest = std::move(*digest);
+        if (digest) file.keep_digest(*digest);
         file.hashed = true;
       }
     } else {
@@ -50,7 +57,7 @@ void PresentFiles::check_all() {
   pool.for_each_index(order.size(), [&](std::size_t i) {
     Found& file = *left[order[i]];
     auto digest = tarnwick::file_sha1_hex(*file.path);
-    file.digest = digest ? std::move(*digest) : std::string();
+    if (digest) file.keep_digest(*digest);
   });
 }
 

@@ -74,11 +74,14 @@ const OptionalMod* first_optional_mod_named(const std::vector<OptionalMod>& mods
 // as text: a profile can list hundreds of thousands of files.
 struct ListedFile {
   const RemoteFile* entry;
-  std::string path;    // its components joined by "/"
-  std::string target;  // the profile folder joined with `path`
+  std::string target;  // the profile folder joined with the path
+  std::size_t path_start = 0;  // where the path begins in `target`
   std::optional<std::string> twin;
   std::size_t target_slot = 0;  // in PresentFiles
   std::size_t twin_slot = 0;
+
+  // Its components joined by "/".
+  std::string_view path() const { return std::string_view(target).substr(path_start); }
 };
 
 // The listing entry as a listed file, or nothing when it would leave the profile folder.
@@ -86,9 +89,8 @@ struct ListedFile {
 std::optional<ListedFile> listed_file(const std::string& folder, const RemoteFile& entry) {
   auto path = contained_path(entry.path);
   if (!path || entry.name.find('\0') != std::string::npos) return std::nullopt;
-  ListedFile file{&entry, std::move(*path), {}, std::nullopt};
-  file.target = folder + file.path;
-  const bool under_mods = file.path == "mods" || file.path.starts_with("mods/");
+  ListedFile file{&entry, folder + *path, folder.size(), std::nullopt};
+  const bool under_mods = *path == "mods" || path->starts_with("mods/");
   if (under_mods && is_plain_file_name(entry.name)) {
     file.twin = folder + "mods/" + entry.name + ".ignored";
   }
@@ -154,7 +156,7 @@ Plan plan_downloads(const fs::path& profile_dir, std::string_view profile_id,
   auto listed = std::async(std::launch::async, [&] {
     std::unordered_set<std::string> paths;
     paths.reserve(files.size());
-    for (const ListedFile& file : files) paths.insert(file.path);
+    for (const ListedFile& file : files) paths.emplace(file.path());
     return paths;
   });
   present.check_all();
@@ -167,7 +169,7 @@ Plan plan_downloads(const fs::path& profile_dir, std::string_view profile_id,
     if (found == Found::Fetch) {
       if (file.twin && !file.entry->hash.empty()) plan.copies.add(file.target);
       tarnwick::http::DownloadJob job;
-      job.url = profile_file_url(launcher_base, profile_id, file.path);
+      job.url = profile_file_url(launcher_base, profile_id, file.path());
       job.path = file.target;
       job.kind = tarnwick::http::DownloadKind::custom();
       job.sha1 = file.entry->hash;
