@@ -38,7 +38,8 @@ void PresentFiles::check_all() {
     const int fd = ::open(file.path->c_str(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0 && ::fstat(fd, &status) == 0) {
       file.present = true;
-      if (S_ISREG(status.st_mode) && static_cast<std::uintmax_t>(status.st_size) <= kHashedWhenFound) {
+      if (S_ISREG(status.st_mode) &&
+          static_cast<std::uintmax_t>(status.st_size) <= kHashedWhenFound) {
         auto digest = tarnwick::descriptor_sha1_hex(fd);
         if (digest) file.keep_digest(*digest);
         file.hashed = true;
@@ -47,13 +48,15 @@ void PresentFiles::check_all() {
       file.present = ::stat(file.path->c_str(), &status) == 0;
     }
     if (fd >= 0) ::close(fd);
-    file.size = file.present && S_ISREG(status.st_mode) ? static_cast<std::uintmax_t>(status.st_size) : 0;
+    file.size =
+        file.present && S_ISREG(status.st_mode) ? static_cast<std::uintmax_t>(status.st_size) : 0;
   });
   std::vector<Found*> left;
   for (Found& file : found_) {
     if (file.present && !file.hashed) left.push_back(&file);
   }
-  const auto order = tarnwick::indices_largest_first(left, [](const Found* file) { return file->size; });
+  const auto order =
+      tarnwick::indices_largest_first(left, [](const Found* file) { return file->size; });
   pool.for_each_index(order.size(), [&](std::size_t i) {
     Found& file = *left[order[i]];
     auto digest = tarnwick::file_sha1_hex(*file.path);

@@ -33,7 +33,8 @@ std::string with_slashes(std::string text) {
 // empty and "." components dropped), or nothing when it would leave the folder (absolute, a
 // ".." component, a NUL byte).
 std::optional<std::string> contained_path(std::string_view path) {
-  if (path.find('\0') != std::string_view::npos || path.starts_with('/') || path.starts_with('\\')) {
+  if (path.find('\0') != std::string_view::npos || path.starts_with('/') ||
+      path.starts_with('\\')) {
     return std::nullopt;
   }
   std::string joined;
@@ -56,7 +57,8 @@ std::optional<std::string> contained_path(std::string_view path) {
 // calls are too short to be handed out one at a time.
 void for_each_in_blocks(std::size_t count, const std::function<void(std::size_t)>& work) {
   constexpr std::size_t kBlock = 256;
-  tarnwick::ParallelPool::shared().for_each_index((count + kBlock - 1) / kBlock, [&](std::size_t block) {
+  const std::size_t blocks = (count + kBlock - 1) / kBlock;
+  tarnwick::ParallelPool::shared().for_each_index(blocks, [&](std::size_t block) {
     const std::size_t end = std::min(count, (block + 1) * kBlock);
     for (std::size_t i = block * kBlock; i < end; ++i) work(i);
   });
@@ -105,7 +107,8 @@ std::vector<ListedFile> listed_files(const fs::path& profile_dir,
   std::string folder = profile_dir.native();
   if (!folder.ends_with('/')) folder += '/';
   std::vector<std::optional<ListedFile>> read(listing.size());
-  for_each_in_blocks(listing.size(), [&](std::size_t i) { read[i] = listed_file(folder, listing[i]); });
+  for_each_in_blocks(listing.size(),
+                     [&](std::size_t i) { read[i] = listed_file(folder, listing[i]); });
   std::vector<ListedFile> files;
   files.reserve(listing.size());
   for (auto& file : read) {
