@@ -14,7 +14,6 @@ namespace vv {
 // (depth first). Files and links to files are listed; folders are walked but not listed; links
 // to folders, dangling links and other kinds of entry are passed over. `IO` naming the folder
 // that cannot be opened or read, or the entry that cannot be looked at.
-AppResult<std::vector<std::string>> list_files_recursive(
-    const std::filesystem::path& folder);
+AppResult<std::vector<std::string>> list_files_recursive(const std::filesystem::path& folder);
 
 }  // namespace vv
