@@ -22,7 +22,7 @@ AppResult<> io_error(int code, std::string path) {
 
 // Walks the folder at `folder` (its text, no closing "/") with the system's own listing: a
 // large profile has hundreds of thousands of files.
-AppResult<> walk(const std::string& folder, std::vector<fs::path>& files) {
+AppResult<> walk(const std::string& folder, std::vector<std::string>& files) {
   const std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.c_str()));
   if (!dir) return io_error(errno, folder);
   const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
@@ -58,8 +58,8 @@ AppResult<> walk(const std::string& folder, std::vector<fs::path>& files) {
 
 }  // namespace
 
-AppResult<std::vector<fs::path>> list_files_recursive(const fs::path& folder) {
-  std::vector<fs::path> files;
+AppResult<std::vector<std::string>> list_files_recursive(const fs::path& folder) {
+  std::vector<std::string> files;
   std::string text = folder.native();
   while (text.size() > 1 && text.ends_with('/')) text.pop_back();
   if (auto walked = walk(text, files); !walked) return fail(std::move(walked.error()));

@@ -50,6 +50,7 @@ AppResult<std::vector<RemoteFile>> fetch_profile_listing(
     return fail(too_large(profile_id, limits));
   }
   std::string body;
+  body.reserve(response->head().content_length.value_or(0));
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left <= std::chrono::milliseconds::zero()) return fail(too_slow(profile_id, limits));

@@ -1,6 +1,7 @@
 #include "helpers/sync_profile_files.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <future>
 #include <optional>
 #include <unordered_set>
@@ -28,20 +29,39 @@ std::string with_slashes(std::string text) {
   return text;
 }
 
-// The components of a listed path below the profile folder, or nothing when the path would
-// leave it (absolute, a ".." component, a NUL byte). Empty and "." components are dropped.
-std::optional<std::vector<std::string>> contained_components(const std::string& path) {
-  if (path.find('\0') != std::string::npos || path.starts_with('/')) return std::nullopt;
-  std::vector<std::string> components;
+// A listed path below the profile folder, its components joined by "/" ("\\" read as "/",
+// empty and "." components dropped), or nothing when it would leave the folder (absolute, a
+// ".." component, a NUL byte).
+std::optional<std::string> contained_path(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos || path.starts_with('/') ||
+      path.starts_with('\\')) {
+    return std::nullopt;
+  }
+  std::string joined;
+  joined.reserve(path.size());
   std::size_t start = 0;
   while (start <= path.size()) {
-    const std::size_t end = std::min(path.find('/', start), path.size());
-    const std::string component = path.substr(start, end - start);
+    const std::size_t end = std::min(path.find_first_of("/\\", start), path.size());
+    const std::string_view component = path.substr(start, end - start);
     if (component == "..") return std::nullopt;
-    if (!component.empty() && component != ".") components.push_back(component);
+    if (!component.empty() && component != ".") {
+      if (!joined.empty()) joined += '/';
+      joined += component;
+    }
     start = end + 1;
   }
-  return components;
+  return joined;
+}
+
+// Calls `work(i)` for every i in [0, count) on all cores, in blocks of neighbouring indices: the
+// calls are too short to be handed out one at a time.
+void for_each_in_blocks(std::size_t count, const std::function<void(std::size_t)>& work) {
+  constexpr std::size_t kBlock = 256;
+  const std::size_t blocks = (count + kBlock - 1) / kBlock;
+  tarnwick::ParallelPool::shared().for_each_index(blocks, [&](std::size_t block) {
+    const std::size_t end = std::min(count, (block + 1) * kBlock);
+    for (std::size_t i = block * kBlock; i < end; ++i) work(i);
+  });
 }
 
 const OptionalMod* first_optional_mod_named(const std::vector<OptionalMod>& mods,
@@ -56,25 +76,24 @@ const OptionalMod* first_optional_mod_named(const std::vector<OptionalMod>& mods
 // as text: a profile can list hundreds of thousands of files.
 struct ListedFile {
   const RemoteFile* entry;
-  std::string path;    // its components joined by "/"
-  std::string target;  // the profile folder joined with `path`
+  std::string target;  // the profile folder joined with the path
+  std::size_t path_start = 0;  // where the path begins in `target`
   std::optional<std::string> twin;
   std::size_t target_slot = 0;  // in PresentFiles
   std::size_t twin_slot = 0;
+
+  // Its components joined by "/".
+  std::string_view path() const { return std::string_view(target).substr(path_start); }
 };
 
 // The listing entry as a listed file, or nothing when it would leave the profile folder.
 // `folder` is the profile folder's text with its closing "/".
 std::optional<ListedFile> listed_file(const std::string& folder, const RemoteFile& entry) {
-  const auto components = contained_components(with_slashes(entry.path));
-  if (!components || entry.name.find('\0') != std::string::npos) return std::nullopt;
-  ListedFile file{&entry, {}, {}, std::nullopt};
-  for (const auto& component : *components) {
-    if (!file.path.empty()) file.path += '/';
-    file.path += component;
-  }
-  file.target = folder + file.path;
-  if (!components->empty() && components->front() == "mods" && is_plain_file_name(entry.name)) {
+  auto path = contained_path(entry.path);
+  if (!path || entry.name.find('\0') != std::string::npos) return std::nullopt;
+  ListedFile file{&entry, folder + *path, folder.size(), std::nullopt};
+  const bool under_mods = *path == "mods" || path->starts_with("mods/");
+  if (under_mods && is_plain_file_name(entry.name)) {
     file.twin = folder + "mods/" + entry.name + ".ignored";
   }
   return file;
@@ -88,8 +107,8 @@ std::vector<ListedFile> listed_files(const fs::path& profile_dir,
   std::string folder = profile_dir.native();
   if (!folder.ends_with('/')) folder += '/';
   std::vector<std::optional<ListedFile>> read(listing.size());
-  tarnwick::ParallelPool::shared().for_each_index(
-      listing.size(), [&](std::size_t i) { read[i] = listed_file(folder, listing[i]); });
+  for_each_in_blocks(listing.size(),
+                     [&](std::size_t i) { read[i] = listed_file(folder, listing[i]); });
   std::vector<ListedFile> files;
   files.reserve(listing.size());
   for (auto& file : read) {
@@ -135,24 +154,30 @@ Plan plan_downloads(const fs::path& profile_dir, std::string_view profile_id,
                     const std::vector<RemoteFile>& listing,
                     const std::vector<OptionalMod>& optional_mods, std::string_view launcher_base) {
   PresentFiles present;
-  std::vector<ListedFile> files = listed_files(profile_dir, listing, present);
+  const std::vector<ListedFile> files = listed_files(profile_dir, listing, present);
+  // The listed paths are gathered for the clean-up while the present files are checked.
+  auto listed = std::async(std::launch::async, [&] {
+    std::unordered_set<std::string> paths;
+    paths.reserve(files.size());
+    for (const ListedFile& file : files) paths.emplace(file.path());
+    return paths;
+  });
   present.check_all();
   Plan plan;
-  plan.listed.reserve(files.size());
-  for (ListedFile& file : files) {
+  plan.listed = listed.get();
+  for (const ListedFile& file : files) {
     const Found found = judge(file, present, optional_mods);
     if (file.twin && found == Found::Target) plan.copies.add(file.target);
     if (file.twin && found == Found::Twin) plan.copies.add(*file.twin);
     if (found == Found::Fetch) {
       if (file.twin && !file.entry->hash.empty()) plan.copies.add(file.target);
       tarnwick::http::DownloadJob job;
-      job.url = profile_file_url(launcher_base, profile_id, file.path);
-      job.path = std::move(file.target);
+      job.url = profile_file_url(launcher_base, profile_id, file.path());
+      job.path = file.target;
       job.kind = tarnwick::http::DownloadKind::custom();
       job.sha1 = file.entry->hash;
       plan.jobs.push_back(std::move(job));
     }
-    plan.listed.insert(std::move(file.path));
   }
   return plan;
 }
@@ -175,10 +200,10 @@ std::optional<fs::path> relative_to(const fs::path& path, const fs::path& folder
 
 // The walked `file` below the profile folder as text; the walk joins names to `folder_text`
 // (the folder with its closing "/"), so the text after it is the answer.
-std::optional<std::string> relative_text(const fs::path& file, const fs::path& profile_dir,
+std::optional<std::string> relative_text(const std::string& file, const fs::path& profile_dir,
                                          const std::string& folder_text) {
-  if (file.native().starts_with(folder_text)) return file.native().substr(folder_text.size());
-  auto relative = relative_to(file, profile_dir);
+  if (file.starts_with(folder_text)) return file.substr(folder_text.size());
+  auto relative = relative_to(fs::path(file), profile_dir);
   if (!relative) return std::nullopt;
   return relative->string();
 }
@@ -188,12 +213,12 @@ enum class Verdict : unsigned char { Keep, Remove, NotUtf8, Outside };
 
 // The clean-up: the verdicts on every walked file are taken on all cores, then the files are
 // removed one after the other in walk order.
-AppResult<> remove_unkept(const fs::path& profile_dir, const std::vector<fs::path>& local_files,
+AppResult<> remove_unkept(const fs::path& profile_dir, const std::vector<std::string>& local_files,
                           const KeepRules& rules) {
   std::string folder_text = profile_dir.native();
   if (!folder_text.ends_with('/')) folder_text += '/';
   std::vector<Verdict> verdicts(local_files.size());
-  tarnwick::ParallelPool::shared().for_each_index(local_files.size(), [&](std::size_t i) {
+  for_each_in_blocks(local_files.size(), [&](std::size_t i) {
     const auto relative = relative_text(local_files[i], profile_dir, folder_text);
     verdicts[i] = !relative                              ? Verdict::Outside
                   : !tarnwick::is_valid_utf8(*relative) ? Verdict::NotUtf8
@@ -201,7 +226,7 @@ AppResult<> remove_unkept(const fs::path& profile_dir, const std::vector<fs::pat
                                                         : Verdict::Remove;
   });
   for (std::size_t i = 0; i < local_files.size(); ++i) {
-    const fs::path& file = local_files[i];
+    const std::string& file = local_files[i];
     switch (verdicts[i]) {
       case Verdict::Keep:
         continue;
@@ -237,7 +262,7 @@ AppResult<ListedCopies> sync_profile_files(const fs::path& profile_dir,
   // The walk only reads the disk: it runs beside the listing's request and the decisions, and
   // ends before the first download.
   const bool existed = tarnwick::is_present(profile_dir);
-  std::future<AppResult<std::vector<fs::path>>> walk;
+  std::future<AppResult<std::vector<std::string>>> walk;
   if (existed) walk = std::async(std::launch::async, [&] { return list_files_recursive(profile_dir); });
 
   auto listing = fetch_profile_listing(profile_listing_url(launcher_base, profile_id), profile_id,

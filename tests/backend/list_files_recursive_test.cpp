@@ -29,8 +29,8 @@ TEST(ListFilesRecursive, ListsFilesAndFileLinksDepthFirst) {
   ASSERT_TRUE(files) << files.error().debug();
   std::vector<std::string> names;
   for (const auto& path : *files) {
-    ASSERT_EQ(path.string().rfind(root.string() + "/", 0), 0u) << path;
-    names.push_back(path.lexically_relative(root).string());
+    ASSERT_EQ(path.rfind(root.string() + "/", 0), 0u) << path;
+    names.push_back(fs::path(path).lexically_relative(root).string());
   }
   std::vector<std::string> sorted = names;
   std::sort(sorted.begin(), sorted.end());

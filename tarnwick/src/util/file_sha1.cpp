@@ -36,16 +36,12 @@ std::string to_hex(const unsigned char* bytes, unsigned int size) {
 
 }  // namespace
 
-Result<std::string> file_sha1_hex(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail_with(TarnwickError::io(std::error_code(errno, std::generic_category()), path));
-  FdCloser closer{fd};
-
+std::expected<std::string, std::error_code> descriptor_sha1_hex(int fd) {
   std::unique_ptr<EVP_MD_CTX, DigestFree> context(EVP_MD_CTX_new());
   // Fetched once: looking the algorithm up on every call serialises the threads that hash.
   static EVP_MD* const sha1 = EVP_MD_fetch(nullptr, "SHA1", nullptr);
   if (!context || !sha1 || EVP_DigestInit_ex(context.get(), sha1, nullptr) != 1) {
-    return fail_with(TarnwickError::io(std::make_error_code(std::errc::not_enough_memory), path));
+    return std::unexpected(std::make_error_code(std::errc::not_enough_memory));
   }
   // One buffer per thread: hashing thousands of small files must not clear a new one each time.
   thread_local const std::unique_ptr<unsigned char[]> piece(new unsigned char[kPieceSize]);
@@ -53,7 +49,7 @@ Result<std::string> file_sha1_hex(const std::filesystem::path& path) {
     const ssize_t count = ::read(fd, piece.get(), kPieceSize);
     if (count < 0) {
       if (errno == EINTR) continue;
-      return fail_with(TarnwickError::io(std::error_code(errno, std::generic_category()), path));
+      return std::unexpected(std::error_code(errno, std::generic_category()));
     }
     if (count == 0) break;
     EVP_DigestUpdate(context.get(), piece.get(), static_cast<std::size_t>(count));
@@ -62,6 +58,15 @@ Result<std::string> file_sha1_hex(const std::filesystem::path& path) {
   unsigned int size = 0;
   EVP_DigestFinal_ex(context.get(), digest.data(), &size);
   return to_hex(digest.data(), size);
+}
+
+Result<std::string> file_sha1_hex(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail_with(TarnwickError::io(std::error_code(errno, std::generic_category()), path));
+  FdCloser closer{fd};
+  auto digest = descriptor_sha1_hex(fd);
+  if (!digest) return fail_with(TarnwickError::io(digest.error(), path));
+  return std::move(*digest);
 }
 
 }  // namespace tarnwick
