@@ -28,7 +28,7 @@ bool is_player_file(std::string_view relative) {
 
 }  // namespace
 
-KeepRules::KeepRules(std::unordered_set<std::string> listed, std::vector<std::string> exclude)
+KeepRules::KeepRules(std::unordered_set<std::string_view> listed, std::vector<std::string> exclude)
     : listed_(std::move(listed)) {
   std::sort(exclude.begin(), exclude.end());
   for (auto& prefix : exclude) {
@@ -38,7 +38,7 @@ KeepRules::KeepRules(std::unordered_set<std::string> listed, std::vector<std::st
   }
 }
 
-bool KeepRules::keeps(const std::string& relative) const {
+bool KeepRules::keeps(std::string_view relative) const {
   if (listed_.contains(relative)) return true;
   const auto after = std::upper_bound(prefixes_.begin(), prefixes_.end(), relative);
   if (after != prefixes_.begin() && relative.starts_with(*std::prev(after))) return true;

@@ -66,7 +66,7 @@ AppResult<std::vector<RemoteFile>> fetch_profile_listing(
     if ((*piece)->size() > limits.max_bytes - body.size()) return fail(too_large(profile_id, limits));
     body.append(**piece);
   }
-  auto listing = tarnwick::http::decode_json_body<std::vector<RemoteFile>>(body, url);
+  auto listing = tarnwick::http::decode_json_array_body<RemoteFile>(body, url);
   if (!listing) return fail(std::move(listing.error()));
   return std::move(*listing);
 }

@@ -29,28 +29,27 @@ std::string with_slashes(std::string text) {
   return text;
 }
 
-// A listed path below the profile folder, its components joined by "/" ("\\" read as "/",
-// empty and "." components dropped), or nothing when it would leave the folder (absolute, a
-// ".." component, a NUL byte).
-std::optional<std::string> contained_path(std::string_view path) {
+// Appends a listed path below the profile folder to `out`, its components joined by "/" ("\\"
+// read as "/", empty and "." components dropped); false when it would leave the folder
+// (absolute, a ".." component, a NUL byte).
+bool append_contained_path(std::string_view path, std::string& out) {
   if (path.find('\0') != std::string_view::npos || path.starts_with('/') ||
       path.starts_with('\\')) {
-    return std::nullopt;
+    return false;
   }
-  std::string joined;
-  joined.reserve(path.size());
+  const std::size_t start_size = out.size();
   std::size_t start = 0;
   while (start <= path.size()) {
     const std::size_t end = std::min(path.find_first_of("/\\", start), path.size());
     const std::string_view component = path.substr(start, end - start);
-    if (component == "..") return std::nullopt;
+    if (component == "..") return false;
     if (!component.empty() && component != ".") {
-      if (!joined.empty()) joined += '/';
-      joined += component;
+      if (out.size() != start_size) out += '/';
+      out += component;
     }
     start = end + 1;
   }
-  return joined;
+  return true;
 }
 
 // Calls `work(i)` for every i in [0, count) on all cores, in blocks of neighbouring indices: the
@@ -89,10 +88,13 @@ struct ListedFile {
 // The listing entry as a listed file, or nothing when it would leave the profile folder.
 // `folder` is the profile folder's text with its closing "/".
 std::optional<ListedFile> listed_file(const std::string& folder, const RemoteFile& entry) {
-  auto path = contained_path(entry.path);
-  if (!path || entry.name.find('\0') != std::string::npos) return std::nullopt;
-  ListedFile file{&entry, folder + *path, folder.size(), std::nullopt};
-  const bool under_mods = *path == "mods" || path->starts_with("mods/");
+  if (entry.name.find('\0') != std::string::npos) return std::nullopt;
+  ListedFile file{&entry, {}, folder.size(), std::nullopt};
+  file.target.reserve(folder.size() + entry.path.size());
+  file.target.append(folder);
+  if (!append_contained_path(entry.path, file.target)) return std::nullopt;
+  const std::string_view path = file.path();
+  const bool under_mods = path == "mods" || path.starts_with("mods/");
   if (under_mods && is_plain_file_name(entry.name)) {
     file.twin = folder + "mods/" + entry.name + ".ignored";
   }
@@ -147,23 +149,25 @@ Found judge(const ListedFile& file, const PresentFiles& present,
 struct Plan {
   std::vector<tarnwick::http::DownloadJob> jobs;
   ListedCopies copies;
-  std::unordered_set<std::string> listed;  // paths below the profile folder
+  std::vector<ListedFile> files;
+  std::unordered_set<std::string_view> listed;  // the paths of `files`
 };
 
 Plan plan_downloads(const fs::path& profile_dir, std::string_view profile_id,
                     const std::vector<RemoteFile>& listing,
                     const std::vector<OptionalMod>& optional_mods, std::string_view launcher_base) {
   PresentFiles present;
-  const std::vector<ListedFile> files = listed_files(profile_dir, listing, present);
+  Plan plan;
+  plan.files = listed_files(profile_dir, listing, present);
+  const std::vector<ListedFile>& files = plan.files;
   // The listed paths are gathered for the clean-up while the present files are checked.
   auto listed = std::async(std::launch::async, [&] {
-    std::unordered_set<std::string> paths;
+    std::unordered_set<std::string_view> paths;
     paths.reserve(files.size());
     for (const ListedFile& file : files) paths.emplace(file.path());
     return paths;
   });
   present.check_all();
-  Plan plan;
   plan.listed = listed.get();
   for (const ListedFile& file : files) {
     const Found found = judge(file, present, optional_mods);
@@ -211,6 +215,21 @@ std::optional<std::string> relative_text(const std::string& file, const fs::path
 // What the clean-up does with one walked file.
 enum class Verdict : unsigned char { Keep, Remove, NotUtf8, Outside };
 
+Verdict verdict_on_relative(std::string_view relative, const KeepRules& rules) {
+  return !tarnwick::is_valid_utf8(relative) ? Verdict::NotUtf8
+         : rules.keeps(relative)            ? Verdict::Keep
+                                            : Verdict::Remove;
+}
+
+Verdict verdict_on(const std::string& file, const fs::path& profile_dir,
+                   const std::string& folder_text, const KeepRules& rules) {
+  if (file.starts_with(folder_text)) {
+    return verdict_on_relative(std::string_view(file).substr(folder_text.size()), rules);
+  }
+  const auto relative = relative_text(file, profile_dir, folder_text);
+  return relative ? verdict_on_relative(*relative, rules) : Verdict::Outside;
+}
+
 // The clean-up: the verdicts on every walked file are taken on all cores, then the files are
 // removed one after the other in walk order.
 AppResult<> remove_unkept(const fs::path& profile_dir, const std::vector<std::string>& local_files,
@@ -219,11 +238,7 @@ AppResult<> remove_unkept(const fs::path& profile_dir, const std::vector<std::st
   if (!folder_text.ends_with('/')) folder_text += '/';
   std::vector<Verdict> verdicts(local_files.size());
   for_each_in_blocks(local_files.size(), [&](std::size_t i) {
-    const auto relative = relative_text(local_files[i], profile_dir, folder_text);
-    verdicts[i] = !relative                              ? Verdict::Outside
-                  : !tarnwick::is_valid_utf8(*relative) ? Verdict::NotUtf8
-                  : rules.keeps(*relative)              ? Verdict::Keep
-                                                        : Verdict::Remove;
+    verdicts[i] = verdict_on(local_files[i], profile_dir, folder_text, rules);
   });
   for (std::size_t i = 0; i < local_files.size(); ++i) {
     const std::string& file = local_files[i];

@@ -327,6 +327,13 @@ TEST(JsonRulesTest, Utf8IsCheckedOnlyInValuesThatAreRead) {
       {sample_with("id", R"("\q")"), "invalid escape at line 1 column {after:\\q}"},
       {sample_with("id", R"("\u12g4")"), "invalid escape at line 1 column {after:\\u12g4}"},
       {sample_with("id", "\"a\tb\""), "control character (\\u0000-\\u001F) found while parsing a string at line 1 column {after:a\t}"},
+      // Past the first eight bytes of a run, which are taken at once while they are ASCII.
+      {sample_with("id", "\"abcdefghij\xFFklmnopqrstu\""), "invalid unicode code point at line 1 column {after:\xFFklmnopqrstu\"}"},
+      {sample_with("id", "\"abcdefgh\xC3\xA9ijklmnopqrstuvwxyz\xC3\xA9\""), "ok"},
+      {sample_with("id", "\"abcdefghij\\u00e9klmnopqrs\xED\xA0\x80tuvwxyzab\""), "invalid unicode code point at line 1 column {after:\x80tuvwxyzab\"}"},
+      {sample_with("id", "\"abcdefghij\tb\""), "control character (\\u0000-\\u001F) found while parsing a string at line 1 column {after:j\t}"},
+      {sample_with("id", "\"abcdefghijklmnop\x7F\""), "ok"},
+      {sample_with("unknown", "\"abcdefghij\x1F\""), "control character (\\u0000-\\u001F) found while parsing a string at line 1 column {after:j\x1F}"},
       // Values under undeclared keys are still checked for syntax.
       {sample_with("unknown", "[1,]"), "expected value at line 1 column {after:[1,]}"},
       {sample_with("unknown", "{\"a\" 1}"), "expected `:` at line 1 column {after:{\"a\" 1}"},

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <vector>
 
@@ -21,6 +22,33 @@ constexpr std::string_view kInvalidNumber = "invalid number";
 
 bool is_whitespace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// The index of the first '"', '\\' or control byte of `input` at or after `index` (its size when
+// there is none), taken eight bytes at a time while they are plain ASCII. `above_ascii` is set
+// when a byte above 0x7F was passed.
+std::size_t end_of_plain_run(std::string_view input, std::size_t index, bool& above_ascii) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHigh = 0x8080808080808080;
+  // Nonzero when some byte of `word` is below `limit` (at most 0x80).
+  const auto any_below = [](std::uint64_t word, std::uint64_t limit) {
+    return (word - kOnes * limit) & ~word & kHigh;
+  };
+  while (input.size() - index >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, input.data() + index, sizeof word);
+    if ((any_below(word ^ (kOnes * '"'), 1) | any_below(word ^ (kOnes * '\\'), 1) |
+         any_below(word, 0x20) | (word & kHigh)) != 0) {
+      break;
+    }
+    index += sizeof word;
+  }
+  for (; index < input.size(); ++index) {
+    const auto c = static_cast<unsigned char>(input[index]);
+    if (c == '"' || c == '\\' || c < 0x20) break;
+    above_ascii |= c > 0x7F;
+  }
+  return index;
+}
 
 int hex_value(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -203,24 +231,23 @@ Result<std::string_view> Reader::parse_string() {
   bool copied = false;
   std::size_t start = index_;
   while (true) {
-    while (index_ < input_.size()) {
-      const auto c = static_cast<unsigned char>(input_[index_]);
-      if (c == '"' || c == '\\' || c < 0x20) break;
-      ++index_;
-    }
+    bool above_ascii = false;
+    index_ = end_of_plain_run(input_, index_, above_ascii);
     if (index_ == input_.size()) return std::unexpected(error(std::string(kEofString)));
     const std::string_view run = input_.substr(start, index_ - start);
+    // Plain ASCII is valid UTF-8.
+    const bool valid = !above_ascii || is_valid_utf8(run);
     const auto c = static_cast<unsigned char>(input_[index_]);
     if (c == '"') {
       ++index_;
-      if (!is_valid_utf8(run)) return std::unexpected(error("invalid unicode code point"));
+      if (!valid) return std::unexpected(error("invalid unicode code point"));
       if (!copied) return run;
       scratch_.append(run);
       return std::string_view(scratch_);
     }
     if (c == '\\') {
       // A run cut by an escape must be complete UTF-8 on its own: escapes are ASCII.
-      if (!is_valid_utf8(run)) {
+      if (!valid) {
         ++index_;
         return std::unexpected(error("invalid unicode code point"));
       }
@@ -238,11 +265,8 @@ Result<std::string_view> Reader::parse_string() {
 
 Status Reader::ignore_string() {
   while (true) {
-    while (index_ < input_.size()) {
-      const auto c = static_cast<unsigned char>(input_[index_]);
-      if (c == '"' || c == '\\' || c < 0x20) break;
-      ++index_;
-    }
+    bool above_ascii = false;
+    index_ = end_of_plain_run(input_, index_, above_ascii);
     if (index_ == input_.size()) return std::unexpected(error(std::string(kEofString)));
     const auto c = static_cast<unsigned char>(input_[index_]);
     ++index_;
