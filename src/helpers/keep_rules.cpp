@@ -28,7 +28,7 @@ bool is_player_file(std::string_view relative) {
 
 }  // namespace
 
-KeepRules::KeepRules(std::unordered_set<std::string_view> listed, std::vector<std::string> exclude)
+KeepRules::KeepRules(TextViewSet listed, std::vector<std::string> exclude)
     : listed_(std::move(listed)) {
   std::sort(exclude.begin(), exclude.end());
   for (auto& prefix : exclude) {

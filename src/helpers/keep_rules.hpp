@@ -2,8 +2,9 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
+
+#include "helpers/text_view_set.hpp"
 
 namespace vv {
 
@@ -14,7 +15,7 @@ class KeepRules {
   // `listed`: the listed paths that stay in the profile folder, "/" between their components,
   // whose texts outlive the rules; `exclude`: the request's exclude prefixes, "/" between their
   // components.
-  KeepRules(std::unordered_set<std::string_view> listed, std::vector<std::string> exclude);
+  KeepRules(TextViewSet listed, std::vector<std::string> exclude);
 
   // Whether the file at `relative` (below the profile folder, "/" between its components) stays:
   // it is listed; or it begins with an exclude prefix (a plain text prefix: "config" also keeps
@@ -24,7 +25,7 @@ class KeepRules {
   bool keeps(std::string_view relative) const;
 
  private:
-  std::unordered_set<std::string_view> listed_;
+  TextViewSet listed_;
   // Sorted, none a prefix of another: the only one that can begin a path is the greatest one
   // not after it.
   std::vector<std::string> prefixes_;

@@ -4,7 +4,6 @@
 #include <functional>
 #include <future>
 #include <optional>
-#include <unordered_set>
 
 #include "helpers/keep_rules.hpp"
 #include "helpers/launcher_urls.hpp"
@@ -12,6 +11,7 @@
 #include "helpers/plain_name.hpp"
 #include "helpers/present_files.hpp"
 #include "helpers/remote_file.hpp"
+#include "helpers/text_view_set.hpp"
 #include "lib/startup/log.hpp"
 #include "util/file_presence.hpp"
 #include "util/file_system_flush.hpp"
@@ -150,7 +150,7 @@ struct Plan {
   std::vector<tarnwick::http::DownloadJob> jobs;
   ListedCopies copies;
   std::vector<ListedFile> files;
-  std::unordered_set<std::string_view> listed;  // the paths of `files`
+  TextViewSet listed;  // the paths of `files`
 };
 
 Plan plan_downloads(const fs::path& profile_dir, std::string_view profile_id,
@@ -162,9 +162,8 @@ Plan plan_downloads(const fs::path& profile_dir, std::string_view profile_id,
   const std::vector<ListedFile>& files = plan.files;
   // The listed paths are gathered for the clean-up while the present files are checked.
   auto listed = std::async(std::launch::async, [&] {
-    std::unordered_set<std::string_view> paths;
-    paths.reserve(files.size());
-    for (const ListedFile& file : files) paths.emplace(file.path());
+    TextViewSet paths(files.size());
+    for (const ListedFile& file : files) paths.insert(file.path());
     return paths;
   });
   present.check_all();
