@@ -1,5 +1,6 @@
 #include "minecraft/install.hpp"
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "minecraft/processors.hpp"
 #include "util/atomic_file.hpp"
 #include "util/file_system_flush.hpp"
+#include "util/flush_ahead.hpp"
 #include "util/json_file.hpp"
 #include "util/parallel_pool.hpp"
 #include "util/path_text.hpp"
@@ -32,6 +34,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kNativeListCapacity = 10;
+constexpr std::chrono::milliseconds kFlushAheadInterval{200};
 
 // The stored document while it reads; else the vanilla document of the manifest, merged with the
 // loader's profile and stored in its place. A manifest that cannot be fetched ends the install
@@ -103,6 +106,15 @@ std::vector<http::DownloadJob> jobs_for(const std::vector<DownloadCandidate>& ca
   return jobs;
 }
 
+// The downloads of the install, the file systems they write flushed every `kFlushAheadInterval`
+// meanwhile: the flush at the install's end then waits for little more than the last files.
+Result<> download_flushing_ahead(std::vector<http::DownloadJob> jobs, const Emitter* emitter,
+                                 const GameConfig& config, const http::DownloadOptions& download_options) {
+  std::optional<FlushAhead> flushing;
+  if (!jobs.empty()) flushing.emplace(std::vector<fs::path>{config.game_dir, runtimes_dir(config)}, kFlushAheadInterval);
+  return http::download_files(std::move(jobs), emitter, config.http_client, download_options);
+}
+
 }  // namespace
 
 Result<> install_game(const GameConfig& config, const Emitter* emitter, const http::DownloadOptions& download_options) {
@@ -133,7 +145,7 @@ Result<> install_game(const GameConfig& config, const Emitter* emitter, const ht
   // Downloads, unpacked natives and processor outputs reach the disk in one flush at the end,
   // before the game can start; an install that writes none of them has nothing to flush.
   const bool flush = !jobs.empty() || !natives.empty() || (meta->processors && !meta->processors->empty());
-  if (auto downloaded = http::download_files(std::move(jobs), emitter, config.http_client, download_options);
+  if (auto downloaded = download_flushing_ahead(std::move(jobs), emitter, config, download_options);
       !downloaded) {
     return downloaded;
   }
