@@ -225,8 +225,8 @@ Verdict verdict_on(const std::string& file, const fs::path& profile_dir,
   if (file.starts_with(folder_text)) {
     return verdict_on_relative(std::string_view(file).substr(folder_text.size()), rules);
   }
-  const auto relative = relative_text(file, profile_dir, folder_text);
-  return relative ? verdict_on_relative(*relative, rules) : Verdict::Outside;
+  const auto relative = relative_to(fs::path(file), profile_dir);
+  return relative ? verdict_on_relative(relative->native(), rules) : Verdict::Outside;
 }
 
 // The clean-up: the verdicts on every walked file are taken on all cores, then the files are

@@ -9,13 +9,11 @@ namespace {
 // Below this size one reader is faster than handing out the parts.
 constexpr std::size_t kSmallestCut = 256 * 1024;
 
-bool is_whitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 // The index of the first byte before `index` that is not whitespace, or nothing.
 std::optional<std::size_t> previous_non_whitespace(std::string_view input, std::size_t index) {
   while (index > 0) {
     --index;
-    if (!is_whitespace(input[index])) return index;
+    if (!is_whitespace(static_cast<unsigned char>(input[index]))) return index;
   }
   return std::nullopt;
 }
@@ -43,7 +41,9 @@ std::optional<std::size_t> comma_between_objects(std::string_view input, std::si
 std::optional<ArrayCuts> cut_array(std::string_view input, std::size_t parts) {
   if (input.size() < kSmallestCut || parts < 2) return std::nullopt;
   ArrayCuts cuts;
-  while (cuts.open < input.size() && is_whitespace(input[cuts.open])) ++cuts.open;
+  while (cuts.open < input.size() && is_whitespace(static_cast<unsigned char>(input[cuts.open]))) {
+    ++cuts.open;
+  }
   if (cuts.open == input.size() || input[cuts.open] != '[') return std::nullopt;
   const std::size_t step = std::max(kSmallestCut / 4, input.size() / parts);
   std::size_t from = cuts.open + step;

@@ -94,6 +94,9 @@ class Reader {
   std::string scratch_;
 };
 
+// JSON's whitespace: space, tab, line feed and carriage return.
+bool is_whitespace(unsigned char c);
+
 // The shortest decimal form that reads back as the same double, never in exponent form,
 // with ".0" appended when it is integral: 1.0, -0.0, 18446744073709552000.0.
 std::string format_float(double value);
