@@ -15,15 +15,19 @@
 // server plays no faults. With --nginx=PATH the same folder is served by that nginx (several
 // workers, sendfile), started with a configuration of its own in the bench's folder; with
 // --node=PATH by Node's own few-line static server (one thread, asynchronous file reads).
+// With --server-cpus=N a server in a process of its own runs on the first N processors and the
+// install and curl on the others, so that they never share one, as when the server is another
+// machine.
 //
 //   install_bench [--assets=3500] [--libraries=100] [--runtime-files=60] [--large-mib=128]
 //                 [--min-kib=1] [--max-kib=64] [--latency-ms=0] [--rounds=5] [--fault-rounds=3]
 //                 [--curl-parallel=32] [--faults-percent=1] [--pause-ms=5000] [--piece-wait-ms=10000]
 //                 [--server-process | --single-thread-server | --nginx=/usr/sbin/nginx | --node=/usr/bin/node]
-//                 [--no-curl]
+//                 [--no-curl] [--server-cpus=N]
 
 #include "bench_figures.hpp"
 #include "bench_options.hpp"
+#include "cpu_split.hpp"
 #include "fault_plan.hpp"
 #include "single_thread_server.hpp"
 
@@ -85,6 +89,7 @@ struct Settings {
   long faults_percent = 1;
   long pause_ms = 5000;
   long piece_wait_ms = 10000;
+  long server_cpus = 0;  // processors of their own for a server process; 0: shared
   bool server_process = false;
   bool single_thread_server = false;
   bool curl = true;
@@ -123,7 +128,8 @@ bool parse(int argc, char** argv, Settings& settings) {
                                          {"--curl-parallel=", &settings.curl_parallel},
                                          {"--faults-percent=", &settings.faults_percent},
                                          {"--pause-ms=", &settings.pause_ms},
-                                         {"--piece-wait-ms=", &settings.piece_wait_ms}})) {
+                                         {"--piece-wait-ms=", &settings.piece_wait_ms},
+                                         {"--server-cpus=", &settings.server_cpus}})) {
       std::fprintf(stderr, "unknown argument %s\n", argv[i]);
       return false;
     }
@@ -133,7 +139,11 @@ bool parse(int argc, char** argv, Settings& settings) {
     std::fprintf(stderr, "--single-thread-server, --nginx and --node go alone, without --server-process and --latency-ms\n");
     return false;
   }
-  return settings.assets >= 0 && settings.libraries >= 0 && settings.runtime_files >= 0 && settings.large_mib >= 0 &&
+  if (settings.server_cpus != 0 && !settings.folder_server() && !settings.server_process) {
+    std::fprintf(stderr, "--server-cpus needs a server in a process of its own\n");
+    return false;
+  }
+  return settings.server_cpus >= 0 && settings.assets >= 0 && settings.libraries >= 0 && settings.runtime_files >= 0 && settings.large_mib >= 0 &&
          settings.min_kib > 0 && settings.max_kib >= settings.min_kib && settings.latency_ms >= 0 &&
          settings.rounds > 0 && settings.fault_rounds > 0 && settings.curl_parallel > 0 && settings.faults_percent >= 0 &&
          settings.faults_percent <= 100 && settings.pause_ms >= 0 && settings.piece_wait_ms > 0;
@@ -402,8 +412,9 @@ bool copy_served_files(MirrorServer& server, const testing::TestServer& local, c
 // that `clear_requests` empties.
 class FolderServerProcess final : public MirrorServer {
  public:
-  // Runs `arguments` (the program first) and waits until it answers on `port`.
-  bool start(const std::vector<std::string>& arguments, int port, fs::path log) {
+  // Runs `arguments` (the program first), on `cpus` when given, and waits until it answers on
+  // `port`.
+  bool start(const std::vector<std::string>& arguments, int port, fs::path log, const cpu_set_t* cpus) {
     log_ = std::move(log);
     std::ofstream{log_};
     pid_ = ::fork();
@@ -412,6 +423,7 @@ class FolderServerProcess final : public MirrorServer {
       std::vector<char*> pointers;
       for (const std::string& argument : arguments) pointers.push_back(const_cast<char*>(argument.c_str()));
       pointers.push_back(nullptr);
+      if (cpus && !bench::hold_to(*cpus)) ::_exit(127);
       ::execv(pointers[0], pointers.data());
       ::_exit(127);
     }
@@ -449,7 +461,7 @@ class FolderServerProcess final : public MirrorServer {
 
 // nginx serving `folder` with four workers and sendfile.
 bool start_nginx(FolderServerProcess& server, const std::string& program, const fs::path& folder, int port,
-                 const fs::path& prefix) {
+                 const fs::path& prefix, const cpu_set_t* cpus) {
   fs::create_directories(prefix);
   const fs::path log = prefix / "paths.log";
   std::ofstream(prefix / "nginx.conf")
@@ -463,7 +475,7 @@ bool start_nginx(FolderServerProcess& server, const std::string& program, const 
       << ";\n  uwsgi_temp_path " << (prefix / "uwsgi").string() << ";\n  scgi_temp_path "
       << (prefix / "scgi").string() << ";\n  server {\n    listen 127.0.0.1:" << port << ";\n    root "
       << folder.string() << ";\n  }\n}\n";
-  return server.start({program, "-p", prefix.string(), "-c", (prefix / "nginx.conf").string()}, port, log);
+  return server.start({program, "-p", prefix.string(), "-c", (prefix / "nginx.conf").string()}, port, log, cpus);
 }
 
 // Node's own static server of a few lines: `http` with `fs.createReadStream`, one thread,
@@ -485,19 +497,20 @@ http.createServer((request, response) => {
 )";
 
 bool start_node(FolderServerProcess& server, const std::string& program, const fs::path& folder, int port,
-                const fs::path& prefix) {
+                const fs::path& prefix, const cpu_set_t* cpus) {
   fs::create_directories(prefix);
   std::ofstream(prefix / "server.js") << kNodeServer;
   return server.start({program, (prefix / "server.js").string(), folder.string(), std::to_string(port),
                        (prefix / "paths.log").string()},
-                      port, prefix / "paths.log");
+                      port, prefix / "paths.log", cpus);
 }
 
 // The server in a child process: this program again, with --serve-port, driven over pipes.
 class ChildProcessServer final : public MirrorServer {
  public:
-  // Starts the child on `port` with the mirror's settings `arguments`; false when it fails.
-  bool start(int port, const std::vector<std::string>& arguments) {
+  // Starts the child on `port` with the mirror's settings `arguments`, on `cpus` when given;
+  // false when it fails.
+  bool start(int port, const std::vector<std::string>& arguments, const cpu_set_t* cpus) {
     int to_child[2];
     int from_child[2];
     if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) return false;
@@ -515,6 +528,7 @@ class ChildProcessServer final : public MirrorServer {
       ::close(to_child[1]);
       ::close(from_child[0]);
       ::close(from_child[1]);
+      if (cpus && !bench::hold_to(*cpus)) ::_exit(127);
       ::execv(argv[0], argv.data());
       ::_exit(127);
     }
@@ -577,12 +591,22 @@ int main(int argc, char** argv) {
                  "usage: install_bench [--assets=N] [--libraries=N] [--runtime-files=N] [--large-mib=M] [--min-kib=K]\n"
                  "                     [--max-kib=K] [--latency-ms=L] [--rounds=R] [--fault-rounds=R] [--curl-parallel=N]\n"
                  "                     [--faults-percent=P] [--pause-ms=MS] [--piece-wait-ms=MS]\n"
-                 "                     [--server-process | --single-thread-server | --nginx=PATH | --node=PATH] [--no-curl]\n");
+                 "                     [--server-process | --single-thread-server | --nginx=PATH | --node=PATH] [--no-curl]\n"
+                 "                     [--server-cpus=N]\n");
     return 2;
   }
 
   if (settings.serve_port > 0 && !settings.serve_folder.empty()) return serve_folder_on_one_thread(settings);
   if (settings.serve_port > 0) return serve_mirror(settings);
+
+  // Held apart before any thread starts, so that every thread of the install keeps off the
+  // server's processors.
+  const std::optional<bench::CpuSplit> split = bench::CpuSplit::first(settings.server_cpus);
+  if (settings.server_cpus > 0 && (!split || !bench::hold_to(split->rest))) {
+    std::fprintf(stderr, "--server-cpus=%ld leaves no processor for the install\n", settings.server_cpus);
+    return 2;
+  }
+  const cpu_set_t* server_cpus = split ? &split->server : nullptr;
 
   testing::TempDir dir;
   // The mirror is built here in any case: the install's documents and the files it checks.
@@ -610,8 +634,8 @@ int main(int argc, char** argv) {
     if (!settings.nginx.empty() || !settings.node.empty()) {
       auto process = std::make_unique<FolderServerProcess>();
       const bool started = !settings.nginx.empty()
-                               ? start_nginx(*process, settings.nginx, served, port, dir.path() / "nginx")
-                               : start_node(*process, settings.node, served, port, dir.path() / "node");
+                               ? start_nginx(*process, settings.nginx, served, port, dir.path() / "nginx", server_cpus)
+                               : start_node(*process, settings.node, served, port, dir.path() / "node", server_cpus);
       if (!started) {
         std::fprintf(stderr, "the server program did not start\n");
         return 1;
@@ -619,7 +643,7 @@ int main(int argc, char** argv) {
       server = std::move(process);
     } else {
       auto child = std::make_unique<ChildProcessServer>();
-      if (!child->start(port, {"--serve-folder=" + served.string()})) {
+      if (!child->start(port, {"--serve-folder=" + served.string()}, server_cpus)) {
         std::fprintf(stderr, "the server process did not start\n");
         return 1;
       }
@@ -632,10 +656,11 @@ int main(int argc, char** argv) {
     local.reset();
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) {
-      if (std::string_view(argv[i]) != "--server-process") arguments.emplace_back(argv[i]);
+      const std::string_view arg = argv[i];
+      if (arg != "--server-process" && !arg.starts_with("--server-cpus=")) arguments.emplace_back(arg);
     }
     auto child = std::make_unique<ChildProcessServer>();
-    if (!child->start(port, arguments)) {
+    if (!child->start(port, arguments, server_cpus)) {
       std::fprintf(stderr, "the server process did not start\n");
       return 1;
     }
@@ -699,6 +724,10 @@ int main(int argc, char** argv) {
                                       : settings.single_thread_server ? "a process of its own, one thread"
                                       : settings.server_process     ? "a process of its own"
                                                                     : "inside this process");
+  if (split) {
+    std::printf("  processors     %d of its own for the server, %d for the install and curl\n", CPU_COUNT(&split->server),
+                CPU_COUNT(&split->rest));
+  }
   std::printf("  latency        %ld ms per request\n", settings.latency_ms);
   std::printf("  requests       %zu\n", requests);
   std::printf("  install        %.3f s\n", median(installs));
