@@ -17,7 +17,8 @@ struct CpuSplit {
   static std::optional<CpuSplit> first(long count) {
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
-    if (count <= 0 || ::sched_getaffinity(0, sizeof allowed, &allowed) != 0 || count >= CPU_COUNT(&allowed)) {
+    if (count <= 0 || ::sched_getaffinity(0, sizeof allowed, &allowed) != 0 ||
+        count >= CPU_COUNT(&allowed)) {
       return std::nullopt;
     }
     CpuSplit split;

@@ -143,7 +143,8 @@ bool parse(int argc, char** argv, Settings& settings) {
     std::fprintf(stderr, "--server-cpus needs a server in a process of its own\n");
     return false;
   }
-  return settings.server_cpus >= 0 && settings.assets >= 0 && settings.libraries >= 0 && settings.runtime_files >= 0 && settings.large_mib >= 0 &&
+  return settings.server_cpus >= 0 && settings.assets >= 0 && settings.libraries >= 0 &&
+         settings.runtime_files >= 0 && settings.large_mib >= 0 &&
          settings.min_kib > 0 && settings.max_kib >= settings.min_kib && settings.latency_ms >= 0 &&
          settings.rounds > 0 && settings.fault_rounds > 0 && settings.curl_parallel > 0 && settings.faults_percent >= 0 &&
          settings.faults_percent <= 100 && settings.pause_ms >= 0 && settings.piece_wait_ms > 0;
@@ -414,7 +415,8 @@ class FolderServerProcess final : public MirrorServer {
  public:
   // Runs `arguments` (the program first), on `cpus` when given, and waits until it answers on
   // `port`.
-  bool start(const std::vector<std::string>& arguments, int port, fs::path log, const cpu_set_t* cpus) {
+  bool start(const std::vector<std::string>& arguments, int port, fs::path log,
+             const cpu_set_t* cpus) {
     log_ = std::move(log);
     std::ofstream{log_};
     pid_ = ::fork();
@@ -475,7 +477,8 @@ bool start_nginx(FolderServerProcess& server, const std::string& program, const 
       << ";\n  uwsgi_temp_path " << (prefix / "uwsgi").string() << ";\n  scgi_temp_path "
       << (prefix / "scgi").string() << ";\n  server {\n    listen 127.0.0.1:" << port << ";\n    root "
       << folder.string() << ";\n  }\n}\n";
-  return server.start({program, "-p", prefix.string(), "-c", (prefix / "nginx.conf").string()}, port, log, cpus);
+  return server.start({program, "-p", prefix.string(), "-c", (prefix / "nginx.conf").string()}, port, log,
+                      cpus);
 }
 
 // Node's own static server of a few lines: `http` with `fs.createReadStream`, one thread,
@@ -634,8 +637,10 @@ int main(int argc, char** argv) {
     if (!settings.nginx.empty() || !settings.node.empty()) {
       auto process = std::make_unique<FolderServerProcess>();
       const bool started = !settings.nginx.empty()
-                               ? start_nginx(*process, settings.nginx, served, port, dir.path() / "nginx", server_cpus)
-                               : start_node(*process, settings.node, served, port, dir.path() / "node", server_cpus);
+                               ? start_nginx(*process, settings.nginx, served, port,
+                                             dir.path() / "nginx", server_cpus)
+                               : start_node(*process, settings.node, served, port, dir.path() / "node",
+                                            server_cpus);
       if (!started) {
         std::fprintf(stderr, "the server program did not start\n");
         return 1;
@@ -725,8 +730,8 @@ int main(int argc, char** argv) {
                                       : settings.server_process     ? "a process of its own"
                                                                     : "inside this process");
   if (split) {
-    std::printf("  processors     %d of its own for the server, %d for the install and curl\n", CPU_COUNT(&split->server),
-                CPU_COUNT(&split->rest));
+    std::printf("  processors     %d of its own for the server, %d for the install and curl\n",
+                CPU_COUNT(&split->server), CPU_COUNT(&split->rest));
   }
   std::printf("  latency        %ld ms per request\n", settings.latency_ms);
   std::printf("  requests       %zu\n", requests);
