@@ -33,7 +33,7 @@ void TextViewSet::insert(std::string_view text) {
       if (kept.data() != nullptr) larger.insert(kept);
     }
     larger.has_empty_ = has_empty_;
-    larger.size_ += has_empty_ ? 1 : 0;
+    larger.size_ = size_;
     *this = std::move(larger);
   }
   const std::size_t slot = slot_of(text);
