@@ -51,8 +51,8 @@ Result<VersionMeta> install_from_installer(const InstallerRepository& repository
           ? std::string_view(name)
           : loader_version;
   const std::function<Result<>()> ensure_archive = [&] {
-    return repository.download(files.archive, version_text, config.endpoints.*repository.maven_base,
-                               emitter, config.http_client);
+    return download_installer(repository, files.archive, version_text,
+                              config.endpoints.*repository.maven_base, emitter, config.http_client);
   };
 
   auto profiles = read_installer_profiles(files, ensure_archive);

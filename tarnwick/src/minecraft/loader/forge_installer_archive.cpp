@@ -64,20 +64,11 @@ Result<> download_installer_archive(std::string_view url, const fs::path& archiv
   return http::download_file(url, archive, emitter, std::move(client));
 }
 
-Result<> download_forge_installer(const fs::path& archive, std::string_view version_text,
-                                  std::string_view maven_base, const Emitter* emitter,
-                                  std::shared_ptr<http::Client> client) {
-  return download_installer_archive(
-      installer_archive_url(kForgeRepository, maven_base, version_text), archive, emitter,
-      std::move(client));
-}
-
-Result<> download_neoforge_installer(const fs::path& archive, std::string_view version_text,
-                                     std::string_view maven_base, const Emitter* emitter,
-                                     std::shared_ptr<http::Client> client) {
-  return download_installer_archive(
-      installer_archive_url(kNeoForgeRepository, maven_base, version_text), archive, emitter,
-      std::move(client));
+Result<> download_installer(const InstallerRepository& repository, const fs::path& archive,
+                            std::string_view version_text, std::string_view maven_base,
+                            const Emitter* emitter, std::shared_ptr<http::Client> client) {
+  return download_installer_archive(installer_archive_url(repository, maven_base, version_text),
+                                    archive, emitter, std::move(client));
 }
 
 }  // namespace tarnwick

@@ -18,17 +18,6 @@ namespace tarnwick {
 Result<> download_installer_archive(std::string_view url, const std::filesystem::path& archive,
                                     const Emitter* emitter, std::shared_ptr<http::Client> client);
 
-// `download_installer_archive` from the loader's repository below `maven_base`; `version_text`
-// is the version name for Forge and the loader version for NeoForge.
-Result<> download_forge_installer(const std::filesystem::path& archive,
-                                  std::string_view version_text, std::string_view maven_base,
-                                  const Emitter* emitter = nullptr,
-                                  std::shared_ptr<http::Client> client = nullptr);
-Result<> download_neoforge_installer(const std::filesystem::path& archive,
-                                     std::string_view version_text, std::string_view maven_base,
-                                     const Emitter* emitter = nullptr,
-                                     std::shared_ptr<http::Client> client = nullptr);
-
 // What tells the Forge installer apart from its NeoForge twin.
 struct InstallerRepository {
   enum class UrlVersion {
@@ -43,9 +32,6 @@ struct InstallerRepository {
   // `url_version` names.
   std::string_view archive_template;
   UrlVersion url_version;
-  Result<> (*download)(const std::filesystem::path& archive, std::string_view version_text,
-                       std::string_view maven_base, const Emitter* emitter,
-                       std::shared_ptr<http::Client> client);
   std::string_view extracts_artifact;  // artifact of the coordinates of unpacked data files
 };
 
@@ -56,7 +42,6 @@ inline constexpr InstallerRepository kForgeRepository{
     .archive_template =
         "net/minecraftforge/forge/{loader_version}/forge-{loader_version}-installer.jar",
     .url_version = InstallerRepository::UrlVersion::VersionName,
-    .download = &download_forge_installer,
     .extracts_artifact = "forge-installer-extracts",
 };
 
@@ -67,7 +52,6 @@ inline constexpr InstallerRepository kNeoForgeRepository{
     .archive_template =
         "net/neoforged/neoforge/{loader_version}/neoforge-{loader_version}-installer.jar",
     .url_version = InstallerRepository::UrlVersion::LoaderVersion,
-    .download = &download_neoforge_installer,
     .extracts_artifact = "neoforge-installer-extracts",
 };
 
@@ -92,5 +76,12 @@ InstallerFiles installer_files(const InstallerRepository& repository,
 // by `version_text` (percent-encoded).
 std::string installer_archive_url(const InstallerRepository& repository,
                                   std::string_view maven_base, std::string_view version_text);
+
+// `download_installer_archive` from the loader's repository below `maven_base`; `version_text`
+// is the text that the repository's `url_version` names.
+Result<> download_installer(const InstallerRepository& repository,
+                            const std::filesystem::path& archive, std::string_view version_text,
+                            std::string_view maven_base, const Emitter* emitter = nullptr,
+                            std::shared_ptr<http::Client> client = nullptr);
 
 }  // namespace tarnwick

@@ -1,10 +1,9 @@
 #include "minecraft/loader/loader_service.hpp"
 
 #include <algorithm>
-#include <vector>
+#include <utility>
 
 #include "http/fetch.hpp"
-#include "minecraft/loader/loader_lists.hpp"
 #include "minecraft/loader/profile.hpp"
 #include "minecraft/loader/profile_merge.hpp"
 #include "util/url.hpp"
@@ -12,14 +11,27 @@
 namespace tarnwick {
 namespace {
 
-template <class Entry>
-const Entry* find_version(const std::vector<Entry>& entries, std::string_view version) {
-  const auto found = std::find_if(entries.begin(), entries.end(),
-                                  [&](const Entry& entry) { return entry.version == version; });
-  return found == entries.end() ? nullptr : &*found;
+bool listed(const std::vector<std::string>& versions, std::string_view version) {
+  return std::ranges::find(versions, version) != versions.end();
 }
 
 }  // namespace
+
+template <class Entry>
+Result<std::vector<std::string>> fetch_listed_versions(std::string_view url,
+                                                       std::shared_ptr<http::Client> client) {
+  auto entries = http::fetch_json<std::vector<Entry>>(url, std::move(client));
+  if (!entries) return fail_with(std::move(entries.error()));
+  std::vector<std::string> versions;
+  versions.reserve(entries->size());
+  for (Entry& entry : *entries) versions.push_back(std::move(entry.version));
+  return versions;
+}
+
+template Result<std::vector<std::string>> fetch_listed_versions<FabricLoader>(
+    std::string_view, std::shared_ptr<http::Client>);
+template Result<std::vector<std::string>> fetch_listed_versions<QuiltLoader>(
+    std::string_view, std::shared_ptr<http::Client>);
 
 std::string service_base(std::string_view host_base, std::string_view prefix) {
   std::string base(host_base);
@@ -27,25 +39,25 @@ std::string service_base(std::string_view host_base, std::string_view prefix) {
   return base + std::string(prefix);
 }
 
-template <class LoaderEntry>
 Result<VersionMeta> install_from_loader_service(const LoaderService& service,
                                                 std::string_view loader_version,
-                                                const GameConfig& config, VersionMeta meta) {
-  auto loaders = http::fetch_json<std::vector<LoaderEntry>>(service.base + "versions/loader",
-                                                            config.http_client);
+                                                const GameConfig& config, VersionMeta meta,
+                                                const Emitter*) {
+  const std::string base = service_base(config.endpoints.*service.host_base, service.api_prefix);
+  auto loaders = service.fetch_loader_versions(base + "versions/loader", config.http_client);
   if (!loaders) return fail_with(std::move(loaders.error()));
-  auto games = http::fetch_json<std::vector<GameVersionEntry>>(service.base + "versions/game",
-                                                               config.http_client);
+  auto games = fetch_listed_versions<GameVersionEntry>(base + "versions/game", config.http_client);
   if (!games) return fail_with(std::move(games.error()));
 
-  const LoaderEntry* loader = find_version(*loaders, loader_version);
-  if (!loader) return fail_with(TarnwickError::unknown_version(service.loader_name));
-  const GameVersionEntry* game = find_version(*games, meta.id);
-  if (!game) return fail_with(TarnwickError::unknown_version(service.game_name));
+  if (!listed(*loaders, loader_version)) {
+    return fail_with(TarnwickError::unknown_version(std::string(service.loader_name)));
+  }
+  if (!listed(*games, meta.id)) {
+    return fail_with(TarnwickError::unknown_version(std::string(service.game_name)));
+  }
 
-  const std::string profile_url = service.base + "versions/loader/" +
-                                  encode_path_segment(game->version) + "/" +
-                                  encode_path_segment(loader->version) + "/profile/json";
+  const std::string profile_url = base + "versions/loader/" + encode_path_segment(meta.id) + "/" +
+                                  encode_path_segment(loader_version) + "/profile/json";
   auto profile = http::fetch_json<CustomMeta>(profile_url, config.http_client);
   if (!profile) return fail_with(std::move(profile.error()));
 
@@ -58,14 +70,5 @@ Result<VersionMeta> install_from_loader_service(const LoaderService& service,
   merge_profile_into_meta(meta, *profile, std::move(loader_libraries));
   return meta;
 }
-
-template Result<VersionMeta> install_from_loader_service<FabricLoader>(const LoaderService&,
-                                                                       std::string_view,
-                                                                       const GameConfig&,
-                                                                       VersionMeta);
-template Result<VersionMeta> install_from_loader_service<QuiltLoader>(const LoaderService&,
-                                                                      std::string_view,
-                                                                      const GameConfig&,
-                                                                      VersionMeta);
 
 }  // namespace tarnwick
