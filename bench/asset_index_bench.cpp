@@ -5,7 +5,7 @@
 //
 //   asset_index_bench [--names=1000000] [--hashes=1]
 
-#include "bench_options.hpp"
+#include "command_line/options.hpp"
 
 #include <malloc.h>
 
@@ -15,6 +15,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "minecraft/install.hpp"
 #include "http/client.hpp"
@@ -61,11 +62,14 @@ class ResidentPeak {
 int main(int argc, char** argv) {
   long names = 1'000'000;
   long hashes = 1;
-  for (int i = 1; i < argc; ++i) {
-    if (!bench::read_number_option(argv[i], {{"--names=", &names}, {"--hashes=", &hashes}})) {
-      std::fprintf(stderr, "usage: asset_index_bench [--names=N] [--hashes=N]\n");
-      return 2;
-    }
+  const std::vector<tarnwick::command_line::Option> options = {
+      {"--names", &names},
+      {"--hashes", &hashes},
+  };
+  if (auto parsed = tarnwick::command_line::parse(options, argc, argv); !parsed) {
+    std::fprintf(stderr, "%s\n%s", parsed.error().c_str(),
+                 tarnwick::command_line::usage("asset_index_bench", options).c_str());
+    return tarnwick::command_line::kUsageError;
   }
   if (names <= 0 || hashes <= 0 || hashes > names) return 2;
 

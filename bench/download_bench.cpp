@@ -10,7 +10,7 @@
 //                  [--faults-percent=1] [--pause-ms=5000] [--piece-wait-ms=10000] [--rounds=3]
 
 #include "bench_figures.hpp"
-#include "bench_options.hpp"
+#include "command_line/options.hpp"
 #include "fault_plan.hpp"
 #include <algorithm>
 #include <chrono>
@@ -41,7 +41,7 @@ struct Settings {
   long min_kib = 4;
   long max_kib = 64;
   long latency_ms = 20;
-  bool sha1 = true;
+  bool skip_sha1 = false;
   long faults_percent = 1;
   long pause_ms = 5000;
   long piece_wait_ms = 10000;
@@ -49,23 +49,22 @@ struct Settings {
 };
 
 bool parse(int argc, char** argv, Settings& settings) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--no-sha1") {
-      settings.sha1 = false;
-    } else if (!bench::read_number_option(arg, {{"--files=", &settings.files},
-                                                 {"--min-kib=", &settings.min_kib},
-                                                 {"--max-kib=", &settings.max_kib},
-                                                 {"--latency-ms=", &settings.latency_ms},
-                                                 {"--faults-percent=", &settings.faults_percent},
-                                                 {"--pause-ms=", &settings.pause_ms},
-                                                 {"--piece-wait-ms=", &settings.piece_wait_ms},
-                                                 {"--rounds=", &settings.rounds}})) {
-      std::fprintf(stderr, "unknown argument %s\n", argv[i]);
-      return false;
-    }
+  const std::vector<tarnwick::command_line::Option> options = {
+      {"--files", &settings.files},
+      {"--min-kib", &settings.min_kib, "K"},
+      {"--max-kib", &settings.max_kib, "K"},
+      {"--latency-ms", &settings.latency_ms, "L"},
+      {"--no-sha1", &settings.skip_sha1},
+      {"--faults-percent", &settings.faults_percent, "P"},
+      {"--pause-ms", &settings.pause_ms, "MS"},
+      {"--piece-wait-ms", &settings.piece_wait_ms, "MS"},
+      {"--rounds", &settings.rounds, "R"},
+  };
+  if (auto parsed = tarnwick::command_line::parse(options, argc, argv); !parsed) {
+    std::fprintf(stderr, "%s\n", parsed.error().c_str());
+    return false;
   }
-  if (settings.faults_percent > 0 && !settings.sha1) {
+  if (settings.faults_percent > 0 && settings.skip_sha1) {
     std::fprintf(stderr, "the fault scenario needs the SHA-1 check (--faults-percent=0 with --no-sha1)\n");
     return false;
   }
@@ -99,7 +98,7 @@ int main(int argc, char** argv) {
     for (char& c : body) c = static_cast<char>(random());
     total_bytes += body.size();
     const std::string path = "/objects/" + std::to_string(n % 256) + "/" + std::to_string(n);
-    std::string sha1 = settings.sha1 ? sha1_hex(body) : std::string();
+    std::string sha1 = settings.skip_sha1 ? std::string() : sha1_hex(body);
     server.serve(path, testing::Reply::ok(body));
     bodies.push_back(std::move(body));
     served.push_back(bench::ServedFile{path, &bodies.back()});
@@ -167,7 +166,7 @@ int main(int argc, char** argv) {
                        static_cast<double>(http::kDownloadWindow);
   std::printf("files            %ld (%ld-%ld KiB, %.1f MiB, SHA-1 %s)\n", settings.files,
               settings.min_kib, settings.max_kib, static_cast<double>(total_bytes) / (1 << 20),
-              settings.sha1 ? "checked" : "not checked");
+              settings.skip_sha1 ? "not checked" : "checked");
   std::printf("latency          %ld ms per request\n", settings.latency_ms);
   std::printf("elapsed          %.3f s (median of %ld, alternating with the faulty batch)\n", seconds,
               settings.rounds);

@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "bench_figures.hpp"
-#include "bench_options.hpp"
+#include "command_line/options.hpp"
 #include "window/support/fixture_services.hpp"
 #include "window/support/page_driver.hpp"
 #include "window/support/webdriver.hpp"
@@ -374,12 +374,15 @@ void print_parts(const char* title, const std::vector<Memory>& memories) {
 
 int main(int argc, char** argv) {
   Settings settings;
-  for (int i = 1; i < argc; ++i) {
-    if (!bench::read_number_option(
-            argv[i], {{"--runs=", &settings.runs}, {"--rest-ms=", &settings.rest_ms}, {"--hidden-ms=", &settings.hidden_ms}})) {
-      std::fprintf(stderr, "usage: startup_bench [--runs=5] [--rest-ms=3000] [--hidden-ms=10000]\n");
-      return 2;
-    }
+  const std::vector<tarnwick::command_line::Option> options = {
+      {"--runs", &settings.runs, "5"},
+      {"--rest-ms", &settings.rest_ms, "3000"},
+      {"--hidden-ms", &settings.hidden_ms, "10000"},
+  };
+  if (auto parsed = tarnwick::command_line::parse(options, argc, argv); !parsed) {
+    std::fprintf(stderr, "%s\n%s", parsed.error().c_str(),
+                 tarnwick::command_line::usage("startup_bench", options).c_str());
+    return tarnwick::command_line::kUsageError;
   }
   if (settings.runs < 1) settings.runs = 1;
   if (!vv::test::built_for_fixture_services(VOVIVEREVU_SETTINGS_FILE)) {

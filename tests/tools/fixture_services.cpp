@@ -28,6 +28,7 @@
 #include <string>
 #include <thread>
 
+#include "command_line/options.hpp"
 #include "lib/json.hpp"
 #include "lib/plugins/base64.hpp"
 #include "lib/plugins/updater/update_platform.hpp"
@@ -62,23 +63,17 @@ std::string file_bytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::optional<Options> parse_options(int argc, char** argv) {
-  Options options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string name = argv[i];
-    if (i + 1 >= argc) return std::nullopt;
-    const std::string value = argv[++i];
-    if (name == "--port") options.port = std::stoi(value);
-    else if (name == "--settings-out") options.settings_out = value;
-    else if (name == "--game-exit") options.game_exit = std::stoi(value);
-    else if (name == "--record-dir") options.record_dir = value;
-    else if (name == "--game-seconds") options.game_seconds = std::stoi(value);
-    else if (name == "--update-version") options.update_version = value;
-    else if (name == "--update-package") options.update_package = value;
-    else if (name == "--update-signature") options.update_signature = value;
-    else return std::nullopt;
-  }
-  return options;
+std::vector<tarnwick::command_line::Option> option_table(Options& o) {
+  return {
+      {"--port", &o.port, "N", "the loopback port to serve on"},
+      {"--settings-out", &o.settings_out, "FILE", "write the launcher's build settings there"},
+      {"--game-exit", &o.game_exit, "CODE", "the stand-in game's exit status"},
+      {"--record-dir", &o.record_dir, "DIR", "where bin/java stores its arguments and folder"},
+      {"--game-seconds", &o.game_seconds, "S", "how long bin/java waits before the game starts"},
+      {"--update-version", &o.update_version, "V"},
+      {"--update-package", &o.update_package, "FILE"},
+      {"--update-signature", &o.update_signature, "FILE"},
+  };
 }
 
 std::string random_token() {
@@ -261,15 +256,15 @@ volatile std::sig_atomic_t stop_requested = 0;
 }  // namespace
 
 int main(int argc, char** argv) {
-  auto options = parse_options(argc, argv);
-  if (!options) {
-    std::cerr << "usage: fixture_services [--port N] [--settings-out FILE] [--game-exit CODE] "
-                 "[--update-version V --update-package FILE --update-signature FILE]\n";
-    return 2;
+  Options options;
+  const auto table = option_table(options);
+  if (auto parsed = tarnwick::command_line::parse(table, argc, argv); !parsed) {
+    std::cerr << parsed.error() << '\n' << tarnwick::command_line::usage("fixture_services", table);
+    return tarnwick::command_line::kUsageError;
   }
   using namespace tarnwick;
   using namespace tarnwick::testing;
-  auto serving = TestServer::on_port(options->port);
+  auto serving = TestServer::on_port(options.port);
   if (!serving) {
     std::cerr << "fixture_services cannot serve: " << serving.error() << "\n";
     return 1;
@@ -278,7 +273,7 @@ int main(int argc, char** argv) {
   TestMirror mirror(server, Platform::host());
   const std::string probe_jar = file_bytes(probe_game_jar().string());
   const std::vector<std::string> probe_arguments = {"-Dprobe.mode=args",
-                                                    "-Dprobe.exit=" + std::to_string(options->game_exit)};
+                                                    "-Dprobe.exit=" + std::to_string(options.game_exit)};
 
   // Game versions: 1.20.1 (vanilla and Fabric) and 1.21.1 (NeoForge); the client is the probe game.
   for (const std::string id : {"1.20.1", "1.21.1"}) {
@@ -289,7 +284,7 @@ int main(int argc, char** argv) {
     mirror.put_version(version);
     const std::string component = version.meta.java_version->component;
     auto runtime = mirror.standard_runtime(component);
-    const std::string script = java_launcher_script(*options);
+    const std::string script = java_launcher_script(options);
     const File java = mirror.serve_file("/runtime-launchers/" + component + "/" + id + "/java", script);
     runtime.manifest.files["bin/java"] = JavaRuntimeFile{
         "file", JavaRuntimeFileDownloads{std::nullopt, FileMap{java.sha1, static_cast<std::uint64_t>(java.size), java.url}},
@@ -343,16 +338,16 @@ int main(int argc, char** argv) {
                                server_entry("neoforge", "NeoForge", "1.21.1", "neoforge", "21.1.77", nullptr)})},
       {"about", {{"title", "Services de test"}, {"description", "Un serveur local pour essayer le launcher."}}},
       {"website", "https://brinmoor.fr"},
-      {"version", options->update_version},
+      {"version", options.update_version},
       {"notes", "local services"},
       {"pub_date", "2026-01-01T00:00:00Z"},
       {"platforms",
        {{std::string(vv::update_platform()),
-         {{"signature", vv::base64_encode(file_bytes(options->update_signature))}, {"url", server.url("/updates/voviverevu")}}}}},
+         {{"signature", vv::base64_encode(file_bytes(options.update_signature))}, {"url", server.url("/updates/voviverevu")}}}}},
   };
   server.serve(launcher + "/config.json", Reply::json(config.dump()));
-  if (!options->update_package.empty()) {
-    server.serve("/updates/voviverevu", Reply::ok(file_bytes(options->update_package)));
+  if (!options.update_package.empty()) {
+    server.serve("/updates/voviverevu", Reply::ok(file_bytes(options.update_package)));
   }
   const std::string logo = file_bytes(VOVIVEREVU_SOURCE_DIR "/icons/logo.png");
   Json news = Json::array();
@@ -368,7 +363,7 @@ int main(int argc, char** argv) {
   Website website(server, file_bytes(VOVIVEREVU_SOURCE_DIR "/web/src/assets/default-skin.png"));
 
   const Endpoints endpoints = mirror.endpoints();
-  if (!options->settings_out.empty()) {
+  if (!options.settings_out.empty()) {
     const Json settings = {
         {"launcherUrl", server.url("/www")},
         {"apiUrl", server.url("/api")},
@@ -378,7 +373,7 @@ int main(int argc, char** argv) {
         {"fabricBase", fabric.base()},
         {"neoforgeMaven", server.url("/releases/")},
     };
-    std::ofstream(options->settings_out) << settings.dump(2) << '\n';
+    std::ofstream(options.settings_out) << settings.dump(2) << '\n';
   }
 
   std::signal(SIGINT, [](int) { stop_requested = 1; });

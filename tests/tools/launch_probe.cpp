@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "command_line/options.hpp"
 #include "commands/game_slot.hpp"
 #include "commands/launch_environment.hpp"
 #include "http/client.hpp"
@@ -38,6 +39,7 @@
 
 namespace {
 
+namespace command_line = tarnwick::command_line;
 using namespace std::chrono_literals;
 using vv::commands::LaunchEnvironment;
 
@@ -157,87 +159,34 @@ class ReportingApp final : public vv::App {
 
 struct Settings {
   LaunchEnvironment environment = vv::commands::launch_environment(vv::compiled_settings());
-  std::optional<std::string> request_file;
+  std::string request_file;
   bool wait = false;
 };
 
-struct Option {
-  std::string_view name;
-  std::string_view value;  // empty: a flag without a value
-  std::function<bool(Settings&, const std::string&)> apply;
-};
-
-const std::vector<Option>& options() {
-  const auto address = [](std::string LaunchEnvironment::*field) {
-    return [field](Settings& s, const std::string& v) { return !(s.environment.*field = v).empty(); };
-  };
-  const auto endpoint = [](std::string tarnwick::Endpoints::*field) {
-    return [field](Settings& s, const std::string& v) { return !(s.environment.endpoints.*field = v).empty(); };
-  };
-  static const std::vector<Option> table{
-      {"--request", "FILE", [](Settings& s, const std::string& v) { return !(s.request_file = v)->empty(); }},
-      {"--launcher-url", "URL", address(&LaunchEnvironment::launcher_url)},
-      {"--manifest-url", "URL", endpoint(&tarnwick::Endpoints::version_manifest_url)},
-      {"--runtime-index-url", "URL", endpoint(&tarnwick::Endpoints::java_runtime_list_url)},
-      {"--assets-base", "URL", endpoint(&tarnwick::Endpoints::asset_objects_base)},
-      {"--fabric-base", "URL", endpoint(&tarnwick::Endpoints::fabric_meta_base)},
-      {"--quilt-base", "URL", endpoint(&tarnwick::Endpoints::quilt_meta_base)},
-      {"--forge-maven", "URL", endpoint(&tarnwick::Endpoints::forge_maven_base)},
-      {"--neoforge-maven", "URL", endpoint(&tarnwick::Endpoints::neoforge_maven_base)},
-      {"--platform", "windows|linux",
-       [](Settings& s, const std::string& v) {
+std::vector<command_line::Option> options(Settings& s) {
+  using command_line::non_empty;
+  LaunchEnvironment& e = s.environment;
+  tarnwick::Endpoints& endpoints = e.endpoints;
+  return {
+      {.name = "--request", .target = non_empty(s.request_file), .value = "FILE",
+       .help = "the page's arguments of `launch`: {\"cfg\": {...}}", .required = true},
+      {"--launcher-url", non_empty(e.launcher_url), "URL"},
+      {"--manifest-url", non_empty(endpoints.version_manifest_url), "URL"},
+      {"--runtime-index-url", non_empty(endpoints.java_runtime_list_url), "URL"},
+      {"--assets-base", non_empty(endpoints.asset_objects_base), "URL"},
+      {"--fabric-base", non_empty(endpoints.fabric_meta_base), "URL"},
+      {"--quilt-base", non_empty(endpoints.quilt_meta_base), "URL"},
+      {"--forge-maven", non_empty(endpoints.forge_maven_base), "URL"},
+      {"--neoforge-maven", non_empty(endpoints.neoforge_maven_base), "URL"},
+      {"--platform",
+       [&e](const std::string& v) {
          const tarnwick::Platform* platform = tarnwick::Platform::by_name(v);
-         if (platform) s.environment.platform = *platform;
+         if (platform) e.platform = *platform;
          return platform != nullptr;
-       }},
-      {"--wait", "", [](Settings& s, const std::string&) { return s.wait = true; }},
+       },
+       "windows|linux"},
+      {"--wait", &s.wait, {}, "wait for a started game until its supervision reports its end"},
   };
-  return table;
-}
-
-void usage() {
-  std::cerr << "usage: launch_probe";
-  for (const auto& option : options()) {
-    std::cerr << " [" << option.name << (option.value.empty() ? "" : " ") << option.value << ']';
-  }
-  std::cerr << "\n--request is required\n";
-}
-
-bool parse(int argc, char** argv, Settings& settings) {
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    std::optional<std::string> value;
-    if (const auto equals = arg.find('='); equals != std::string_view::npos) {
-      value = std::string(arg.substr(equals + 1));
-      arg = arg.substr(0, equals);
-    }
-    const Option* option = nullptr;
-    for (const auto& candidate : options()) {
-      if (candidate.name == arg) option = &candidate;
-    }
-    if (!option) {
-      std::cerr << "unknown option " << arg << '\n';
-      return false;
-    }
-    if (option->value.empty()) {
-      if (value) {
-        std::cerr << arg << " takes no value\n";
-        return false;
-      }
-      value = "";
-    } else if (!value) {
-      if (i + 1 == argc) {
-        std::cerr << arg << " needs " << option->value << '\n';
-        return false;
-      }
-      value = argv[++i];
-    }
-    if (!option->apply(settings, *value)) {
-      std::cerr << "bad value for " << arg << ": " << *value << '\n';
-      return false;
-    }
-  }
-  return settings.request_file.has_value();
 }
 
 std::optional<vv::Json> read_request(const std::string& file) {
@@ -266,13 +215,14 @@ bool game_over() {
 
 int main(int argc, char** argv) {
   Settings settings;
-  if (!parse(argc, argv, settings)) {
-    usage();
-    return 2;
+  const auto table = options(settings);
+  if (auto parsed = command_line::parse(table, argc, argv); !parsed) {
+    std::cerr << parsed.error() << '\n' << command_line::usage("launch_probe", table);
+    return command_line::kUsageError;
   }
-  auto request = read_request(*settings.request_file);
+  auto request = read_request(settings.request_file);
   if (!request) {
-    std::cerr << "cannot read a JSON document from " << *settings.request_file << '\n';
+    std::cerr << "cannot read a JSON document from " << settings.request_file << '\n';
     return 2;
   }
 

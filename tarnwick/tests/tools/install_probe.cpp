@@ -12,8 +12,9 @@
 // (at --fabric-base or --quilt-base) or its installer archive (from --forge-maven or
 // --neoforge-maven) and installed under GAME-LOADERVERSION.
 // Usage errors exit 2.
+#include <cstdint>
 #include <cstdio>
-#include <functional>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <iostream>
@@ -23,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "command_line/options.hpp"
 #include "http/client.hpp"
 #include "minecraft/config.hpp"
 #include "minecraft/emitter.hpp"
@@ -37,115 +39,65 @@ using namespace tarnwick;
 
 struct Settings {
   GameConfig config;
-  bool has_data_dir = false;
-  bool has_version = false;
   std::optional<std::string> launch_as;
 };
 
-// One command-line option: "--name VALUE" or "--name=VALUE". `apply` returns false for a value
-// it does not take.
-struct Option {
-  std::string_view name;
-  std::string_view value;
-  std::function<bool(Settings&, const std::string&)> apply;
-};
+// A target that takes any text but the empty one into `text` (a path or an address).
+command_line::Target non_empty_path(std::filesystem::path& path) {
+  return [&path](const std::string& v) {
+    path = v;
+    return !v.empty();
+  };
+}
 
-const std::vector<Option>& options() {
-  static const std::vector<Option> table{
-      {"--data-dir", "DIR",
-       [](Settings& s, const std::string& v) {
-         s.config.game_dir = v;
-         s.has_data_dir = true;
-         return !v.empty();
-       }},
-      {"--version", "ID",
-       [](Settings& s, const std::string& v) {
-         s.config.game_version = v;
-         s.has_version = true;
-         return true;
-       }},
-      {"--manifest-url", "URL", [](Settings& s, const std::string& v) { return !(s.config.endpoints.version_manifest_url = v).empty(); }},
-      {"--runtime-index-url", "URL",
-       [](Settings& s, const std::string& v) { return !(s.config.endpoints.java_runtime_list_url = v).empty(); }},
-      {"--assets-base", "URL", [](Settings& s, const std::string& v) { return !(s.config.endpoints.asset_objects_base = v).empty(); }},
-      {"--platform", "windows|linux",
-       [](Settings& s, const std::string& v) {
+std::vector<command_line::Option> options(Settings& s) {
+  using command_line::non_empty;
+  Endpoints& endpoints = s.config.endpoints;
+  return {
+      {.name = "--data-dir", .target = non_empty_path(s.config.game_dir), .value = "DIR",
+       .help = "the data folder to install into", .required = true},
+      {.name = "--version", .target = &s.config.game_version, .value = "ID",
+       .help = "the game version to install", .required = true},
+      {"--manifest-url", non_empty(endpoints.version_manifest_url), "URL"},
+      {"--runtime-index-url", non_empty(endpoints.java_runtime_list_url), "URL"},
+      {"--assets-base", non_empty(endpoints.asset_objects_base), "URL"},
+      {"--platform",
+       [&s](const std::string& v) {
          const Platform* platform = Platform::by_name(v);
          if (platform) s.config.platform = *platform;
          return platform != nullptr;
-       }},
-      {"--loader", "TYPE:VERSION",
-       [](Settings& s, const std::string& v) {
+       },
+       "windows|linux"},
+      {"--loader",
+       [&s](const std::string& v) {
          const auto colon = v.find(':');
          if (colon == std::string::npos) return false;
          s.config.loader = make_mod_loader(v.substr(0, colon), v.substr(colon + 1));
          return s.config.loader != nullptr;
-       }},
-      {"--fabric-base", "URL",
-       [](Settings& s, const std::string& v) { return !(s.config.endpoints.fabric_meta_base = v).empty(); }},
-      {"--quilt-base", "URL",
-       [](Settings& s, const std::string& v) { return !(s.config.endpoints.quilt_meta_base = v).empty(); }},
-      {"--forge-maven", "URL",
-       [](Settings& s, const std::string& v) { return !(s.config.endpoints.forge_maven_base = v).empty(); }},
-      {"--neoforge-maven", "URL",
-       [](Settings& s, const std::string& v) { return !(s.config.endpoints.neoforge_maven_base = v).empty(); }},
-      {"--launch", "USERNAME",
-       [](Settings& s, const std::string& v) {
-         s.launch_as = v;
+       },
+       "TYPE:VERSION", "merge the version with that mod loader (fabric, quilt, forge, neoforge)"},
+      {"--fabric-base", non_empty(endpoints.fabric_meta_base), "URL"},
+      {"--quilt-base", non_empty(endpoints.quilt_meta_base), "URL"},
+      {"--forge-maven", non_empty(endpoints.forge_maven_base), "URL"},
+      {"--neoforge-maven", non_empty(endpoints.neoforge_maven_base), "URL"},
+      {"--launch", &s.launch_as, "USERNAME", "then start the game for this offline player"},
+      {"--memory-mb",
+       [&s](const std::string& v) {
+         std::uint64_t megabytes = 0;
+         if (!command_line::read_number(v, megabytes)) return false;
+         s.config.max_memory = MemorySize{Megabytes{megabytes}};
          return true;
-       }},
-      {"--memory-mb", "N",
-       [](Settings& s, const std::string& v) {
-         if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos || v.size() > 19) return false;
-         s.config.max_memory = MemorySize{Megabytes{std::stoull(v)}};
-         return true;
-       }},
-      {"--profile-dir", "DIR",
-       [](Settings& s, const std::string& v) {
+       },
+       "N"},
+      {"--profile-dir",
+       [&s](const std::string& v) {
          const std::filesystem::path folder = std::filesystem::path(v).lexically_normal();
          if (!folder.has_filename()) return false;
          s.config.profile_dir = ProfileDir{folder.filename().string(), folder.parent_path()};
          return true;
-       }},
+       },
+       "DIR", "run the game in this folder"},
   };
-  return table;
-}
-
-void usage() {
-  std::cerr << "usage: install_probe";
-  for (const auto& option : options()) std::cerr << " [" << option.name << ' ' << option.value << ']';
-  std::cerr << "\n--data-dir and --version are required\n";
-}
-
-bool parse(int argc, char** argv, Settings& settings) {
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    std::optional<std::string> value;
-    if (const auto equals = arg.find('='); equals != std::string_view::npos) {
-      value = std::string(arg.substr(equals + 1));
-      arg = arg.substr(0, equals);
-    }
-    const Option* option = nullptr;
-    for (const auto& candidate : options()) {
-      if (candidate.name == arg) option = &candidate;
-    }
-    if (!option) {
-      std::cerr << "unknown option " << arg << '\n';
-      return false;
-    }
-    if (!value) {
-      if (i + 1 == argc) {
-        std::cerr << arg << " needs " << option->value << '\n';
-        return false;
-      }
-      value = argv[++i];
-    }
-    if (!option->apply(settings, *value)) {
-      std::cerr << "bad value for " << arg << ": " << *value << '\n';
-      return false;
-    }
-  }
-  return settings.has_data_dir && settings.has_version;
 }
 
 // Set when the last holder of the listener lets it go: after its last call.
@@ -187,9 +139,10 @@ int launch(Settings& settings) {
 
 int main(int argc, char** argv) {
   Settings settings;
-  if (!parse(argc, argv, settings)) {
-    usage();
-    return 2;
+  const auto table = options(settings);
+  if (auto parsed = command_line::parse(table, argc, argv); !parsed) {
+    std::cerr << parsed.error() << '\n' << command_line::usage("install_probe", table);
+    return command_line::kUsageError;
   }
   settings.config.http_client = http::Client::create();
 
