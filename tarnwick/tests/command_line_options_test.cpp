@@ -183,11 +183,12 @@ TEST(CommandLineOptions, MainArgumentsLeaveTheProgramNameOut) {
 TEST(CommandLineOptions, UsageListsEveryOptionAndItsHelp) {
   Settings settings;
   const auto table = options(settings);
-  EXPECT_EQ(usage("probe", table),
-            "usage: probe [--rounds N] [--offset N] [--exit-code CODE] [--size BYTES] [--name TEXT] "
-            "[--request FILE] [--host HOST] [--platform windows|linux] [--wait]\n"
-            "  --rounds  how many rounds\n"
-            "  --wait  wait for the end\n");
+  EXPECT_EQ(
+      usage("probe", table),
+      "usage: probe [--rounds N] [--offset N] [--exit-code CODE] [--size BYTES] [--name TEXT] "
+      "[--request FILE] [--host HOST] [--platform windows|linux] [--wait]\n"
+      "  --rounds  how many rounds\n"
+      "  --wait  wait for the end\n");
   std::string data_dir;
   const std::vector<Option> required = {
       {.name = "--data-dir", .target = non_empty(data_dir), .value = "DIR", .required = true}};

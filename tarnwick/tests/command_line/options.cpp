@@ -57,7 +57,9 @@ std::expected<void, std::string> store(const Option& option, std::string_view va
   return std::visit(
       Overloaded{
           [&](bool* flag) -> std::expected<void, std::string> {
-            if (!value.empty()) return std::unexpected(std::string(option.name) + " takes no value");
+            if (!value.empty()) {
+              return std::unexpected(std::string(option.name) + " takes no value");
+            }
             *flag = true;
             return {};
           },
@@ -118,7 +120,7 @@ std::expected<void, std::string> parse(std::span<const Option> options,
 
 std::expected<void, std::string> parse(std::span<const Option> options, int argc,
                                        const char* const* argv) {
-  if (argc < 1) return {};
+  if (argc < 1) return parse(options, std::span<const char* const>{});
   return parse(options, std::span(argv + 1, static_cast<std::size_t>(argc - 1)));
 }
 
