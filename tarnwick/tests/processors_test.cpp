@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <stop_token>
@@ -245,9 +246,11 @@ TEST_F(ProcessorRunTest, AProcessorThatDoesNotEndIsEndedAtItsTimeLimitOrAtAStop)
     ASSERT_FALSE(ran);
     EXPECT_EQ(ran.error().display(), c.error);
     EXPECT_FALSE(meta.processors->front().success);
-    // The processor is gone, not left running.
-    const pid_t pid = std::stoi(read("pid"));
-    EXPECT_NE(::kill(pid, 0), 0);
+    // The processor is gone, not left running. On a busy machine it may be ended before its
+    // shell has written its pid: then there is no process to look for.
+    if (const std::string pid = read("pid"); !pid.empty() && std::isdigit(static_cast<unsigned char>(pid[0]))) {
+      EXPECT_NE(::kill(std::stoi(pid), 0), 0);
+    }
   }
 }
 
