@@ -304,6 +304,11 @@ AppResult<ListedCopies> sync_profile_files(const fs::path& profile_dir,
     // A server whose profile folder is briefly empty must not wipe the player's profile.
     log::warn(log::kCommands, "The file listing of profile " + std::string(profile_id) +
                                   " is empty: no file is removed.");
+  } else if (plan.files.empty()) {
+    // Nor must a listing whose every entry is unusable (outside the profile folder).
+    log::warn(log::kCommands, "Every entry of the file listing of profile " +
+                                  std::string(profile_id) +
+                                  " was passed over: no file is removed.");
   } else {
     for (auto& prefix : exclude) prefix = with_slashes(std::move(prefix));
     const KeepRules rules(std::move(plan.listed), std::move(exclude));

@@ -31,9 +31,10 @@ struct SyncOptions {
 // engine's downloader (progress on `emitter`, requests through `client`), each fetched file
 // checked against its listed SHA-1 and retried like a damaged download, then removes every file
 // found by the walk that `KeepRules` does not keep, and last, when it fetched anything, flushes
-// the profile folder's file system to the disk. An empty listing removes nothing (logged); a
-// file whose name is not UTF-8 is left in place (logged). Listed paths that would leave the
-// profile folder are passed over. Folders are never removed.
+// the profile folder's file system to the disk. An empty listing removes nothing (logged), and
+// so does one whose every entry is passed over (logged); a file whose name is not UTF-8 is left
+// in place (logged). Listed paths that would leave the profile folder are passed over. Folders
+// are never removed.
 //
 // Gives the mods-folder files that hold their listed content (for `apply_optional_mods`).
 // `launcher_base` is the settings' `launcher_url` (tests give their server's address).

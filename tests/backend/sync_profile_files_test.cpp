@@ -218,7 +218,9 @@ TEST(SyncProfileFilesScenarios, Table) {
                   {"ok.txt", "E"},
                   {"n.txt", "E"}},
        .after = Files{},
-       .fetched = {}},
+       .fetched = {},
+       .warnings = {"Every entry of the file listing of profile survie was passed over: no file "
+                    "is removed."}},
       {.name = "a target and its twin both present: either one with the listed digest will do",
        .before = Files{{"mods/a.jar", "A"},
                        {"mods/a.jar.ignored", "old"},
@@ -481,6 +483,74 @@ TEST(SyncProfileFilesScenarios, Table) {
       if (!relative.starts_with("profiles/survie")) beside.insert(relative);
     }
     EXPECT_TRUE(beside.empty() || beside == std::set<std::string>{"profiles"}) << *beside.begin();
+  }
+}
+
+// Listings that hold entries leading out of the profile folder: nothing is fetched for them,
+// nothing outside the profile folder is written, and nothing in it is removed.
+TEST(SyncProfileFilesScenarios, EntriesThatLeaveTheProfileWriteAndRemoveNothing) {
+  constexpr std::string_view kOutside = "<outside>";  // in a link: the folder beside the profiles
+  const std::string every_entry_passed_over =
+      "Every entry of the file listing of profile survie was passed over: no file is removed.";
+  const Files player = {{"a.txt", "A"}, {"mods/m.jar", "M"}, {"config/c.cfg", "C"}};
+  struct Case {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> links = {};  // below the profile -> target
+    std::vector<Listed> listing = {};
+    Files served = {};
+    std::set<std::string> fetched = {};
+    std::vector<std::string> warnings = {};
+  };
+  const std::vector<Case> cases = {
+      {.name = "every entry passed over",
+       .listing = {{"../escape", "e", ""}, {"/abs", "a", ""}},
+       .served = {{"escape", "E"}, {"abs", "A"}},
+       .warnings = {every_entry_passed_over}},
+      {.name = "a \"..\" entry alone",
+       .listing = {{"mods/../../../outside/x.txt", "x.txt", sha("X")}},
+       .served = {{"outside/x.txt", "X"}},
+       .warnings = {every_entry_passed_over}},
+      {.name = "an absolute entry alone",
+       .listing = {{"/etc/x.txt", "x.txt", sha("X")}},
+       .served = {{"etc/x.txt", "X"}},
+       .warnings = {every_entry_passed_over}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path profile = dir.path() / "profiles" / "survie";
+    const fs::path outside = dir.path() / "outside";
+    write_files(profile, player);
+    write_files(outside, {{"o.txt", "O"}, {"dir/f", "old"}});
+    for (const auto& [name, target] : c.links) {
+      std::string text = target;
+      if (text.starts_with(kOutside)) text.replace(0, kOutside.size(), outside.string());
+      fs::create_directory_symlink(text, profile / name);
+    }
+    LauncherServer launcher;
+    auto client = tarnwick::testing::loopback_client();
+    launcher.server.serve(std::string(kListingPath), Reply::json(listing_body(c.listing)));
+    launcher.files = c.served;
+    testing::RecordingLog::get().clear();
+
+    auto result = sync_with(launcher, client, profile);
+    ASSERT_TRUE(result) << result.error().debug();
+    EXPECT_EQ(launcher.fetched(), c.fetched);
+    EXPECT_EQ(read_files(profile), player);
+    EXPECT_EQ(read_files(outside), (Files{{"o.txt", "O"}, {"dir/f", "old"}}));
+    std::vector<std::string> warnings;
+    for (const auto& record : testing::RecordingLog::get().records_for(log::kCommands))
+      warnings.push_back(record.message);
+    EXPECT_EQ(warnings, c.warnings);
+    client.reset();
+    // Nothing new beside the profile folder, nor in the folder outside.
+    std::set<std::string> elsewhere;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+      const auto relative = fs::relative(entry.path(), dir.path()).string();
+      if (!relative.starts_with("profiles/survie")) elsewhere.insert(relative);
+    }
+    EXPECT_EQ(elsewhere, (std::set<std::string>{"profiles", "outside", "outside/o.txt",
+                                                "outside/dir", "outside/dir/f"}));
   }
 }
 
