@@ -486,13 +486,25 @@ TEST(SyncProfileFilesScenarios, Table) {
   }
 }
 
-// Listings that hold entries leading out of the profile folder: nothing is fetched for them,
-// nothing outside the profile folder is written, and nothing in it is removed.
+// Listings that hold entries leading out of the profile folder, by their text or through a
+// link in their folders: nothing is fetched for them, nothing outside the profile folder is
+// written, and nothing in it is removed.
 TEST(SyncProfileFilesScenarios, EntriesThatLeaveTheProfileWriteAndRemoveNothing) {
   constexpr std::string_view kOutside = "<outside>";  // in a link: the folder beside the profiles
   const std::string every_entry_passed_over =
       "Every entry of the file listing of profile survie was passed over: no file is removed.";
+  const auto passed_over = [](std::string_view path) {
+    return "The listed file " + std::string(path) +
+           " of profile survie is passed over: its folder leads out of the profile folder "
+           "through a link.";
+  };
   const Files player = {{"a.txt", "A"}, {"mods/m.jar", "M"}, {"config/c.cfg", "C"}};
+  // `entry` beside the player's files, listed with their digests.
+  const auto beside_the_player = [](Listed entry) {
+    return std::vector<Listed>{entry, {"a.txt", "a.txt", sha("A")},
+                               {"mods/m.jar", "m.jar", sha("M")},
+                               {"config/c.cfg", "c.cfg", sha("C")}};
+  };
   struct Case {
     std::string name;
     std::vector<std::pair<std::string, std::string>> links = {};  // below the profile -> target
@@ -514,6 +526,32 @@ TEST(SyncProfileFilesScenarios, EntriesThatLeaveTheProfileWriteAndRemoveNothing)
        .listing = {{"/etc/x.txt", "x.txt", sha("X")}},
        .served = {{"etc/x.txt", "X"}},
        .warnings = {every_entry_passed_over}},
+      {.name = "through a folder link out of the profile, beside a usable entry",
+       .links = {{"linkdir", "../../outside"}},
+       .listing = beside_the_player({"linkdir/dir/f", "f", sha("new")}),
+       .served = {{"linkdir/dir/f", "new"}},
+       .warnings = {passed_over("linkdir/dir/f")}},
+      {.name = "through an absolute folder link, to a folder that is not there yet",
+       .links = {{"abslink", std::string(kOutside) + "/dir"}},
+       .listing = beside_the_player({"abslink/new/f", "f", sha("new")}),
+       .served = {{"abslink/new/f", "new"}},
+       .warnings = {passed_over("abslink/new/f")}},
+      {.name = "through a link deeper down that climbs out",
+       .links = {{"config/up", "../.."}},
+       .listing = beside_the_player({"config/up/other/f", "f", sha("new")}),
+       .served = {{"config/up/other/f", "new"}},
+       .warnings = {passed_over("config/up/other/f")}},
+      {.name = "present through a folder link out with the listed digest: not taken as present",
+       .links = {{"shared", "../../outside/dir"}},
+       .listing = beside_the_player({"shared/f", "f", sha("old")}),
+       .served = {{"shared/f", "old"}},
+       .warnings = {passed_over("shared/f")}},
+      {.name = "every entry through a link out of the profile",
+       .links = {{"linkdir", "../../outside"}},
+       .listing = {{"linkdir/dir/f", "f", sha("new")}, {"linkdir/o.txt", "o.txt", ""}},
+       .served = {{"linkdir/dir/f", "new"}},
+       .warnings = {passed_over("linkdir/dir/f"), passed_over("linkdir/o.txt"),
+                    every_entry_passed_over}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -552,6 +590,28 @@ TEST(SyncProfileFilesScenarios, EntriesThatLeaveTheProfileWriteAndRemoveNothing)
     EXPECT_EQ(elsewhere, (std::set<std::string>{"profiles", "outside", "outside/o.txt",
                                                 "outside/dir", "outside/dir/f"}));
   }
+}
+
+// A link that stays inside the profile folder is followed: the file listed through it is
+// fetched into the folder it names.
+TEST_F(SyncProfileFiles, AFolderLinkThatStaysInsideIsFollowed) {
+  TempDir dir;
+  const fs::path profile = dir.path() / "p";
+  write_files(profile, {{"config/kept.cfg", "K"}});
+  fs::create_directory_symlink("config", profile / "alias");
+  fs::create_directory_symlink("../config", profile / "config" / "self");
+  launcher.server.serve(
+      std::string(kListingPath),
+      Reply::json(listing_body({{"alias/kept.cfg", "kept.cfg", sha("K")},
+                                {"alias/new/f.cfg", "f.cfg", sha("F")},
+                                {"config/self/g.cfg", "g.cfg", sha("G")}})));
+  launcher.files = {{"alias/new/f.cfg", "F"}, {"config/self/g.cfg", "G"}};
+  testing::RecordingLog::get().clear();
+  ASSERT_TRUE(sync_with(launcher, client, profile, {"config/"}));
+  EXPECT_EQ(launcher.fetched(), (std::set<std::string>{"alias/new/f.cfg", "config/self/g.cfg"}));
+  EXPECT_EQ(read_files(profile),
+            (Files{{"config/kept.cfg", "K"}, {"config/new/f.cfg", "F"}, {"config/g.cfg", "G"}}));
+  EXPECT_TRUE(testing::RecordingLog::get().records_for(log::kCommands).empty());
 }
 
 TEST_F(SyncProfileFiles, OneListingPerCallThroughTheSharedClient) {
@@ -728,7 +788,7 @@ TEST_F(SyncProfileFiles, LinkToAFolderIsNotWalked) {
                         Reply::json(listing_body({{"linked/listed.txt", "listed.txt", sha("L")}})));
   ASSERT_TRUE(sync_with(launcher, client, profile));
   EXPECT_EQ(read_files(outside), (Files{{"kept.txt", "K"}, {"listed.txt", "L"}}));
-  EXPECT_TRUE(launcher.fetched().empty());  // present through the link, with its digest
+  EXPECT_TRUE(launcher.fetched().empty());  // passed over: the link leads out of the profile
 }
 
 TEST_F(SyncProfileFiles, AFailedRemovalEndsTheCallWithAnIoError) {
