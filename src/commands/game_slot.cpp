@@ -35,6 +35,11 @@ GameSlot::Guard GameSlot::lock() {
   return Guard(*this);
 }
 
+std::uint64_t GameSlot::callers() const {
+  std::lock_guard lock(mutex_);
+  return next_ticket_ - serving_;
+}
+
 void GameSlot::unlock() {
   {
     std::lock_guard lock(mutex_);

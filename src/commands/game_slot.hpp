@@ -49,6 +49,8 @@ class GameSlot {
 
   // Waits for the slot (arrival order).
   Guard lock();
+  // How many hold the slot or wait for it: a caller of `lock` counts from its arrival.
+  std::uint64_t callers() const;
 
   // One launch at a time: the claim lasts until the returned value is dropped; nullopt while
   // another launch holds it.

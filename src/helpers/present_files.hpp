@@ -13,13 +13,21 @@ namespace vv {
 // at once on the engine's data-parallel pool.
 class PresentFiles {
  public:
-  // Keeps `path`, which must outlive this object, for `check_all` and gives its slot.
-  std::size_t add(const std::string& path);
+  // Paths looked at as they are given.
+  PresentFiles() = default;
+  // Paths looked at below the folder open at `root` (helpers/path_beneath.hpp), which stays
+  // open while this object is used: nothing is found through a folder on the way that leaves
+  // it; a link in the last component is followed wherever it leads.
+  explicit PresentFiles(int root) : root_(root) {}
+
+  // Keeps `path`, which must outlive this object, for `check_all` and gives its slot. With a
+  // root, the text of `path` from `relative_start` on is its path below the root.
+  std::size_t add(const std::string& path, std::size_t relative_start = 0);
 
   // Looks at every kept path on all cores (something is there when its metadata can be read,
   // links followed) and takes the digests of those found: small files as they are found, then
-  // the others, the largest first. A path that cannot be hashed (gone, unreadable, a folder)
-  // gets the empty text.
+  // the others, the largest first. A path that cannot be hashed (gone, unreadable, a folder,
+  // found only through a folder that leaves the root) gets the empty text.
   void check_all();
 
   // Whether something was at the slot's path; false before `check_all`.
@@ -33,6 +41,7 @@ class PresentFiles {
  private:
   struct Found {
     const std::string* path;
+    std::size_t relative_start;
     bool present = false;
     bool hashed = false;
     std::uintmax_t size = 0;
@@ -42,6 +51,7 @@ class PresentFiles {
 
     void keep_digest(std::string_view text);
   };
+  int root_ = -1;
   std::vector<Found> found_;
 };
 

@@ -1,13 +1,18 @@
 #include "helpers/sync_profile_files.hpp"
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <future>
 #include <optional>
+#include <unordered_map>
 
 #include "helpers/keep_rules.hpp"
 #include "helpers/launcher_urls.hpp"
 #include "helpers/list_files_recursive.hpp"
+#include "helpers/path_beneath.hpp"
 #include "helpers/plain_name.hpp"
 #include "helpers/present_files.hpp"
 #include "helpers/remote_file.hpp"
@@ -52,15 +57,36 @@ bool append_contained_path(std::string_view path, std::string& out) {
   return true;
 }
 
-// Calls `work(i)` for every i in [0, count) on all cores, in blocks of neighbouring indices: the
-// calls are too short to be handed out one at a time.
-void for_each_in_blocks(std::size_t count, const std::function<void(std::size_t)>& work) {
+// Calls `work(begin, end)` for blocks of neighbouring indices that cover [0, count), on all
+// cores.
+void for_each_block(std::size_t count,
+                    const std::function<void(std::size_t, std::size_t)>& work) {
   constexpr std::size_t kBlock = 256;
   const std::size_t blocks = (count + kBlock - 1) / kBlock;
   tarnwick::ParallelPool::shared().for_each_index(blocks, [&](std::size_t block) {
-    const std::size_t end = std::min(count, (block + 1) * kBlock);
-    for (std::size_t i = block * kBlock; i < end; ++i) work(i);
+    work(block * kBlock, std::min(count, (block + 1) * kBlock));
   });
+}
+
+// Calls `work(i)` for every i in [0, count) on all cores, in blocks of neighbouring indices: the
+// calls are too short to be handed out one at a time.
+void for_each_in_blocks(std::size_t count, const std::function<void(std::size_t)>& work) {
+  for_each_block(count, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) work(i);
+  });
+}
+
+// The folder part of a path below the profile folder: the text before its last "/".
+std::string_view folder_of(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+void warn_leading_out(std::string_view profile_id, std::string_view path) {
+  log::warn(log::kCommands, "The listed file " + std::string(path) + " of profile " +
+                                std::string(profile_id) +
+                                " is passed over: its folder leads out of the profile folder "
+                                "through a link.");
 }
 
 const OptionalMod* first_optional_mod_named(const std::vector<OptionalMod>& mods,
@@ -101,24 +127,46 @@ std::optional<ListedFile> listed_file(const std::string& folder, const RemoteFil
   return file;
 }
 
-// The listed files that stay inside the profile folder, in listing order (read on all cores),
-// their targets and twins kept in `present`.
-std::vector<ListedFile> listed_files(const fs::path& profile_dir,
+// The listed files that stay inside the profile folder open at `root`, in listing order (read
+// on all cores), their targets and twins kept in `present`. An entry whose folder leads out of
+// the profile folder through a link is passed over (logged).
+std::vector<ListedFile> listed_files(const fs::path& profile_dir, int root,
+                                     std::string_view profile_id,
                                      const std::vector<RemoteFile>& listing,
                                      PresentFiles& present) {
   std::string folder = profile_dir.native();
   if (!folder.ends_with('/')) folder += '/';
   std::vector<std::optional<ListedFile>> read(listing.size());
-  for_each_in_blocks(listing.size(),
-                     [&](std::size_t i) { read[i] = listed_file(folder, listing[i]); });
+  std::vector<char> leads_out(listing.size(), 0);
+  for_each_block(listing.size(), [&](std::size_t begin, std::size_t end) {
+    // Neighbouring entries mostly share their folder: it is resolved once for them.
+    std::optional<std::string_view> last_folder;
+    FolderReach last_reach = FolderReach::Inside;
+    for (std::size_t i = begin; i < end; ++i) {
+      read[i] = listed_file(folder, listing[i]);
+      if (!read[i]) continue;
+      const std::string_view path_folder = folder_of(read[i]->path());
+      if (path_folder.empty()) continue;
+      if (last_folder != path_folder) {
+        last_reach = folder_reach(root, path_folder);
+        last_folder = path_folder;
+      }
+      leads_out[i] = last_reach == FolderReach::LeadsOut;
+    }
+  });
   std::vector<ListedFile> files;
   files.reserve(listing.size());
-  for (auto& file : read) {
-    if (file) files.push_back(std::move(*file));
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    if (!read[i]) continue;
+    if (leads_out[i]) {
+      warn_leading_out(profile_id, read[i]->path());
+      continue;
+    }
+    files.push_back(std::move(*read[i]));
   }
   for (ListedFile& file : files) {
-    file.target_slot = present.add(file.target);
-    if (file.twin) file.twin_slot = present.add(*file.twin);
+    file.target_slot = present.add(file.target, file.path_start);
+    if (file.twin) file.twin_slot = present.add(*file.twin, file.path_start);
   }
   return files;
 }
@@ -144,21 +192,22 @@ Found judge(const ListedFile& file, const PresentFiles& present,
 }
 
 // The decisions on the listing: the downloads of the files that are missing or differ, in
-// listing order, the copies under mods that hold listed content, and the listed paths. The
-// present files are hashed all at once before any decision.
+// listing order, with the listed files they are for, the copies under mods that hold listed
+// content, and the listed paths. The present files are hashed all at once before any decision.
 struct Plan {
   std::vector<tarnwick::http::DownloadJob> jobs;
+  std::vector<const ListedFile*> fetched;  // the file of each job
   ListedCopies copies;
   std::vector<ListedFile> files;
   TextViewSet listed;  // the paths of `files`
 };
 
-Plan plan_downloads(const fs::path& profile_dir, std::string_view profile_id,
+Plan plan_downloads(const fs::path& profile_dir, int root, std::string_view profile_id,
                     const std::vector<RemoteFile>& listing,
                     const std::vector<OptionalMod>& optional_mods, std::string_view launcher_base) {
-  PresentFiles present;
+  PresentFiles present(root);
   Plan plan;
-  plan.files = listed_files(profile_dir, listing, present);
+  plan.files = listed_files(profile_dir, root, profile_id, listing, present);
   const std::vector<ListedFile>& files = plan.files;
   // The listed paths are gathered for the clean-up while the present files are checked.
   auto listed = std::async(std::launch::async, [&] {
@@ -173,16 +222,45 @@ Plan plan_downloads(const fs::path& profile_dir, std::string_view profile_id,
     if (file.twin && found == Found::Target) plan.copies.add(file.target);
     if (file.twin && found == Found::Twin) plan.copies.add(*file.twin);
     if (found == Found::Fetch) {
-      if (file.twin && !file.entry->hash.empty()) plan.copies.add(file.target);
       tarnwick::http::DownloadJob job;
       job.url = profile_file_url(launcher_base, profile_id, file.path());
       job.path = file.target;
       job.kind = tarnwick::http::DownloadKind::custom();
       job.sha1 = file.entry->hash;
       plan.jobs.push_back(std::move(job));
+      plan.fetched.push_back(&file);
     }
   }
   return plan;
+}
+
+// Makes the folders of the planned downloads below the profile folder open at `root`, just
+// before the downloads, and gives the jobs whose folders are there inside it. A job whose folder
+// now leads out of the profile folder through a link is passed over (logged); one whose folder
+// cannot be made is left to the downloader, which names the failure. A fetched file under mods
+// holds its listed content once the batch has succeeded.
+std::vector<tarnwick::http::DownloadJob> jobs_inside(Plan& plan, int root,
+                                                     std::string_view profile_id) {
+  std::unordered_map<std::string_view, FolderReach> reached;
+  std::vector<tarnwick::http::DownloadJob> jobs;
+  jobs.reserve(plan.jobs.size());
+  for (std::size_t i = 0; i < plan.jobs.size(); ++i) {
+    const ListedFile& file = *plan.fetched[i];
+    const std::string_view folder = folder_of(file.path());
+    auto found = reached.find(folder);
+    if (found == reached.end()) {
+      const FolderReach reach =
+          folder.empty() ? FolderReach::Inside : make_folders_beneath(root, folder);
+      found = reached.emplace(folder, reach).first;
+    }
+    if (found->second == FolderReach::LeadsOut) {
+      warn_leading_out(profile_id, file.path());
+      continue;
+    }
+    if (file.twin && !file.entry->hash.empty()) plan.copies.add(file.target);
+    jobs.push_back(std::move(plan.jobs[i]));
+  }
+  return jobs;
 }
 
 // `path` without the components of `folder` in front, or nothing when it does not begin with them.
@@ -290,12 +368,22 @@ AppResult<ListedCopies> sync_profile_files(const fs::path& profile_dir,
     walk = std::async(std::launch::deferred, [&] { return list_files_recursive(profile_dir); });
   }
 
-  Plan plan = plan_downloads(profile_dir, profile_id, *listing, optional_mods, launcher_base);
+  const tarnwick::UniqueFd root(::open(profile_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!root) {
+    const int code = errno;
+    auto local_files = walk.get();
+    if (!local_files) return fail(std::move(local_files.error()));
+    return fail(AppError::io(std::error_code(code, std::system_category()), profile_dir));
+  }
+  Plan plan =
+      plan_downloads(profile_dir, root.get(), profile_id, *listing, optional_mods, launcher_base);
   auto local_files = walk.get();
   if (!local_files) return fail(std::move(local_files.error()));
-  const bool fetches = !plan.jobs.empty();
-  if (auto downloaded = tarnwick::http::download_files(std::move(plan.jobs), &emitter, client,
-                                                       options.download);
+  std::vector<tarnwick::http::DownloadJob> jobs = jobs_inside(plan, root.get(), profile_id);
+  const std::size_t usable = plan.files.size() - (plan.jobs.size() - jobs.size());
+  const bool fetches = !jobs.empty();
+  if (auto downloaded =
+          tarnwick::http::download_files(std::move(jobs), &emitter, client, options.download);
       !downloaded) {
     return fail(std::move(downloaded.error()));
   }
@@ -304,6 +392,11 @@ AppResult<ListedCopies> sync_profile_files(const fs::path& profile_dir,
     // A server whose profile folder is briefly empty must not wipe the player's profile.
     log::warn(log::kCommands, "The file listing of profile " + std::string(profile_id) +
                                   " is empty: no file is removed.");
+  } else if (usable == 0) {
+    // Nor must a listing whose every entry is unusable (outside the profile folder).
+    log::warn(log::kCommands, "Every entry of the file listing of profile " +
+                                  std::string(profile_id) +
+                                  " was passed over: no file is removed.");
   } else {
     for (auto& prefix : exclude) prefix = with_slashes(std::move(prefix));
     const KeepRules rules(std::move(plan.listed), std::move(exclude));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,30 +95,36 @@ TEST(JsonArrayDocumentTest, AnswersAsTheReaderInOneGo) {
            R"(","size":1})";
   });
   const std::string plain = array_of(kCount, item);
+  // The way the answer was taken, where the document fixes it: from the parts when they all
+  // read, again in one go when one does not, in one go when there is nothing to cut.
+  constexpr auto kParts = ArrayReading::InParts;
+  constexpr auto kAgain = ArrayReading::InPartsThenOneGo;
+  constexpr auto kOneGo = ArrayReading::InOneGo;
   struct Case {
     std::string name;
     std::string document;
+    std::optional<ArrayReading> reading = std::nullopt;  // nothing: where the cuts fall decides
   };
   std::vector<Case> cases = {
-      {"plain", plain},
-      {"whitespace around everything", spaced_items},
+      {"plain", plain, kParts},
+      {"whitespace around everything", spaced_items, kParts},
       {"braces in strings", braces_in_strings},
       {"unknown fields and nested children", with_element(9'000, nested_item(3).insert(1, R"("x":[{},{}],)"))},
-      {"a wrong type in the middle", with_element(10'000, R"({"path":"a","size":"7"})")},
-      {"a wrong type in the last element", with_element(kCount - 1, R"({"path":1,"size":7})")},
-      {"a number among the objects", with_element(12'345, "17")},
-      {"a duplicate field", with_element(7'000, R"({"path":"a","path":"b","size":7})")},
-      {"a missing field", with_element(15'000, R"({"path":"a"})")},
-      {"no comma between two elements", with_element(5'000, R"({"path":"a","size":1}{"path":"b","size":2})")},
-      {"an element left open", with_element(11'000, R"({"path":"a","size":1)")},
-      {"invalid UTF-8 in a path", with_element(3'000, "{\"path\":\"\xFF\",\"size\":1}")},
-      {"a trailing comma", plain.substr(0, plain.size() - 1) + ",]"},
-      {"no closing bracket", plain.substr(0, plain.size() - 1)},
-      {"a closing bracket too many", plain + "]"},
-      {"text after the array", plain + " x"},
-      {"cut short in a string", plain.substr(0, plain.size() / 2)},
-      {"an empty array among spaces", "[" + std::string(600'000, ' ') + "]"},
-      {"an object", "{\"a\":" + plain + "}"},
+      {"a wrong type in the middle", with_element(10'000, R"({"path":"a","size":"7"})"), kAgain},
+      {"a wrong type in the last element", with_element(kCount - 1, R"({"path":1,"size":7})"), kAgain},
+      {"a number among the objects", with_element(12'345, "17"), kAgain},
+      {"a duplicate field", with_element(7'000, R"({"path":"a","path":"b","size":7})"), kAgain},
+      {"a missing field", with_element(15'000, R"({"path":"a"})"), kAgain},
+      {"no comma between two elements", with_element(5'000, R"({"path":"a","size":1}{"path":"b","size":2})"), kAgain},
+      {"an element left open", with_element(11'000, R"({"path":"a","size":1)"), kAgain},
+      {"invalid UTF-8 in a path", with_element(3'000, "{\"path\":\"\xFF\",\"size\":1}"), kAgain},
+      {"a trailing comma", plain.substr(0, plain.size() - 1) + ",]", kAgain},
+      {"no closing bracket", plain.substr(0, plain.size() - 1), kAgain},
+      {"a closing bracket too many", plain + "]", kAgain},
+      {"text after the array", plain + " x", kAgain},
+      {"cut short in a string", plain.substr(0, plain.size() / 2), kAgain},
+      {"an empty array among spaces", "[" + std::string(600'000, ' ') + "]", kOneGo},
+      {"an object", "{\"a\":" + plain + "}", kOneGo},
   };
   // Around the nesting allowance: some of these are read, the deeper ones refused.
   bool some_read = false;
@@ -134,9 +141,13 @@ TEST(JsonArrayDocumentTest, AnswersAsTheReaderInOneGo) {
   ParallelPool pool(3);
   for (const Case& c : cases) {
     const auto expected = parse_document<std::vector<Item>>(c.document);
-    const auto parallel = parse_array_document<Item>(c.document, pool);
+    ArrayReading reading{};
+    const auto parallel = parse_array_document<Item>(c.document, pool, &reading);
     EXPECT_EQ(describe(parallel), describe(expected)) << c.name;
     EXPECT_TRUE(parallel == expected) << c.name;
+    if (c.reading) {
+      EXPECT_EQ(reading, *c.reading) << c.name;
+    }
   }
 }
 

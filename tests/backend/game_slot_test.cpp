@@ -1,9 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "commands/game_slot.hpp"
 #include "support/stand_in_game.hpp"
@@ -14,24 +17,32 @@ namespace {
 using namespace std::chrono_literals;
 using vv::testing::start_stand_in_game;
 
+// The holder lets the slot go and asks for it again at once, like the supervision between two
+// waits: a caller that arrived while it held the slot gets it first.
 TEST(GameSlot, AWaiterGetsTheSlotBeforeAHolderThatTakesItAgain) {
   GameSlot slot;
-  std::atomic<bool> stop = false;
-  // Holds the slot through each wait and takes it again at once, like the supervision.
-  std::thread holder([&] {
-    while (!stop) {
+  std::mutex order_mutex;
+  std::vector<std::string> order;
+  const auto record = [&](std::string who) {
+    const std::lock_guard lock(order_mutex);
+    order.push_back(std::move(who));
+  };
+  for (int round = 0; round < 3; ++round) {
+    std::optional<GameSlot::Guard> held(slot.lock());
+    std::thread waiter([&] {
       auto guard = slot.lock();
-      std::this_thread::sleep_for(200ms);
-    }
-  });
-  std::this_thread::sleep_for(50ms);
-  const auto asked = std::chrono::steady_clock::now();
-  {
-    auto guard = slot.lock();
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 600ms);
-    stop = true;
+      record("waiter");
+    });
+    while (slot.callers() < 2) std::this_thread::yield();  // the waiter is in line
+    held.reset();
+    held.emplace(slot.lock());
+    record("holder again");
+    held.reset();
+    waiter.join();
   }
-  holder.join();
+  EXPECT_EQ(order, (std::vector<std::string>{"waiter", "holder again", "waiter", "holder again",
+                                             "waiter", "holder again"}));
+  EXPECT_EQ(slot.callers(), 0u);
 }
 
 TEST(GameSlot, StoresTakesAndNumbersGames) {

@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <map>
+#include <mutex>
 #include <set>
+#include <string>
+#include <vector>
 
+#include "lib/bridge/route_invocation.hpp"
 #include "lib/permissions/address_scope.hpp"
 #include "lib/permissions/permission_table.hpp"
+#include "lib/plugins/host.hpp"
 #include "lib/plugins/platform_plugins.hpp"
+#include "support/recording_app.hpp"
 
 namespace vv {
 namespace {
@@ -63,39 +71,116 @@ TEST(PermissionTable, CommandCheck) {
   }
 }
 
-TEST(PermissionTable, ContentOfTheTable) {
+// Whatever a command, only the main window's own page is granted it, and nothing is denied
+// past the grants.
+TEST(PermissionTable, EveryGrantIsForTheMainWindowsOwnPage) {
   const PermissionTable table = table_with(false);
-  EXPECT_EQ(table.allowed.size(), 132u);
+  EXPECT_FALSE(table.allowed.empty());
   EXPECT_TRUE(table.denied.empty());
   for (const auto& [command, grants] : table.allowed) {
-    const bool twice = command.starts_with("updater.") || command == "window.is_maximized" ||
-                       command.starts_with("http.");
-    EXPECT_EQ(grants.size(), twice ? 2u : 1u) << command;
     for (const Grant& grant : grants) {
       EXPECT_EQ(grant.windows, std::vector<std::string>{"main"}) << command;
       EXPECT_TRUE(grant.webviews.empty()) << command;
       EXPECT_TRUE(grant.local) << command;
-      EXPECT_EQ(grant.scope.has_value(), command.starts_with("http.") && &grant == &grants.back()) << command;
     }
   }
-  const std::vector<std::string> fetch{"http.fetch", "http.fetch_cancel", "http.fetch_read_body", "http.fetch_send"};
-  for (std::size_t i = 0; i < fetch.size(); ++i) {
-    EXPECT_EQ(table.allowed.at(fetch[i]).back().scope, static_cast<int>(i + 1));
-    const Scope& scope = table.scopes.at(static_cast<int>(i + 1));
-    EXPECT_EQ(Json(scope.allow), Json::parse(R"([{"url": "https://*.maker.example"},
-        {"url": "https://product.example"}, {"url": "https://*.product.example"}])"));
-    EXPECT_TRUE(scope.deny.empty());
+}
+
+// Stand-ins of the platform plugins, with the same commands and `extra` ones: each answers with
+// the allow list of the scope it received, and records that it was reached.
+struct ReachedCommands {
+  std::mutex mutex;
+  std::set<std::string> names;
+
+  bool holds(const std::string& command) {
+    const std::lock_guard lock(mutex);
+    return names.contains(command);
   }
-  EXPECT_EQ(Json(table.global_scopes.at("opener").allow),
-            Json::parse(R"([{"url": "mailto:*"}, {"url": "tel:*"}, {"url": "http://*"}, {"url": "https://*"}])"));
-  const std::map<std::string, std::size_t> counts{
-      {"app", 3},  {"dialog", 4},  {"discord", 5},    {"event", 4}, {"fs", 1},   {"http", 4},
-      {"image", 5}, {"log", 1},    {"menu", 22},      {"opener", 2}, {"os", 7},   {"path", 8},
-      {"process", 1}, {"resources", 1}, {"store", 14}, {"sysinfo", 1}, {"tray", 11}, {"updater", 4},
-      {"webview", 4}, {"window", 30}};
-  std::map<std::string, std::size_t> found;
-  for (const auto& [command, grants] : table.allowed) ++found[command.substr(0, command.find('.'))];
-  EXPECT_EQ(found, counts);
+};
+
+std::vector<Plugin> recording_plugins(const PermissionTable& table,
+                                      const std::vector<std::string>& extra,
+                                      ReachedCommands& reached) {
+  std::map<std::string, std::vector<std::string>> commands;  // plugin -> command words
+  const UpdaterConfig updater;
+  for (const Plugin& plugin : make_platform_plugins(table, updater, [] {}))
+    for (const PluginCommand& command : plugin.commands) commands[plugin.name].push_back(command.name);
+  for (const std::string& command : extra) {
+    const std::size_t dot = command.find('.');
+    commands[command.substr(0, dot)].push_back(command.substr(dot + 1));
+  }
+  std::vector<Plugin> plugins;
+  for (const auto& [plugin, words] : commands) {
+    Plugin stand_in{.name = plugin, .commands = {}};
+    for (const std::string& word : words) {
+      stand_in.commands.push_back(
+          {word, [&reached, name = plugin + "." + word](const Json&, CommandContext& context) -> Answer {
+             {
+               const std::lock_guard lock(reached.mutex);
+               reached.names.insert(name);
+             }
+             return Json(context.allow);
+           }});
+    }
+    plugins.push_back(std::move(stand_in));
+  }
+  return plugins;
+}
+
+// One page call from the main window's own page through the real routing.
+Answer route(const std::string& command, PluginHost& plugins, testing::RecordingApp& app) {
+  testing::AnswerBox box;
+  route_invocation(box.call(command, Json::object()), app, plugins);
+  const auto answer = box.wait(std::chrono::seconds(10));
+  EXPECT_TRUE(answer) << command << " got no answer";
+  return answer.value_or(reject("no answer"));
+}
+
+// Each command of the platform plugins reaches its handler through its permission, with its
+// scope, and without it is refused on the way; commands that the table does not grant are refused
+// although a handler is there.
+TEST(PermissionTable, ACommandIsReachedOnlyThroughItsPermission) {
+  const PermissionTable table = table_with(false);
+  const std::vector<std::string> not_granted{"process.exit", "window.hide", "window.set_size",
+                                             "dialog.message", "os.hostname", "fs.write_file"};
+  const Json fetch_hosts = Json::parse(R"([{"url": "https://*.maker.example"},
+      {"url": "https://product.example"}, {"url": "https://*.product.example"}])");
+  const Json opener_addresses = Json::parse(
+      R"([{"url": "mailto:*"}, {"url": "tel:*"}, {"url": "http://*"}, {"url": "https://*"}])");
+  testing::RecordingApp app;
+  ReachedCommands reached;
+  PluginHost granted(app, table, recording_plugins(table, not_granted, reached));
+
+  std::vector<std::string> commands;
+  for (const Plugin& plugin : recording_plugins(table, {}, reached))
+    for (const PluginCommand& command : plugin.commands) commands.push_back(plugin.name + "." + command.name);
+  ASSERT_FALSE(commands.empty());
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command);
+    const Answer answer = route(command, granted, app);
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_TRUE(reached.holds(command));
+    const Json expected_scope = command.starts_with("http.")     ? fetch_hosts
+                                : command.starts_with("opener.") ? opener_addresses
+                                                                 : Json::array();
+    EXPECT_EQ(*answer, expected_scope);
+  }
+
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command + " without its permission");
+    PermissionTable without = table;
+    without.allowed.erase(command);
+    ReachedCommands reached_without;
+    PluginHost host(app, std::move(without), recording_plugins(table, {}, reached_without));
+    EXPECT_EQ(route(command, host, app), reject("Command " + command + " not allowed by ACL"));
+    EXPECT_FALSE(reached_without.holds(command));
+  }
+
+  for (const std::string& command : not_granted) {
+    SCOPED_TRACE(command + ", not granted");
+    EXPECT_EQ(route(command, granted, app), reject("Command " + command + " not allowed by ACL"));
+    EXPECT_FALSE(reached.holds(command));
+  }
 }
 
 TEST(PermissionTable, EveryCommandHasItsHandlerAndNoHandlerLacksAnEntry) {

@@ -218,7 +218,9 @@ TEST(SyncProfileFilesScenarios, Table) {
                   {"ok.txt", "E"},
                   {"n.txt", "E"}},
        .after = Files{},
-       .fetched = {}},
+       .fetched = {},
+       .warnings = {"Every entry of the file listing of profile survie was passed over: no file "
+                    "is removed."}},
       {.name = "a target and its twin both present: either one with the listed digest will do",
        .before = Files{{"mods/a.jar", "A"},
                        {"mods/a.jar.ignored", "old"},
@@ -484,6 +486,134 @@ TEST(SyncProfileFilesScenarios, Table) {
   }
 }
 
+// Listings that hold entries leading out of the profile folder, by their text or through a
+// link in their folders: nothing is fetched for them, nothing outside the profile folder is
+// written, and nothing in it is removed.
+TEST(SyncProfileFilesScenarios, EntriesThatLeaveTheProfileWriteAndRemoveNothing) {
+  constexpr std::string_view kOutside = "<outside>";  // in a link: the folder beside the profiles
+  const std::string every_entry_passed_over =
+      "Every entry of the file listing of profile survie was passed over: no file is removed.";
+  const auto passed_over = [](std::string_view path) {
+    return "The listed file " + std::string(path) +
+           " of profile survie is passed over: its folder leads out of the profile folder "
+           "through a link.";
+  };
+  const Files player = {{"a.txt", "A"}, {"mods/m.jar", "M"}, {"config/c.cfg", "C"}};
+  // `entry` beside the player's files, listed with their digests.
+  const auto beside_the_player = [](Listed entry) {
+    return std::vector<Listed>{entry, {"a.txt", "a.txt", sha("A")},
+                               {"mods/m.jar", "m.jar", sha("M")},
+                               {"config/c.cfg", "c.cfg", sha("C")}};
+  };
+  struct Case {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> links = {};  // below the profile -> target
+    std::vector<Listed> listing = {};
+    Files served = {};
+    std::set<std::string> fetched = {};
+    std::vector<std::string> warnings = {};
+  };
+  const std::vector<Case> cases = {
+      {.name = "every entry passed over",
+       .listing = {{"../escape", "e", ""}, {"/abs", "a", ""}},
+       .served = {{"escape", "E"}, {"abs", "A"}},
+       .warnings = {every_entry_passed_over}},
+      {.name = "a \"..\" entry alone",
+       .listing = {{"mods/../../../outside/x.txt", "x.txt", sha("X")}},
+       .served = {{"outside/x.txt", "X"}},
+       .warnings = {every_entry_passed_over}},
+      {.name = "an absolute entry alone",
+       .listing = {{"/etc/x.txt", "x.txt", sha("X")}},
+       .served = {{"etc/x.txt", "X"}},
+       .warnings = {every_entry_passed_over}},
+      {.name = "through a folder link out of the profile, beside a usable entry",
+       .links = {{"linkdir", "../../outside"}},
+       .listing = beside_the_player({"linkdir/dir/f", "f", sha("new")}),
+       .served = {{"linkdir/dir/f", "new"}},
+       .warnings = {passed_over("linkdir/dir/f")}},
+      {.name = "through an absolute folder link, to a folder that is not there yet",
+       .links = {{"abslink", std::string(kOutside) + "/dir"}},
+       .listing = beside_the_player({"abslink/new/f", "f", sha("new")}),
+       .served = {{"abslink/new/f", "new"}},
+       .warnings = {passed_over("abslink/new/f")}},
+      {.name = "through a link deeper down that climbs out",
+       .links = {{"config/up", "../.."}},
+       .listing = beside_the_player({"config/up/other/f", "f", sha("new")}),
+       .served = {{"config/up/other/f", "new"}},
+       .warnings = {passed_over("config/up/other/f")}},
+      {.name = "present through a folder link out with the listed digest: not taken as present",
+       .links = {{"shared", "../../outside/dir"}},
+       .listing = beside_the_player({"shared/f", "f", sha("old")}),
+       .served = {{"shared/f", "old"}},
+       .warnings = {passed_over("shared/f")}},
+      {.name = "every entry through a link out of the profile",
+       .links = {{"linkdir", "../../outside"}},
+       .listing = {{"linkdir/dir/f", "f", sha("new")}, {"linkdir/o.txt", "o.txt", ""}},
+       .served = {{"linkdir/dir/f", "new"}},
+       .warnings = {passed_over("linkdir/dir/f"), passed_over("linkdir/o.txt"),
+                    every_entry_passed_over}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path profile = dir.path() / "profiles" / "survie";
+    const fs::path outside = dir.path() / "outside";
+    write_files(profile, player);
+    write_files(outside, {{"o.txt", "O"}, {"dir/f", "old"}});
+    for (const auto& [name, target] : c.links) {
+      std::string text = target;
+      if (text.starts_with(kOutside)) text.replace(0, kOutside.size(), outside.string());
+      fs::create_directory_symlink(text, profile / name);
+    }
+    LauncherServer launcher;
+    auto client = tarnwick::testing::loopback_client();
+    launcher.server.serve(std::string(kListingPath), Reply::json(listing_body(c.listing)));
+    launcher.files = c.served;
+    testing::RecordingLog::get().clear();
+
+    auto result = sync_with(launcher, client, profile);
+    ASSERT_TRUE(result) << result.error().debug();
+    EXPECT_EQ(launcher.fetched(), c.fetched);
+    EXPECT_EQ(read_files(profile), player);
+    EXPECT_EQ(read_files(outside), (Files{{"o.txt", "O"}, {"dir/f", "old"}}));
+    std::vector<std::string> warnings;
+    for (const auto& record : testing::RecordingLog::get().records_for(log::kCommands))
+      warnings.push_back(record.message);
+    EXPECT_EQ(warnings, c.warnings);
+    client.reset();
+    // Nothing new beside the profile folder, nor in the folder outside.
+    std::set<std::string> elsewhere;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+      const auto relative = fs::relative(entry.path(), dir.path()).string();
+      if (!relative.starts_with("profiles/survie")) elsewhere.insert(relative);
+    }
+    EXPECT_EQ(elsewhere, (std::set<std::string>{"profiles", "outside", "outside/o.txt",
+                                                "outside/dir", "outside/dir/f"}));
+  }
+}
+
+// A link that stays inside the profile folder is followed: the file listed through it is
+// fetched into the folder it names.
+TEST_F(SyncProfileFiles, AFolderLinkThatStaysInsideIsFollowed) {
+  TempDir dir;
+  const fs::path profile = dir.path() / "p";
+  write_files(profile, {{"config/kept.cfg", "K"}});
+  fs::create_directory_symlink("config", profile / "alias");
+  fs::create_directory_symlink("../config", profile / "config" / "self");
+  launcher.server.serve(
+      std::string(kListingPath),
+      Reply::json(listing_body({{"alias/kept.cfg", "kept.cfg", sha("K")},
+                                {"alias/new/f.cfg", "f.cfg", sha("F")},
+                                {"config/self/g.cfg", "g.cfg", sha("G")}})));
+  launcher.files = {{"alias/new/f.cfg", "F"}, {"config/self/g.cfg", "G"}};
+  testing::RecordingLog::get().clear();
+  ASSERT_TRUE(sync_with(launcher, client, profile, {"config/"}));
+  EXPECT_EQ(launcher.fetched(), (std::set<std::string>{"alias/new/f.cfg", "config/self/g.cfg"}));
+  EXPECT_EQ(read_files(profile),
+            (Files{{"config/kept.cfg", "K"}, {"config/new/f.cfg", "F"}, {"config/g.cfg", "G"}}));
+  EXPECT_TRUE(testing::RecordingLog::get().records_for(log::kCommands).empty());
+}
+
 TEST_F(SyncProfileFiles, OneListingPerCallThroughTheSharedClient) {
   tarnwick::http::ClientOptions options = shared_client_options();
   options.proxy = "";
@@ -658,7 +788,7 @@ TEST_F(SyncProfileFiles, LinkToAFolderIsNotWalked) {
                         Reply::json(listing_body({{"linked/listed.txt", "listed.txt", sha("L")}})));
   ASSERT_TRUE(sync_with(launcher, client, profile));
   EXPECT_EQ(read_files(outside), (Files{{"kept.txt", "K"}, {"listed.txt", "L"}}));
-  EXPECT_TRUE(launcher.fetched().empty());  // present through the link, with its digest
+  EXPECT_TRUE(launcher.fetched().empty());  // passed over: the link leads out of the profile
 }
 
 TEST_F(SyncProfileFiles, AFailedRemovalEndsTheCallWithAnIoError) {

@@ -49,13 +49,26 @@ std::optional<std::vector<T>> read_array_part(std::string_view part, bool last) 
 
 }  // namespace detail
 
+// How `parse_array_document` took its answer.
+enum class ArrayReading {
+  InOneGo,           // the document was not cut
+  InParts,           // from its parts, read side by side
+  InPartsThenOneGo,  // a part did not read: the whole document was read again
+};
+
 // Reads a document that is one array of `T` like `parse_document<std::vector<T>>`, with the
 // same answer and errors. A large array of objects is cut between its elements and the parts
 // are read on `pool`; where a part does not read, the whole document is read again in one go.
+// `reading`, when given, is told which way the answer was taken.
 template <class T>
 Result<std::vector<T>> parse_array_document(std::string_view input,
-                                            ParallelPool& pool = ParallelPool::shared()) {
+                                            ParallelPool& pool = ParallelPool::shared(),
+                                            ArrayReading* reading = nullptr) {
+  const auto tell = [&](ArrayReading way) {
+    if (reading) *reading = way;
+  };
   const auto cuts = detail::cut_array(input, pool.concurrency() * 4);
+  tell(cuts ? ArrayReading::InPartsThenOneGo : ArrayReading::InOneGo);
   if (!cuts) return parse_document<std::vector<T>>(input);
   const std::size_t count = cuts->commas.size() + 1;
   std::vector<std::optional<std::vector<T>>> parts(count);
@@ -74,6 +87,7 @@ Result<std::vector<T>> parse_array_document(std::string_view input,
   for (auto& part : parts) {
     for (T& item : *part) items.push_back(std::move(item));
   }
+  tell(ArrayReading::InParts);
   return items;
 }
 
