@@ -234,6 +234,8 @@ void GtkApp::quit(int code) {
   if (quitting_) return;
   quitting_ = true;
   exit_code_ = code;
+  // A dialog still open answers as cancelled and goes with the window.
+  dialogs_.dismiss_all();
   gtk_main_quit();
 }
 
