@@ -143,6 +143,7 @@ void GtkApp::create_window(const WindowConfig& config) {
   g_object_unref(settings);
 
   main_ = std::make_shared<NativeWindow>(config, context_.default_icon, view);
+  main_->set_before_close([this] { dialogs_.dismiss_all(); });
   bridge_ = std::make_unique<Bridge>(content, view, config.label, [this](Invocation invocation) {
     if (automation_command(invocation, *this)) return;
     if (plugins_) route_invocation(std::move(invocation), *this, *plugins_);
