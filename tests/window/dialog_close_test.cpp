@@ -16,14 +16,15 @@ bool window_shown(const std::string& title) {
 
 TEST(DialogClose, TheWindowClosesWithADialogOpen) {
   const auto close_from_page = [](LauncherSession& launcher) -> std::expected<void, std::string> {
-    auto sent = launcher.driver().execute("window.__VOVIVEREVU__.invoke('window.close', {}); return true;");
-    if (!sent) return std::unexpected(sent.error());
+    // The script's answer may not come back: the window can go first.
+    (void)launcher.driver().execute("window.__VOVIVEREVU__.invoke('window.close', {}); return true;");
     return {};
   };
   const auto close_button = [](LauncherSession& launcher) -> std::expected<void, std::string> {
     auto button = launcher.driver().find_element("#close");
     if (!button) return std::unexpected(button.error());
-    return launcher.driver().click(*button);
+    (void)launcher.driver().click(*button);  // may answer "no such window": the window went meanwhile
+    return {};
   };
   const struct {
     const char* name;
