@@ -247,7 +247,8 @@ TEST_F(HttpFetchTest, ACancelAnswersWhenStuckRequestsHoldEveryWorker) {
     stuck.push_back(*rid);
     stuck_sent.push_back(dispatched(host, "http.fetch_send", Json{{"rid", *rid}}));
   }
-  while (server_.count("/trickle") < kTaskWorkers) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 2000 && server_.count("/trickle") < kTaskWorkers; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(server_.count("/trickle"), kTaskWorkers) << "the requests did not run side by side";
   const auto healthy = fetch(Json{{"url", server_.url("/healthy")}});
   ASSERT_TRUE(healthy);
   auto healthy_sent = dispatched(host, "http.fetch_send", Json{{"rid", *healthy}});
