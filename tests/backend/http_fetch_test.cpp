@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "concurrent_calls.hpp"
+#include "lib/startup/tasks.hpp"
 #include "lib/plugins/base64.hpp"
 #include "lib/plugins/http/http_plugin.hpp"
 #include "plugin_test_app.hpp"
@@ -152,6 +153,119 @@ TEST_F(HttpFetchTest, CancelEndsARunningRequest) {
   EXPECT_EQ(call(plugin_, "fetch_cancel", Json{{"rid", *rid}}, app_), Answer(Json()));
   EXPECT_EQ(sent.get(), reject("Request cancelled"));
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+}
+
+// A request held by a server that sends its head and then a byte an hour ends, before that
+// byte, when it is cancelled, when the back end stops, and when the plugin shuts down.
+TEST_F(HttpFetchTest, AStuckRequestEndsAtOnceWhenAskedToStop) {
+  using namespace std::chrono_literals;
+  server_.serve("/trickle", Reply::ok("abcdef").in_pieces(1, 1h));
+  const struct {
+    const char* name;
+    std::function<void(Plugin&, const Json& rid, std::stop_source&)> stop;
+  } cases[] = {
+      {"its cancel",
+       [&](Plugin& plugin, const Json& rid, std::stop_source&) {
+         EXPECT_EQ(call(plugin, "fetch_cancel", Json{{"rid", rid}}, app_), Answer(Json()));
+       }},
+      {"the back end's stop", [](Plugin&, const Json&, std::stop_source& runner) { runner.request_stop(); }},
+      {"the plugin's shutdown", [](Plugin& plugin, const Json&, std::stop_source&) { plugin.shutdown(); }},
+  };
+  for (const auto& c : cases) {
+    // Nothing but the stop ends the request: no stall limit within the test.
+    Plugin plugin = make_http_plugin(FetchOptions{.proxy = "", .user_agent = "voviverevu/1.0.0", .stall_limit = 2h});
+    const std::size_t seen = server_.count("/trickle");
+    const Answer rid = call(plugin, "fetch", Json{{"url", server_.url("/trickle")}}, app_, scope_);
+    ASSERT_TRUE(rid);
+    std::stop_source runner;
+    auto sent = std::async(std::launch::async, [&] {
+      return call(plugin, "fetch_send", Json{{"rid", *rid}}, app_, scope_, {}, runner.get_token());
+    });
+    while (server_.count("/trickle") == seen) std::this_thread::sleep_for(10ms);
+    c.stop(plugin, *rid, runner);
+    const bool ended = sent.wait_for(30s) == std::future_status::ready;
+    EXPECT_TRUE(ended) << c.name << " did not end the request";
+    if (!ended) (void)call(plugin, "fetch_cancel", Json{{"rid", *rid}}, app_);  // so that the test ends
+    EXPECT_EQ(sent.get(), reject("Request cancelled")) << c.name;
+  }
+}
+
+// The page's calls as the bridge dispatches them, one answer each.
+std::future<Answer> dispatched(PluginHost& host, const std::string& command, const Json& args) {
+  auto promise = std::make_shared<std::promise<Answer>>();
+  auto answer = promise->get_future();
+  host.dispatch(Invocation{command, args, plugin_testing::main_origin(),
+                           [promise](Answer given) { promise->set_value(std::move(given)); }});
+  return answer;
+}
+
+bool answered(std::future<Answer>& answer, std::chrono::milliseconds within) {
+  return answer.wait_for(within) == std::future_status::ready;
+}
+
+// One request held by a trickling server delays neither a request sent after it nor its own
+// cancel; the cancel ends it at once.
+TEST_F(HttpFetchTest, AStuckRequestHoldsNeitherAnotherRequestNorItsCancel) {
+  using namespace std::chrono_literals;
+  server_.serve("/trickle", Reply::ok("abcdef").in_pieces(1, 1h));
+  server_.serve("/healthy", Reply::ok("fine"));
+  PluginHost host(app_, plugin_testing::open_table({plugin_}), {plugin_});
+  const auto stuck = fetch(Json{{"url", server_.url("/trickle")}});
+  ASSERT_TRUE(stuck);
+  auto stuck_sent = dispatched(host, "http.fetch_send", Json{{"rid", *stuck}});
+  while (server_.count("/trickle") == 0) std::this_thread::sleep_for(10ms);
+
+  const auto healthy = fetch(Json{{"url", server_.url("/healthy")}});
+  ASSERT_TRUE(healthy);
+  auto healthy_sent = dispatched(host, "http.fetch_send", Json{{"rid", *healthy}});
+  ASSERT_TRUE(answered(healthy_sent, 20s)) << "the healthy request waited behind the stuck one";
+  const Answer answer = healthy_sent.get();
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ((*answer)["status"], 200);
+  EXPECT_EQ(body(*healthy), "fine");
+  EXPECT_FALSE(answered(stuck_sent, 0ms));
+
+  auto cancelled = dispatched(host, "http.fetch_cancel", Json{{"rid", *stuck}});
+  ASSERT_TRUE(answered(cancelled, 20s)) << "the cancel waited behind its request";
+  EXPECT_EQ(cancelled.get(), Answer(Json()));
+  ASSERT_TRUE(answered(stuck_sent, 20s)) << "the cancel did not end the request";
+  EXPECT_EQ(stuck_sent.get(), reject("Request cancelled"));
+}
+
+// With every worker held by a stuck request, a cancel still answers as it is dispatched: the
+// worker it frees takes the request queued meanwhile.
+TEST_F(HttpFetchTest, ACancelAnswersWhenStuckRequestsHoldEveryWorker) {
+  using namespace std::chrono_literals;
+  server_.serve("/trickle", Reply::ok("abcdef").in_pieces(1, 1h));
+  server_.serve("/healthy", Reply::ok("fine"));
+  PluginHost host(app_, plugin_testing::open_table({plugin_}), {plugin_});
+  std::vector<Json> stuck;
+  std::vector<std::future<Answer>> stuck_sent;
+  for (std::size_t i = 0; i < kTaskWorkers; ++i) {
+    const auto rid = fetch(Json{{"url", server_.url("/trickle")}});
+    ASSERT_TRUE(rid);
+    stuck.push_back(*rid);
+    stuck_sent.push_back(dispatched(host, "http.fetch_send", Json{{"rid", *rid}}));
+  }
+  for (int i = 0; i < 2000 && server_.count("/trickle") < kTaskWorkers; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(server_.count("/trickle"), kTaskWorkers) << "the requests did not run side by side";
+  const auto healthy = fetch(Json{{"url", server_.url("/healthy")}});
+  ASSERT_TRUE(healthy);
+  auto healthy_sent = dispatched(host, "http.fetch_send", Json{{"rid", *healthy}});
+
+  for (std::size_t i = 0; i < stuck.size(); ++i) {
+    auto cancelled = dispatched(host, "http.fetch_cancel", Json{{"rid", stuck[i]}});
+    ASSERT_TRUE(answered(cancelled, 0ms)) << "cancel #" << i << " was queued";
+    EXPECT_EQ(cancelled.get(), Answer(Json()));
+    ASSERT_TRUE(answered(stuck_sent[i], 20s)) << "request #" << i;
+    EXPECT_EQ(stuck_sent[i].get(), reject("Request cancelled")) << "request #" << i;
+    if (i == 0) {
+      ASSERT_TRUE(answered(healthy_sent, 20s)) << "the queued request did not run on the freed worker";
+      const Answer answer = healthy_sent.get();
+      ASSERT_TRUE(answer) << answer.error();
+      EXPECT_EQ(body(*healthy), "fine");
+    }
+  }
 }
 
 // A server that stops answering, before the head, after it or in the middle of the body, fails

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <thread>
 
 #include "concurrent_calls.hpp"
 #include "lib/plugins/base64.hpp"
@@ -184,6 +186,42 @@ TEST_F(UpdaterTest, RefusedUpdatesLeaveTheProgramAsItWas) {
     ASSERT_FALSE(installed) << test.name;
     EXPECT_TRUE(installed.error().get<std::string>().starts_with(test.error_start)) << test.name << ": " << installed.error();
     EXPECT_EQ(read_text(program_), kOldProgram) << test.name;
+  }
+}
+
+// The back end's stop ends the updater's transfer in flight, the check's and the download's,
+// before the trickling server's next byte; the program stays as it was.
+TEST_F(UpdaterTest, TheBackEndsStopEndsATransferInFlight) {
+  using namespace std::chrono_literals;
+  const Reply trickle = Reply::ok("{}").in_pieces(1, 1h);
+  const struct {
+    const char* name;
+    std::string held;  // the path whose answer trickles
+    const char* command;
+  } cases[] = {
+      {"the check", "/www/BrinmoorLauncherV2/config.json", "check"},
+      {"the download", "/www/releases/voviverevu-2.0.0", "download_and_install"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    publish("2.0.0", sign(kNewProgram, "trusted", false), kNewProgram);
+    const Plugin plugin = updater();
+    Json args = Json::object();
+    if (c.held != "/www/BrinmoorLauncherV2/config.json") {
+      const Answer offered = call(plugin, "check", Json::object(), app_);
+      ASSERT_TRUE(offered && offered->is_object()) << c.name;
+      args = Json{{"rid", (*offered)["rid"]}};
+    }
+    server_.serve(c.held, trickle);
+    const std::size_t seen = server_.count(c.held);
+    std::stop_source runner;
+    auto answer = std::async(std::launch::async,
+                             [&] { return call(plugin, c.command, args, app_, {}, {}, runner.get_token()); });
+    while (server_.count(c.held) == seen) std::this_thread::sleep_for(10ms);
+    runner.request_stop();
+    ASSERT_EQ(answer.wait_for(30s), std::future_status::ready) << c.name << " went on after the stop";
+    EXPECT_FALSE(answer.get()) << c.name;
+    EXPECT_EQ(read_text(program_), kOldProgram) << c.name;
   }
 }
 

@@ -45,11 +45,15 @@ TEST(SecondStart, HandsOverExitsWithZeroAndTheFirstRecordsEachLaterStart) {
     RunningProgram later(launcher_binary(), {"--some", "argument"}, environment);
     ASSERT_EQ(later.wait(30s), std::optional<int>(0)) << later.error();
     EXPECT_EQ(later.output().find("Setting up launcher"), std::string::npos) << later.output();
+    // It handed over before setting anything up: no log of its own, no record in the first's.
+    EXPECT_EQ(later.output().find("Starting launcher"), std::string::npos) << later.output();
     for (int i = 0; i < 50 && count_of(first.output(), kRecord) < start; ++i)
       std::this_thread::sleep_for(100ms);
     EXPECT_EQ(count_of(first.output(), kRecord), start) << first.output();
   }
   EXPECT_FALSE(first.wait(0ms)) << "the first start ended: " << first.error();
+  const std::string log = read_file(home.path() / "data" / kIdentifier / "logs" / "VovivereVU.log");
+  EXPECT_EQ(count_of(log, "Starting launcher"), 1) << log;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "lib/plugins/call_lanes.hpp"
 #include "lib/plugins/platform_plugins.hpp"
 #include "lib/plugins/process/program_path.hpp"
 #include "lib/startup/tasks.hpp"
@@ -57,11 +58,12 @@ void PluginHost::dispatch(Invocation invocation) {
     invocation.answer(reject("Command " + invocation.command + " not found"));
     return;
   }
-  // One lane per plugin: its calls run in the order the page sent them.
-  std::string lane = invocation.command.substr(0, invocation.command.find('.'));
-  tasks().post(std::move(lane), [&app = app_, handler = handler->second, invocation = std::move(invocation),
-                                 admission = std::move(*admission)](std::stop_token) mutable {
-    CommandContext context{app, invocation.origin, std::move(admission.allow), std::move(admission.deny)};
+  const CallLane lane = call_lane(invocation.command);
+  std::string plugin = invocation.command.substr(0, invocation.command.find('.'));
+  auto run = [&app = app_, handler = handler->second, invocation = std::move(invocation),
+              admission = std::move(*admission)](std::stop_token stop) mutable {
+    CommandContext context{app, invocation.origin, std::move(admission.allow), std::move(admission.deny),
+                           std::move(stop)};
     Answer answer = reject("Command " + invocation.command + " failed");
     try {
       answer = handler(invocation.args, context);
@@ -70,7 +72,18 @@ void PluginHost::dispatch(Invocation invocation) {
     } catch (...) {
     }
     invocation.answer(std::move(answer));
-  });
+  };
+  switch (lane) {
+    case CallLane::at_once:
+      run(std::stop_token());
+      return;
+    case CallLane::plugin:
+      tasks().post(std::move(plugin), std::move(run));
+      return;
+    case CallLane::own:
+      tasks().post("", std::move(run));
+      return;
+  }
 }
 
 }  // namespace vv

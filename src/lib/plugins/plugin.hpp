@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -11,13 +12,15 @@
 namespace vv {
 
 // What a plugin command receives besides its arguments: the application, where the call came
-// from, and the scope entries the permission check found for it (allow and deny lists of
-// objects such as {"url": "https://*.example.org"}).
+// from, the scope entries the permission check found for it (allow and deny lists of objects
+// such as {"url": "https://*.example.org"}) and the runner's stop, requested when the back end
+// shuts down: a command that waits (on the network) ends its wait once it is.
 struct CommandContext {
   App& app;
   const CallOrigin& origin;
   std::vector<Json> allow;
   std::vector<Json> deny;
+  std::stop_token stop = {};
 };
 
 // A plugin command runs on a worker thread and returns its answer; a refusal is a JSON string.

@@ -80,6 +80,9 @@ ShellOptions read_options(const std::vector<std::string>& args) {
 }  // namespace
 
 [[noreturn]] void run(int argc, char** argv, Platform platform) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  // First, so that a later start hands over before it sets anything up.
+  if (!acquire_single_instance(args, &on_later_start)) finish(0);
   if (auto folders = make_data_folders(); !folders) {
     const std::string text = "the data folder cannot be used: " + folders.error();
     log::error(log::kMain, text);
@@ -88,7 +91,6 @@ ShellOptions read_options(const std::vector<std::string>& args) {
   }
   open_log_file();
   log::info(log::kMain, "Starting launcher");
-  const std::vector<std::string> args(argv + 1, argv + argc);
 
   auto context = build_app_context_on_own_thread();
   if (!context) {
@@ -98,7 +100,6 @@ ShellOptions read_options(const std::vector<std::string>& args) {
                  context.error().c_str());
     finish(101);
   }
-  if (!acquire_single_instance(args, &on_later_start)) finish(0);
 
   const auto setup = [](ShellSetup& shell) {
     running_app.store(&shell.app());

@@ -33,7 +33,7 @@ struct Received {
   // A new head (after 100 Continue or a proxy's answer) replaces the one before.
   tarnwick::http::HeadParser head;
   std::string body;
-  const std::atomic<bool>* cancelled = nullptr;
+  std::stop_token cancel;
   bool body_too_large = false;
 
   // Bytes moving either way, or a header line, count as progress.
@@ -50,7 +50,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto& received = *static_cast<Received*>(user);
-  if (received.cancelled->load()) return 0;
+  if (received.cancel.stop_requested()) return 0;
   if (size * count > kMaxFetchBodyBytes - received.body.size()) {
     received.body_too_large = true;
     return 0;
@@ -61,7 +61,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 
 int on_progress(void* user, curl_off_t, curl_off_t received_bytes, curl_off_t, curl_off_t sent_bytes) {
   auto& received = *static_cast<Received*>(user);
-  if (received.cancelled->load()) return 1;
+  if (received.cancel.stop_requested()) return 1;
   if (received.watch.stalled(static_cast<std::uint64_t>(received_bytes), static_cast<std::uint64_t>(sent_bytes))) {
     received.stalled = true;
     return 1;
@@ -76,15 +76,48 @@ struct ListDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
+// Runs `easy` to its end on this thread, as curl_easy_perform would, except that a stop on
+// `cancel` wakes the wait for the network at once: CURLE_ABORTED_BY_CALLBACK then.
+CURLcode perform_until_cancelled(CURL* easy, const std::stop_token& cancel) {
+  CURLM* multi = curl_multi_init();
+  if (!multi) return CURLE_OUT_OF_MEMORY;
+  if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+    curl_multi_cleanup(multi);
+    return CURLE_FAILED_INIT;
+  }
+  CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+  {
+    std::stop_callback wake(cancel, [multi] { curl_multi_wakeup(multi); });
+    for (bool finished = false; !finished && !cancel.stop_requested();) {
+      int running = 0;
+      if (curl_multi_perform(multi, &running) != CURLM_OK) {
+        result = CURLE_FAILED_INIT;
+        break;
+      }
+      int queued = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        result = message->data.result;
+        finished = true;
+      }
+      // At most a second between two looks, so that the progress function sees a stall.
+      if (!finished) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+  }
+  curl_multi_remove_handle(multi, easy);
+  curl_multi_cleanup(multi);
+  return result;
+}
+
 // One request and its answer, without following redirects.
 std::expected<Received, std::string> exchange(const FetchRequest& request, const std::string& url,
-                                              const FetchOptions& options, const std::atomic<bool>& cancelled) {
+                                              const FetchOptions& options, const std::stop_token& cancel) {
   tarnwick::http::init_curl();
   std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
   if (!easy) return std::unexpected(std::string("the HTTP client could not be created"));
   CURL* handle = easy.get();
   Received received(options.stall_limit);
-  received.cancelled = &cancelled;
+  received.cancel = cancel;
   tarnwick::http::set_up_transfer(handle, {options.stall_limit, options.proxy, {}});
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
@@ -129,8 +162,8 @@ std::expected<Received, std::string> exchange(const FetchRequest& request, const
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
 
   received.watch.moved();
-  const CURLcode code = curl_easy_perform(handle);
-  if (cancelled.load()) return std::unexpected(std::string("Request cancelled"));
+  const CURLcode code = perform_until_cancelled(handle, cancel);
+  if (cancel.stop_requested()) return std::unexpected(std::string("Request cancelled"));
   if (received.stalled)
     return std::unexpected("error sending request for url (" + url + "): operation timed out, " +
                            received.watch.text());
@@ -161,15 +194,14 @@ std::expected<void, std::string> check_request(const FetchRequest& request) {
 }
 
 std::expected<FetchResponse, std::string> perform_fetch(const FetchRequest& original, const AddressScope& scope,
-                                                        const FetchOptions& options,
-                                                        const std::atomic<bool>& cancelled) {
+                                                        const FetchOptions& options, std::stop_token cancel) {
   if (auto checked = check_request(original); !checked) return std::unexpected(checked.error());
   FetchRequest request = original;
   std::string url = request.url;
   for (int redirects = 0;; ++redirects) {
     const auto address = parse_address(url);
     if (!address || !scope.admits(*address)) return std::unexpected(out_of_scope_text(url));
-    auto received = exchange(request, address->normalized, options, cancelled);
+    auto received = exchange(request, address->normalized, options, cancel);
     if (!received) return std::unexpected(received.error());
     const long status = received->status;
     const auto location = tarnwick::http::header_value(received->head.headers(), "location");

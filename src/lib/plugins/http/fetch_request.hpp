@@ -1,10 +1,10 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <expected>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,10 +56,10 @@ std::expected<void, std::string> check_request(const FetchRequest& request);
 // whole answer. The address, and every address a redirect leads to, must be admitted by
 // `scope` before a connection is made to it; redirects are followed here (303, and 301/302 after
 // a POST, continue as GET without a body; Authorization is not sent on to another origin).
-// Setting `cancelled` ends the transfer with "Request cancelled". A request fails when it makes no
-// progress for the stall limit, and when the answer's body grows past `kMaxFetchBodyBytes`.
+// A stop requested on `cancel` ends the transfer at once, wherever it waits, with "Request
+// cancelled". A request fails when it makes no progress for the stall limit, and when the
+// answer's body grows past `kMaxFetchBodyBytes`.
 std::expected<FetchResponse, std::string> perform_fetch(const FetchRequest& request, const AddressScope& scope,
-                                                        const FetchOptions& options,
-                                                        const std::atomic<bool>& cancelled);
+                                                        const FetchOptions& options, std::stop_token cancel);
 
 }  // namespace vv

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 
 #include "lib/plugins/base64.hpp"
 #include "lib/plugins/command_args.hpp"
@@ -16,7 +17,7 @@ struct PendingFetch {
   enum class Stage { Prepared, Sending, Answered };
   FetchRequest request;
   AddressScope scope;
-  std::atomic<bool> cancelled{false};
+  std::stop_source cancel;
   Stage stage = Stage::Prepared;
   std::string body;  // once answered
 };
@@ -60,6 +61,15 @@ class Fetches {
     std::string body = std::move(it->second->body);
     fetches_.erase(it);
     return body;
+  }
+  // Cancels every fetch, sent or not, and forgets them.
+  void cancel_all() {
+    std::map<std::uint64_t, std::shared_ptr<PendingFetch>> all;
+    {
+      std::lock_guard lock(mutex_);
+      all.swap(fetches_);
+    }
+    for (const auto& [id, fetch] : all) fetch->cancel.request_stop();
   }
   std::shared_ptr<PendingFetch> take(std::uint64_t id) {
     std::lock_guard lock(mutex_);
@@ -127,20 +137,23 @@ Answer prepare(Fetches& fetches, const Json& args, CommandContext& context) {
 Plugin make_http_plugin(FetchOptions options) {
   auto fetches = std::make_shared<Fetches>();
   const auto with_fetch = [fetches](auto action) -> CommandHandler {
-    return [fetches, action](const Json& args, CommandContext&) -> Answer {
+    return [fetches, action](const Json& args, CommandContext& context) -> Answer {
       auto id = required_arg<std::uint64_t>(args, "rid");
       if (!id) return reject(id.error());
-      return action(*id);
+      return action(*id, context);
     };
   };
-  return Plugin{
+  Plugin plugin{
       "http",
       {
           {"fetch", [fetches](const Json& args, CommandContext& context) { return prepare(*fetches, args, context); }},
-          {"fetch_send", with_fetch([fetches, options](std::uint64_t id) -> Answer {
+          {"fetch_send", with_fetch([fetches, options](std::uint64_t id, CommandContext& context) -> Answer {
              const auto fetch = fetches->begin_send(id);
              if (!fetch) return reject(fetch.error());
-             auto response = perform_fetch((*fetch)->request, (*fetch)->scope, options, (*fetch)->cancelled);
+             // The back end shutting down ends the request as a cancel does.
+             std::stop_source& cancel = (*fetch)->cancel;
+             std::stop_callback shutting_down(context.stop, [&cancel] { cancel.request_stop(); });
+             auto response = perform_fetch((*fetch)->request, (*fetch)->scope, options, cancel.get_token());
              if (!response) {
                fetches->take(id);
                return reject(response.error());
@@ -152,15 +165,17 @@ Plugin make_http_plugin(FetchOptions options) {
                                  {"headers", header_pairs(response->headers)},
                                  {"rid", id}});
            })},
-          {"fetch_read_body", with_fetch([fetches](std::uint64_t id) -> Answer {
+          {"fetch_read_body", with_fetch([fetches](std::uint64_t id, CommandContext&) -> Answer {
              auto body = fetches->take_body(id);
              return body ? resolve(base64_encode(*body)) : reject(body.error());
            })},
-          {"fetch_cancel", with_fetch([fetches](std::uint64_t id) -> Answer {
-             if (const auto fetch = fetches->take(id)) fetch->cancelled = true;
+          {"fetch_cancel", with_fetch([fetches](std::uint64_t id, CommandContext&) -> Answer {
+             if (const auto fetch = fetches->take(id)) fetch->cancel.request_stop();
              return resolve();
            })},
       }};
+  plugin.shutdown = [fetches] { fetches->cancel_all(); };
+  return plugin;
 }
 
 }  // namespace vv

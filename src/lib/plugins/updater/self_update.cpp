@@ -44,9 +44,10 @@ bool package_address_allowed(const std::string& url, const UpdateTarget& target)
 }
 
 // The update document at `endpoint`.
-std::expected<Json, std::string> fetch_update_document(const std::string& endpoint, const UpdateTarget& target) {
+std::expected<Json, std::string> fetch_update_document(const std::string& endpoint, const UpdateTarget& target,
+                                                       const std::stop_token& stop) {
   auto client = client_for(target);
-  auto response = client->get(endpoint);
+  auto response = client->get(endpoint, stop);
   if (!response) return std::unexpected("Could not fetch the update document: " + response.error().display());
   const long status = response->head().status;
   if (status < 200 || status > 299)
@@ -90,7 +91,8 @@ std::expected<std::optional<UpdateOffer>, std::string> read_update_document(cons
 }
 
 std::expected<std::optional<UpdateOffer>, std::string> check_for_update(const UpdaterConfig& settings,
-                                                                        const UpdateTarget& target) {
+                                                                        const UpdateTarget& target,
+                                                                        std::stop_token stop) {
   if (!folder_writable(target.program)) {
     log::info(log::kMain, "The launcher's folder " + target.program.parent_path().string() +
                               " is not writable; no update is offered");
@@ -98,7 +100,7 @@ std::expected<std::optional<UpdateOffer>, std::string> check_for_update(const Up
   }
   std::string failure = "the updater has no endpoint";
   for (const std::string& endpoint : settings.endpoints) {
-    auto document = fetch_update_document(endpoint, target);
+    auto document = fetch_update_document(endpoint, target, stop);
     if (document) return read_update_document(*document, target);
     failure = std::move(document.error());
   }
@@ -106,11 +108,11 @@ std::expected<std::optional<UpdateOffer>, std::string> check_for_update(const Up
 }
 
 std::expected<std::string, std::string> download_update(const UpdateOffer& offer, const UpdateTarget& target,
-                                                        const DownloadProgress& progress) {
+                                                        const DownloadProgress& progress, std::stop_token stop) {
   if (!package_address_allowed(offer.url, target))
     return std::unexpected("the update's address is not allowed: " + offer.url);
   auto client = client_for(target);
-  auto response = client->get(offer.url);
+  auto response = client->get(offer.url, std::move(stop));
   if (!response) return std::unexpected("Could not download the update: " + response.error().display());
   const long status = response->head().status;
   if (status < 200 || status > 299)

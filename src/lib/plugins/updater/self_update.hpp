@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -40,9 +41,11 @@ std::expected<std::optional<UpdateOffer>, std::string> read_update_document(cons
                                                                             const UpdateTarget& target);
 
 // Fetches the update document from the first endpoint that answers with one, and reads it. No
-// offer (and a record in the log) when the program's folder is not writable.
+// offer (and a record in the log) when the program's folder is not writable. A stop on `stop`
+// ends the transfer in flight.
 std::expected<std::optional<UpdateOffer>, std::string> check_for_update(const UpdaterConfig& settings,
-                                                                        const UpdateTarget& target);
+                                                                        const UpdateTarget& target,
+                                                                        std::stop_token stop = {});
 
 struct DownloadProgress {
   std::function<void(std::optional<std::uint64_t> content_length)> started;
@@ -51,9 +54,9 @@ struct DownloadProgress {
 };
 
 // Fetches the package; refused before any connection unless its address is https (or
-// http://127.0.0.1 where the configuration allows it).
+// http://127.0.0.1 where the configuration allows it). A stop on `stop` ends the transfer.
 std::expected<std::string, std::string> download_update(const UpdateOffer& offer, const UpdateTarget& target,
-                                                        const DownloadProgress& progress);
+                                                        const DownloadProgress& progress, std::stop_token stop = {});
 
 // Checks the package's signature against the configured key, then writes the same bytes beside
 // the program, makes them executable, syncs them and renames them over the program. Nothing is

@@ -73,7 +73,7 @@ Plugin make_updater_plugin(const UpdaterConfig& settings, UpdateTarget target) {
     };
   };
   const auto download = [shared](OfferedUpdate& update, CommandContext& context) -> std::expected<void, std::string> {
-    auto package = download_update(update.offer, *shared, events_to(context.app));
+    auto package = download_update(update.offer, *shared, events_to(context.app), context.stop);
     if (!package) return std::unexpected(package.error());
     update.package = std::move(*package);
     return {};
@@ -88,8 +88,8 @@ Plugin make_updater_plugin(const UpdaterConfig& settings, UpdateTarget target) {
       "updater",
       {
           {"check",
-           [updates, shared, config](const Json&, CommandContext&) -> Answer {
-             auto offer = check_for_update(*config, *shared);
+           [updates, shared, config](const Json&, CommandContext& context) -> Answer {
+             auto offer = check_for_update(*config, *shared, context.stop);
              if (!offer) return reject(offer.error());
              if (!*offer) return resolve();
              const UpdateOffer& found = **offer;

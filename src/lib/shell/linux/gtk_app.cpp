@@ -143,6 +143,7 @@ void GtkApp::create_window(const WindowConfig& config) {
   g_object_unref(settings);
 
   main_ = std::make_shared<NativeWindow>(config, context_.default_icon, view);
+  main_->set_before_close([this] { dialogs_.dismiss_all(); });
   bridge_ = std::make_unique<Bridge>(content, view, config.label, [this](Invocation invocation) {
     if (automation_command(invocation, *this)) return;
     if (plugins_) route_invocation(std::move(invocation), *this, *plugins_);
@@ -234,6 +235,8 @@ void GtkApp::quit(int code) {
   if (quitting_) return;
   quitting_ = true;
   exit_code_ = code;
+  // A dialog still open answers as cancelled and goes with the window.
+  dialogs_.dismiss_all();
   gtk_main_quit();
 }
 

@@ -1,5 +1,6 @@
 #include "lib/shell/linux/gtk_dialogs.hpp"
 
+#include <algorithm>
 #include <iterator>
 
 #include "lib/shell/linux/signal.hpp"
@@ -31,6 +32,23 @@ void start_in(GtkFileChooser* chooser, const std::string& path, bool saving) {
 
 }  // namespace
 
+struct GtkDialogs::Open {
+  GtkDialogs* owner;
+  GObject* dialog;  // a GtkFileChooserNative or a GtkMessageDialog
+  std::function<void(gint response)> answer;
+};
+
+void GtkDialogs::forget(Open* dialog) { std::erase(open_, dialog); }
+
+void GtkDialogs::dismiss_all() {
+  for (const std::vector<Open*> open = open_; Open* dialog : open) {
+    if (std::find(open_.begin(), open_.end(), dialog) == open_.end()) continue;  // answered meanwhile
+    if (GTK_IS_NATIVE_DIALOG(dialog->dialog)) gtk_native_dialog_hide(GTK_NATIVE_DIALOG(dialog->dialog));
+    // The answer's own path: the handler answers, forgets and frees the dialog.
+    g_signal_emit_by_name(dialog->dialog, "response", gint(GTK_RESPONSE_CANCEL));
+  }
+}
+
 void GtkDialogs::choose_files(FileRequest request, std::function<void(ChosenPaths)> reply) {
   const GtkFileChooserAction action = kChooserActions[static_cast<std::size_t>(request.action)];
   GtkFileChooserNative* dialog =
@@ -48,26 +66,29 @@ void GtkDialogs::choose_files(FileRequest request, std::function<void(ChosenPath
       gtk_file_filter_add_pattern(filter, pattern.c_str());
     gtk_file_chooser_add_filter(chooser, filter);  // takes the filter over
   }
-  using Reply = std::function<void(ChosenPaths)>;
-  auto* pending = new Reply(std::move(reply));
+  auto* open = new Open{this, G_OBJECT(dialog), [chooser, reply = std::move(reply)](gint response) {
+                          ChosenPaths paths;
+                          if (response == GTK_RESPONSE_ACCEPT) {
+                            paths.emplace();
+                            GSList* files = gtk_file_chooser_get_filenames(chooser);
+                            for (GSList* item = files; item; item = item->next) {
+                              paths->emplace_back(static_cast<char*>(item->data));
+                              g_free(item->data);
+                            }
+                            g_slist_free(files);
+                          }
+                          reply(std::move(paths));
+                        }};
+  open_.push_back(open);
   connect_signal(dialog, "response",
                  signal_handler([](GtkNativeDialog* self, gint response, gpointer data) {
-                   auto* answer = static_cast<Reply*>(data);
-                   ChosenPaths paths;
-                   if (response == GTK_RESPONSE_ACCEPT) {
-                     paths.emplace();
-                     GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(self));
-                     for (GSList* item = files; item; item = item->next) {
-                       paths->emplace_back(static_cast<char*>(item->data));
-                       g_free(item->data);
-                     }
-                     g_slist_free(files);
-                   }
-                   (*answer)(std::move(paths));
-                   delete answer;
+                   auto* answered = static_cast<Open*>(data);
+                   answered->owner->forget(answered);
+                   answered->answer(response);
+                   delete answered;
                    g_object_unref(self);
                  }),
-                 pending);
+                 open);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
@@ -79,16 +100,18 @@ void GtkDialogs::ask(MessageRequest request, std::function<void(bool)> reply) {
   if (!request.title.empty()) gtk_window_set_title(GTK_WINDOW(dialog), request.title.c_str());
   gtk_dialog_add_button(GTK_DIALOG(dialog), request.refuse.c_str(), GTK_RESPONSE_CANCEL);
   gtk_dialog_add_button(GTK_DIALOG(dialog), request.accept.c_str(), GTK_RESPONSE_ACCEPT);
-  using Reply = std::function<void(bool)>;
-  auto* pending = new Reply(std::move(reply));
+  auto* open = new Open{this, G_OBJECT(dialog),
+                        [reply = std::move(reply)](gint response) { reply(response == GTK_RESPONSE_ACCEPT); }};
+  open_.push_back(open);
   connect_signal(dialog, "response",
                  signal_handler([](GtkDialog* self, gint response, gpointer data) {
-                   auto* answer = static_cast<Reply*>(data);
-                   (*answer)(response == GTK_RESPONSE_ACCEPT);
-                   delete answer;
+                   auto* answered = static_cast<Open*>(data);
+                   answered->owner->forget(answered);
+                   answered->answer(response);
+                   delete answered;
                    gtk_widget_destroy(GTK_WIDGET(self));
                  }),
-                 pending);
+                 open);
   gtk_widget_show(dialog);
 }
 

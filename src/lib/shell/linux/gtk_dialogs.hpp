@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "lib/shell/dialogs.hpp"
 #include "lib/shell/linux/parent_window.hpp"
 
@@ -14,8 +16,17 @@ class GtkDialogs final : public Dialogs {
   void choose_files(FileRequest request, std::function<void(ChosenPaths)> reply) override;
   void ask(MessageRequest request, std::function<void(bool)> reply) override;
 
+  // Closes every dialog still open, each answering as cancelled: the window they belong to is
+  // going. Main loop only.
+  void dismiss_all();
+
  private:
+  // A dialog on screen and the reply it owes (a file dialog's or a message dialog's).
+  struct Open;
+  void forget(Open* dialog);
+
   ShownMainWindow main_window_;
+  std::vector<Open*> open_;
 };
 
 }  // namespace vv::gtk

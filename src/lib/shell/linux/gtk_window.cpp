@@ -132,7 +132,10 @@ void NativeWindow::minimize() {
   on_main([](GtkWidget* window) { gtk_window_iconify(GTK_WINDOW(window)); });
 }
 void NativeWindow::close() {
-  on_main([](GtkWidget* window) { gtk_window_close(GTK_WINDOW(window)); });
+  on_main([this](GtkWidget* window) {
+    if (before_close_) before_close_();
+    gtk_window_close(GTK_WINDOW(window));
+  });
 }
 void NativeWindow::toggle_maximize() {
   on_main([](GtkWidget* window) {

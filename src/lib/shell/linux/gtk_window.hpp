@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "lib/startup/app_context.hpp"
 #include "lib/shell/window.hpp"
@@ -37,6 +38,9 @@ class NativeWindow final : public Window {
   WebKitWebView* view() const { return view_; }
   // Forgets the GTK objects once the window is destroyed; later requests do nothing.
   void forget_widgets();
+  // Runs on a request to close, before the window closes: GTK keeps a window open while a modal
+  // dialog holds the input, so the dialogs go first.
+  void set_before_close(std::function<void()> step) { before_close_ = std::move(step); }
 
  private:
   void on_main(std::function<void(GtkWidget*)> action);
@@ -49,6 +53,7 @@ class NativeWindow final : public Window {
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   int page_width_ = 0, page_height_ = 0;
+  std::function<void()> before_close_;
   // The pointer button held down in the view, for a drag started by the page.
   struct Press {
     guint button = 0;
