@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #include "http/client.hpp"
-#include "lib/plugins/opener/open_url.hpp"
 #include "http/stall_watch.hpp"
-#include "lib/startup/settings.hpp"
+#include "lib/base/settings.hpp"
+#include "lib/plugins/opener/open_url.hpp"
 #include "lib/startup/startup.hpp"
 #include "support/recording_app.hpp"
 #include "support/recording_log.hpp"

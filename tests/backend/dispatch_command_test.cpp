@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/startup/log.hpp"
+#include "lib/base/log.hpp"
 #include "support/download_fixture.hpp"
 #include "support/recording_app.hpp"
 #include "support/recording_log.hpp"

@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "commands/launch.hpp"
+#include "lib/base/log.hpp"
 #include "lib/own_commands/dispatch_command.hpp"
-#include "lib/startup/log.hpp"
 #include "lib/tray/tray_tasks.hpp"
 #include "support/download_fixture.hpp"
 #include "support/lasting.hpp"

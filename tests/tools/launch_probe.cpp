@@ -29,10 +29,10 @@
 #include "commands/game_slot.hpp"
 #include "commands/launch_environment.hpp"
 #include "http/client.hpp"
+#include "lib/base/identity.hpp"
+#include "lib/base/log.hpp"
+#include "lib/base/settings.hpp"
 #include "lib/own_commands/dispatch_command.hpp"
-#include "lib/startup/identity.hpp"
-#include "lib/startup/log.hpp"
-#include "lib/startup/settings.hpp"
 #include "platform.hpp"
 #include "support/desktop_stand_ins.hpp"
 

@@ -7,11 +7,11 @@
 
 #include "commands/launch.hpp"
 #include "error/page_rejection.hpp"
+#include "lib/base/settings.hpp"
+#include "lib/base/tasks.hpp"
+#include "lib/launch_request/config.hpp"
 #include "lib/own_commands/command_arguments.hpp"
 #include "lib/own_commands/credentials/credential_commands.hpp"
-#include "lib/launch_request/config.hpp"
-#include "lib/startup/settings.hpp"
-#include "lib/startup/tasks.hpp"
 #include "util/utf8.hpp"
 
 namespace vv {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "lib/assets/asset_table.hpp"
-#include "lib/startup/default_icon.hpp"
-#include "lib/startup/updater_config.hpp"
+#include "lib/base/default_icon.hpp"
+#include "lib/base/updater_config.hpp"
 
 namespace vv {
 

@@ -1,6 +1,6 @@
 // The setup step of the start-up (declared in startup.hpp), apart from `run` so that it can be
 // exercised without the GTK shell.
-#include "lib/startup/log.hpp"
+#include "lib/base/log.hpp"
 #include "lib/startup/shared_http_client.hpp"
 #include "lib/startup/startup.hpp"
 #include "lib/tray/tray_actions.hpp"

@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/base/identity.hpp"
+#include "lib/base/log.hpp"
+#include "lib/base/log_file.hpp"
+#include "lib/base/private_files.hpp"
+#include "lib/base/tasks.hpp"
 #include "lib/startup/app_context.hpp"
-#include "lib/startup/identity.hpp"
-#include "lib/startup/log.hpp"
-#include "lib/startup/log_file.hpp"
-#include "lib/startup/private_files.hpp"
 #include "lib/startup/single_instance.hpp"
-#include "lib/startup/tasks.hpp"
 
 namespace vv {
 namespace {

@@ -1,6 +1,6 @@
 #include "lib/shell/linux/automation_commands.hpp"
 
-#include "lib/startup/tasks.hpp"
+#include "lib/base/tasks.hpp"
 
 namespace vv::gtk {
 

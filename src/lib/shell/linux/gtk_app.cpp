@@ -11,10 +11,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "lib/startup/identity.hpp"
-#include "lib/startup/log.hpp"
+#include "lib/base/identity.hpp"
+#include "lib/base/log.hpp"
+#include "lib/base/private_files.hpp"
+#include "lib/base/tasks.hpp"
+#include "lib/bridge/route_invocation.hpp"
 #include "lib/plugins/opener/link_click_script.hpp"
-#include "lib/startup/private_files.hpp"
 #include "lib/shell/app_origin.hpp"
 #include "lib/shell/linux/asset_scheme.hpp"
 #include "lib/shell/linux/automation_commands.hpp"
@@ -23,8 +25,6 @@
 #include "lib/shell/linux/navigation_policy.hpp"
 #include "lib/shell/linux/signal.hpp"
 #include "lib/shell/linux/web_process_watch.hpp"
-#include "lib/bridge/route_invocation.hpp"
-#include "lib/startup/tasks.hpp"
 
 namespace vv::gtk {
 namespace {

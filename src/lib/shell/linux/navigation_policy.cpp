@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "lib/startup/log.hpp"
+#include "lib/base/log.hpp"
 #include "lib/plugins/opener/open_url.hpp"
 #include "lib/shell/app_origin.hpp"
 
