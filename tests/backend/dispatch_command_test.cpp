@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "debug_text.hpp"
 #include "lib/base/log.hpp"
 #include "support/download_fixture.hpp"
 #include "support/recording_app.hpp"
 #include "support/recording_log.hpp"
 #include "support/samples.hpp"
 #include "support/test_server.hpp"
-#include "util/debug_text.hpp"
 
 namespace vv {
 namespace {
