@@ -8,7 +8,7 @@
 #include "http/client.hpp"
 #include "http/stall_watch.hpp"
 #include "lib/base/settings.hpp"
-#include "lib/plugins/opener/open_url.hpp"
+#include "lib/shell/open_url.hpp"
 #include "lib/startup/startup.hpp"
 #include "support/recording_app.hpp"
 #include "support/recording_log.hpp"

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "lib/bridge/pending_call.hpp"
+#include "lib/bridge/bridge_script.hpp"
 #include "lib/shell/app_origin.hpp"
-#include "lib/shell/linux/bridge_script.hpp"
 #include "lib/shell/linux/main_loop.hpp"
+#include "lib/shell/pending_call.hpp"
 
 namespace vv::gtk {
 namespace {

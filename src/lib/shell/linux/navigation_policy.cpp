@@ -3,8 +3,8 @@
 #include <string>
 
 #include "lib/base/log.hpp"
-#include "lib/plugins/opener/open_url.hpp"
 #include "lib/shell/app_origin.hpp"
+#include "lib/shell/open_url.hpp"
 
 namespace vv::gtk {
 namespace {

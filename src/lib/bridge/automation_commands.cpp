@@ -1,4 +1,4 @@
-#include "lib/shell/linux/automation_commands.hpp"
+#include "lib/bridge/automation_commands.hpp"
 
 #include "lib/base/tasks.hpp"
 

@@ -1,4 +1,4 @@
-#include "lib/shell/linux/bridge_script.hpp"
+#include "lib/bridge/bridge_script.hpp"
 
 #include <utility>
 
