@@ -7,7 +7,7 @@
 
 namespace vv {
 
-std::expected<void, std::string> setup_launcher(ShellSetup& shell) {
+std::expected<void, std::string> setup_launcher(ShellSetup& shell, ManagedState& state) {
   log::info(log::kMain, "Setting up launcher");
   std::vector<TrayMenuItem> menu{
       {"quit", "Close launcher. (Game also closes)"},
@@ -16,7 +16,7 @@ std::expected<void, std::string> setup_launcher(ShellSetup& shell) {
   if (auto tray = shell.add_tray_icon(std::move(menu), &handle_tray_menu_event); !tray) {
     return std::unexpected(tray.error());
   }
-  shell.manage_http_client(tarnwick::http::Client::create(shared_client_options()));
+  state.manage_http_client(tarnwick::http::Client::create(shared_client_options()));
   log::info(log::kMain, "Launcher setup complete");
   return {};
 }

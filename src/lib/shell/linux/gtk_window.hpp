@@ -6,8 +6,9 @@
 #include <functional>
 #include <string>
 
-#include "lib/startup/app_context.hpp"
+#include "lib/base/default_icon.hpp"
 #include "lib/shell/window.hpp"
+#include "lib/shell/window_config.hpp"
 
 namespace vv::gtk {
 
