@@ -25,6 +25,7 @@
 
 #include "http/client.hpp"
 #include "http/downloader.hpp"
+#include "minecraft/emitter.hpp"
 #include "support/samples.hpp"
 #include "support/test_server.hpp"
 #include "util/sha1_hasher.hpp"

@@ -6,8 +6,8 @@
 #include "commands/supervision.hpp"
 #include "helpers/optional_mods.hpp"
 #include "helpers/sync_profile_files.hpp"
-#include "lib/startup/log.hpp"
-#include "lib/startup/tasks.hpp"
+#include "lib/base/log.hpp"
+#include "lib/base/tasks.hpp"
 #include "minecraft/install.hpp"
 #include "minecraft/launch.hpp"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "http/downloader.hpp"
-#include "lib/startup/settings.hpp"
+#include "lib/base/settings.hpp"
 #include "minecraft/config.hpp"
 #include "platform.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "lib/startup/log.hpp"
+#include "lib/base/log.hpp"
 #include "util/retry.hpp"
 
 namespace vv::commands {

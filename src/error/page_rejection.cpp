@@ -1,6 +1,6 @@
 #include "error/page_rejection.hpp"
 
-#include "lib/startup/log.hpp"
+#include "lib/base/log.hpp"
 #include "util/utf8.hpp"
 
 namespace vv {

@@ -17,7 +17,7 @@
 #include "helpers/present_files.hpp"
 #include "helpers/remote_file.hpp"
 #include "helpers/text_view_set.hpp"
-#include "lib/startup/log.hpp"
+#include "lib/base/log.hpp"
 #include "util/file_presence.hpp"
 #include "util/file_system_flush.hpp"
 #include "util/parallel_pool.hpp"

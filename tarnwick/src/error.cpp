@@ -1,6 +1,6 @@
 #include "error.hpp"
 
-#include "util/debug_text.hpp"
+#include "debug_text.hpp"
 
 namespace tarnwick {
 

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <variant>
 
-#include "util/json/error.hpp"
+#include "json_error.hpp"
 
 namespace tarnwick {
 

@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #include "http/client.hpp"
-#include "lib/plugins/opener/open_url.hpp"
 #include "http/stall_watch.hpp"
-#include "lib/startup/settings.hpp"
+#include "lib/base/settings.hpp"
+#include "lib/shell/open_url.hpp"
 #include "lib/startup/startup.hpp"
 #include "support/recording_app.hpp"
 #include "support/recording_log.hpp"
@@ -79,15 +79,11 @@ class RecordingSetup final : public ShellSetup {
     if (tray_fails) return std::unexpected("no tray");
     return {};
   }
-  void manage_http_client(std::shared_ptr<tarnwick::http::Client> client) override {
-    client_ = std::move(client);
-  }
 
   bool tray_fails = false;
   testing::RecordingApp app_;
   std::vector<TrayMenuItem> menu_;
   TrayMenuHandler handler_;
-  std::shared_ptr<tarnwick::http::Client> client_;
 };
 
 std::vector<std::string> startup_messages() {
@@ -100,19 +96,21 @@ std::vector<std::string> startup_messages() {
 TEST(SetupLauncherTest, BuildsTheTrayMenuThenTheSharedClient) {
   testing::RecordingLog::get().clear();
   RecordingSetup shell;
-  ASSERT_TRUE(setup_launcher(shell));
+  ManagedState state;
+  ASSERT_TRUE(setup_launcher(shell, state));
   ASSERT_EQ(shell.menu_.size(), 2u);
   EXPECT_EQ(shell.menu_[0].id, "quit");
   EXPECT_EQ(shell.menu_[0].text, "Close launcher. (Game also closes)");
   EXPECT_EQ(shell.menu_[1].id, "close_game");
   EXPECT_EQ(shell.menu_[1].text, "Close game.");
   EXPECT_TRUE(shell.handler_);
-  ASSERT_TRUE(shell.client_);
-  EXPECT_EQ(shell.client_->options().user_agent, "voviverevu/1.0.0");
+  const auto client = state.http_client();
+  ASSERT_TRUE(client);
+  EXPECT_EQ(client->options().user_agent, "voviverevu/1.0.0");
   // No wait of its requests is longer than the stall limit.
-  EXPECT_EQ(shell.client_->options().connect_timeout, tarnwick::http::kRequestStallLimit);
-  EXPECT_EQ(shell.client_->options().head_timeout, tarnwick::http::kRequestStallLimit);
-  EXPECT_EQ(shell.client_->options().idle_timeout, tarnwick::http::kRequestStallLimit);
+  EXPECT_EQ(client->options().connect_timeout, tarnwick::http::kRequestStallLimit);
+  EXPECT_EQ(client->options().head_timeout, tarnwick::http::kRequestStallLimit);
+  EXPECT_EQ(client->options().idle_timeout, tarnwick::http::kRequestStallLimit);
   EXPECT_EQ(startup_messages(),
             (std::vector<std::string>{"Setting up launcher", "Launcher setup complete"}));
 }
@@ -121,10 +119,11 @@ TEST(SetupLauncherTest, ATrayThatCannotBeMadeFailsTheSetup) {
   testing::RecordingLog::get().clear();
   RecordingSetup shell;
   shell.tray_fails = true;
-  auto done = setup_launcher(shell);
+  ManagedState state;
+  auto done = setup_launcher(shell, state);
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error(), "no tray");
-  EXPECT_FALSE(shell.client_);
+  EXPECT_FALSE(state.http_client());
   EXPECT_EQ(startup_messages(), std::vector<std::string>{"Setting up launcher"});
 }
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 
 #include "error/page_rejection.hpp"
-#include "lib/startup/log.hpp"
+#include "lib/base/log.hpp"
 #include "support/recording_log.hpp"
 
 namespace vv {

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/startup/log.hpp"
+#include "debug_text.hpp"
+#include "lib/base/log.hpp"
 #include "support/download_fixture.hpp"
 #include "support/recording_app.hpp"
 #include "support/recording_log.hpp"
 #include "support/samples.hpp"
 #include "support/test_server.hpp"
-#include "util/debug_text.hpp"
 
 namespace vv {
 namespace {
@@ -32,14 +32,13 @@ class DispatchCommand : public ::testing::Test {
  protected:
   void SetUp() override {
     RecordingLog::get().clear();
-    app.set_http_client(tarnwick::testing::loopback_client());
   }
 
   // Dispatches the call; the answer, or nothing when the dispatcher did not take it.
   std::optional<Answer> dispatch(std::string command, Json args, std::string window = "main") {
     AnswerBox box;
     Invocation invocation = box.call(std::move(command), std::move(args), std::move(window));
-    if (!dispatch_command(invocation, app)) {
+    if (!dispatch_command(invocation, app, client)) {
       EXPECT_EQ(box.count(), 0u);
       return std::nullopt;
     }
@@ -51,6 +50,7 @@ class DispatchCommand : public ::testing::Test {
   tarnwick::testing::TestServer server;  // no request may reach it
   tarnwick::testing::TempDir dir;
   RecordingApp app;
+  std::shared_ptr<tarnwick::http::Client> client = tarnwick::testing::loopback_client();
 };
 
 TEST_F(DispatchCommand, OnlyTheExactNamesAreTaken) {
@@ -125,7 +125,7 @@ TEST_F(DispatchCommand, WindowAndClientComeFromTheShellNotThePayload) {
   ASSERT_TRUE(from_unknown_window);
   EXPECT_EQ(from_unknown_window->error(), Json("window not found: other"));
 
-  app.set_http_client(nullptr);
+  client = nullptr;
   auto without_client = dispatch("launch", args);
   ASSERT_TRUE(without_client);
   EXPECT_EQ(without_client->error(),

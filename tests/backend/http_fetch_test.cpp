@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "concurrent_calls.hpp"
-#include "lib/startup/tasks.hpp"
+#include "lib/base/tasks.hpp"
 #include "lib/plugins/base64.hpp"
 #include "lib/plugins/http/http_plugin.hpp"
 #include "plugin_test_app.hpp"

@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "commands/launch.hpp"
+#include "lib/base/log.hpp"
 #include "lib/own_commands/dispatch_command.hpp"
-#include "lib/startup/log.hpp"
 #include "lib/tray/tray_tasks.hpp"
 #include "support/download_fixture.hpp"
 #include "support/lasting.hpp"
@@ -51,7 +51,6 @@ class LaunchTest : public ::testing::Test {
     Window::State shown;
     shown.visible = true;
     window->set_state(shown);
-    app->set_http_client(client);
     environment.launcher_url = launcher.base();
     environment.endpoints = game.endpoints();
     environment.platform = tarnwick::Platform::linux();
@@ -63,7 +62,6 @@ class LaunchTest : public ::testing::Test {
       (void)stored->process.kill();
       (void)stored->process.wait();
     }
-    app->set_http_client(nullptr);
   }
 
   Json request() const { return testing::launch_request(dir.path() / "data"); }
@@ -78,7 +76,7 @@ class LaunchTest : public ::testing::Test {
   Answer dispatch(const Json& cfg) {
     testing::AnswerBox box;
     Invocation invocation = box.call("launch", Json::object({{"cfg", cfg}}));
-    EXPECT_TRUE(dispatch_command(invocation, *app, environment));
+    EXPECT_TRUE(dispatch_command(invocation, *app, client, environment));
     auto answer = box.wait(60s);
     if (!answer) throw std::runtime_error("no answer");
     return *answer;
@@ -169,7 +167,6 @@ TEST_F(LaunchTest, AcceptsTheEdgesOfTheRequestLimits) {
   };
   for (const auto& change : changes) {
     app = testing::lasting<testing::RecordingApp>();
-    app->set_http_client(client);
     window = app->recording_window("main");
     Json cfg = request();
     change(cfg);
@@ -290,7 +287,6 @@ TEST_F(LaunchTest, ACrashedGameGivesOneCrashEvent) {
   int data_dirs = 0;
   for (const auto& c : cases) {
     app = testing::lasting<testing::RecordingApp>();
-    app->set_http_client(client);
     window = app->recording_window("main");
     RecordingLog::get().clear();
     game.put_game(c.jvm_options);

@@ -3,7 +3,7 @@
 
 #include <regex>
 
-#include "lib/startup/log.hpp"
+#include "lib/base/log.hpp"
 #include "support/recording_log.hpp"
 
 namespace vv {

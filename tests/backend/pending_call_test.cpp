@@ -1,6 +1,6 @@
 // A page call's answer function: one answer reaches the page, and the page's reply channel is
 // used and released on the main loop whichever thread answers or lets go last.
-#include "lib/bridge/pending_call.hpp"
+#include "lib/shell/pending_call.hpp"
 
 #include <gtest/gtest.h>
 

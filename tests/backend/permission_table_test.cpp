@@ -130,7 +130,7 @@ std::vector<Plugin> recording_plugins(const PermissionTable& table,
 // One page call from the main window's own page through the real routing.
 Answer route(const std::string& command, PluginHost& plugins, testing::RecordingApp& app) {
   testing::AnswerBox box;
-  route_invocation(box.call(command, Json::object()), app, plugins);
+  route_invocation(box.call(command, Json::object()), app, plugins, nullptr);
   const auto answer = box.wait(std::chrono::seconds(10));
   EXPECT_TRUE(answer) << command << " got no answer";
   return answer.value_or(reject("no answer"));

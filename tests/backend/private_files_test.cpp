@@ -11,11 +11,11 @@
 #include <optional>
 #include <string>
 
-#include "lib/startup/identity.hpp"
-#include "lib/startup/log_file.hpp"
+#include "lib/base/identity.hpp"
+#include "lib/base/log_file.hpp"
+#include "lib/base/private_files.hpp"
 #include "lib/plugins/platform_plugins.hpp"
 #include "lib/plugins/store/store_plugin.hpp"
-#include "lib/startup/private_files.hpp"
 #include "plugin_test_app.hpp"
 #include "support/samples.hpp"
 

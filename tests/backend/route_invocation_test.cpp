@@ -41,7 +41,7 @@ TEST(RouteInvocationTest, CallsAreRoutedOnlyFromTheTopFrameOfTheOwnPageInMain) {
     testing::AnswerBox box;
     Invocation invocation = box.call(c.command, Json::object());
     invocation.origin = c.origin;
-    route_invocation(std::move(invocation), app, plugins);
+    route_invocation(std::move(invocation), app, plugins, nullptr);
     const auto answer = box.wait(std::chrono::seconds(5));
     ASSERT_TRUE(answer) << c.command;
     EXPECT_EQ(*answer, reject(c.refusal)) << c.command;

@@ -1,6 +1,6 @@
 // The compiled settings: their defaults, and the configure step that reads a settings file.
+#include "lib/base/settings.hpp"
 #include "lib/plugins/base64.hpp"
-#include "lib/startup/settings.hpp"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,7 @@ Configured configure(const std::string& json, bool allow_http) {
     args.push_back("-DSETTINGS_FILE=" + (dir / "settings.json").string());
   }
   args.push_back("-P");
-  args.push_back(std::string(VOVIVEREVU_SOURCE_DIR) + "/src/lib/startup/settings.cmake");
+  args.push_back(std::string(VOVIVEREVU_SOURCE_DIR) + "/src/lib/base/settings.cmake");
   tarnwick::ChildSpec cmake;
   cmake.program = VOVIVEREVU_CMAKE_COMMAND;
   cmake.arguments = args;

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "lib/startup/identity.hpp"
+#include "lib/base/identity.hpp"
 #include "lib/startup/single_instance.hpp"
 #include "support/recording_app.hpp"
 #include "support/recording_log.hpp"

@@ -1,6 +1,6 @@
 // The back end's task runner: a bounded pool, each lane in the order of its posts, lanes side by
 // side, and a shutdown that takes no new work and stops what runs.
-#include "lib/startup/tasks.hpp"
+#include "lib/base/tasks.hpp"
 
 #include <gtest/gtest.h>
 

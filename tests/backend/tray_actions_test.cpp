@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "lib/startup/log.hpp"
+#include "lib/base/log.hpp"
 #include "lib/tray/tray_actions.hpp"
 #include "support/lasting.hpp"
 #include "support/recording_app.hpp"

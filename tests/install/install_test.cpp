@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "install/picture_file.hpp"
-#include "lib/startup/identity.hpp"
+#include "lib/base/identity.hpp"
 #include "support/samples.hpp"
 #include "util/child_process.hpp"
 

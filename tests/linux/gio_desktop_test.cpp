@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "lib/plugins/opener/open_url.hpp"
+#include "lib/shell/open_url.hpp"
 
 namespace vv {
 namespace {

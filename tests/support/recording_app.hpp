@@ -71,7 +71,7 @@ class RecordingApp final : public App {
     Json payload;
   };
 
-  // An application with the window "main" and no client (set one with `set_http_client`).
+  // An application with the window "main".
   RecordingApp() { add_window("main"); }
 
   std::shared_ptr<RecordingWindow> add_window(const std::string& label) {
@@ -84,10 +84,6 @@ class RecordingApp final : public App {
     std::lock_guard lock(mutex_);
     auto it = windows_.find(label);
     return it == windows_.end() ? nullptr : it->second;
-  }
-  void set_http_client(std::shared_ptr<tarnwick::http::Client> client) {
-    std::lock_guard lock(mutex_);
-    client_ = std::move(client);
   }
 
   void emit(std::string_view event, const Json& payload) override {
@@ -111,10 +107,6 @@ class RecordingApp final : public App {
   bool main_loop_running() const override { return main_loop_running_.load(); }
   // A main loop that has stopped (true again: running).
   void set_main_loop_running(bool running) { main_loop_running_ = running; }
-  std::shared_ptr<tarnwick::http::Client> http_client() override {
-    std::lock_guard lock(mutex_);
-    return client_;
-  }
   Dialogs& dialogs() override { return dialogs_; }
   Displays& displays() override { return displays_; }
   Desktop& desktop() override { return desktop_; }
@@ -161,7 +153,6 @@ class RecordingApp final : public App {
   std::atomic<bool> main_loop_running_{true};
   mutable std::condition_variable changed_;
   std::map<std::string, std::shared_ptr<RecordingWindow>> windows_;
-  std::shared_ptr<tarnwick::http::Client> client_;
   std::vector<Event> events_;
   std::vector<int> exit_codes_;
   StandInDialogs dialogs_;

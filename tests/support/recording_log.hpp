@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/startup/log.hpp"
+#include "lib/base/log.hpp"
 
 namespace vv::testing {
 

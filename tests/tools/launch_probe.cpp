@@ -30,10 +30,10 @@
 #include "commands/game_slot.hpp"
 #include "commands/launch_environment.hpp"
 #include "http/client.hpp"
+#include "lib/base/identity.hpp"
+#include "lib/base/log.hpp"
+#include "lib/base/settings.hpp"
 #include "lib/own_commands/dispatch_command.hpp"
-#include "lib/startup/identity.hpp"
-#include "lib/startup/log.hpp"
-#include "lib/startup/settings.hpp"
 #include "platform.hpp"
 #include "support/desktop_stand_ins.hpp"
 
@@ -128,8 +128,8 @@ class ReportingWindow final : public vv::Window {
 // The application as the launch sees it: everything it asks is reported.
 class ReportingApp final : public vv::App {
  public:
-  ReportingApp(Report& report, std::shared_ptr<tarnwick::http::Client> client)
-      : report_(report), window_(std::make_shared<ReportingWindow>(report)), client_(std::move(client)) {}
+  explicit ReportingApp(Report& report)
+      : report_(report), window_(std::make_shared<ReportingWindow>(report)) {}
 
   void emit(std::string_view event, const vv::Json& payload) override {
     report_.line("event " + std::string(event) + " " + payload.dump());
@@ -140,7 +140,6 @@ class ReportingApp final : public vv::App {
   void exit(int code) override { report_.line("exit " + std::to_string(code)); }
   void post_to_main(std::function<void()> task) override { task(); }
   bool main_loop_running() const override { return true; }
-  std::shared_ptr<tarnwick::http::Client> http_client() override { return client_; }
   // A launch asks nothing of the desktop's services.
   vv::Dialogs& dialogs() override { return dialogs_; }
   vv::Displays& displays() override { return displays_; }
@@ -150,7 +149,6 @@ class ReportingApp final : public vv::App {
  private:
   Report& report_;
   std::shared_ptr<ReportingWindow> window_;
-  std::shared_ptr<tarnwick::http::Client> client_;
   vv::testing::StandInDialogs dialogs_;
   vv::testing::StandInDisplays displays_;
   vv::testing::StandInDesktop desktop_;
@@ -235,7 +233,8 @@ int main(int argc, char** argv) {
 
   tarnwick::http::ClientOptions client_options;
   client_options.user_agent = std::string(vv::kUserAgent);
-  ReportingApp app(report, tarnwick::http::Client::create(std::move(client_options)));
+  const auto client = tarnwick::http::Client::create(std::move(client_options));
+  ReportingApp app(report);
 
   std::promise<vv::Answer> answered;
   auto answer = answered.get_future();
@@ -244,7 +243,7 @@ int main(int argc, char** argv) {
   invocation.args = std::move(*request);
   invocation.origin = vv::CallOrigin{.window_label = "main", .top_frame = true, .local = true};
   invocation.answer = [&answered](vv::Answer given) { answered.set_value(std::move(given)); };
-  if (!vv::dispatch_command(invocation, app, settings.environment)) return 2;
+  if (!vv::dispatch_command(invocation, app, client, settings.environment)) return 2;
   const vv::Answer result = answer.get();
 
   if (result && settings.wait) {

@@ -1,6 +1,6 @@
 #include "lib/launch_request/value_reader.hpp"
 
-#include "util/debug_text.hpp"
+#include "debug_text.hpp"
 #include "util/json/codec.hpp"
 
 namespace vv::value_reading {

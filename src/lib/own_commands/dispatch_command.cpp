@@ -7,34 +7,42 @@
 
 #include "commands/launch.hpp"
 #include "error/page_rejection.hpp"
+#include "lib/base/settings.hpp"
+#include "lib/base/tasks.hpp"
+#include "lib/launch_request/config.hpp"
 #include "lib/own_commands/command_arguments.hpp"
 #include "lib/own_commands/credentials/credential_commands.hpp"
-#include "lib/launch_request/config.hpp"
-#include "lib/startup/settings.hpp"
-#include "lib/startup/tasks.hpp"
 #include "util/utf8.hpp"
 
 namespace vv {
 namespace {
 
-// The command `launch`: the window and the client come from the shell, `cfg` alone from the
-// page. Failures before the command runs are the bridge's own texts, without a log record.
-Answer run_launch(const Invocation& invocation, App& app, const commands::LaunchEnvironment& environment,
-                  std::stop_token stop) {
+// What an own command runs with besides its invocation.
+struct CommandContext {
+  App& app;
+  std::shared_ptr<tarnwick::http::Client> client;
+  const commands::LaunchEnvironment& environment;
+};
+
+// The command `launch`: the window comes from the shell, the client from the managed state, `cfg`
+// alone from the page. Failures before the command runs are the bridge's own texts, without a
+// log record.
+Answer run_launch(const Invocation& invocation, const CommandContext& context, std::stop_token stop) {
+  App& app = context.app;
   std::shared_ptr<Window> window = app.window(invocation.origin.window_label);
   if (!window) return reject("window not found: " + invocation.origin.window_label);
-  std::shared_ptr<tarnwick::http::Client> client = app.http_client();
+  std::shared_ptr<tarnwick::http::Client> client = context.client;
   if (!client) return reject("state not managed for command launch: the shared HTTP client");
   auto cfg = read_argument<Config>(invocation, "cfg");
   if (!cfg) return reject(std::move(cfg.error()));
 
-  auto launched = launch(app, std::move(window), std::move(*cfg), std::move(client), environment,
+  auto launched = launch(app, std::move(window), std::move(*cfg), std::move(client), context.environment,
                          commands::game_process(), std::move(stop));
   if (!launched) return std::unexpected(page_rejection(launched.error()));
   return Json(nullptr);
 }
 
-using OwnCommand = Answer (*)(const Invocation&, App&, const commands::LaunchEnvironment&, std::stop_token);
+using OwnCommand = Answer (*)(const Invocation&, const CommandContext&, std::stop_token);
 
 // `lane`: the runner's lane of the command's calls; empty for a lane of each call's own.
 struct OwnCommandEntry {
@@ -45,8 +53,8 @@ struct OwnCommandEntry {
 
 // An own command on the desktop's credential store.
 template <Answer (*command)(const Invocation&, CredentialStore&)>
-Answer on_credentials(const Invocation& invocation, App& app, const commands::LaunchEnvironment&, std::stop_token) {
-  return command(invocation, app.credentials());
+Answer on_credentials(const Invocation& invocation, const CommandContext& context, std::stop_token) {
+  return command(invocation, context.app.credentials());
 }
 
 const std::array<OwnCommandEntry, 4> kOwnCommands = {{
@@ -57,11 +65,11 @@ const std::array<OwnCommandEntry, 4> kOwnCommands = {{
 }};
 
 // Runs the command and hands its answer over once, whatever happens inside.
-void answer_with(const OwnCommand run, Invocation& invocation, App& app,
-                 const commands::LaunchEnvironment& environment, std::stop_token stop) {
+void answer_with(const OwnCommand run, Invocation& invocation, const CommandContext& context,
+                 std::stop_token stop) {
   Answer answer = [&]() -> Answer {
     try {
-      return run(invocation, app, environment, std::move(stop));
+      return run(invocation, context, std::move(stop));
     } catch (const std::exception& error) {
       return reject(tarnwick::utf8_lossy(error.what()));
     } catch (...) {
@@ -73,17 +81,18 @@ void answer_with(const OwnCommand run, Invocation& invocation, App& app,
 
 }  // namespace
 
-bool dispatch_command(Invocation& invocation, App& app) {
+bool dispatch_command(Invocation& invocation, App& app, std::shared_ptr<tarnwick::http::Client> client) {
   static const commands::LaunchEnvironment environment = commands::launch_environment(compiled_settings());
-  return dispatch_command(invocation, app, environment);
+  return dispatch_command(invocation, app, std::move(client), environment);
 }
 
-bool dispatch_command(Invocation& invocation, App& app, const commands::LaunchEnvironment& environment) {
+bool dispatch_command(Invocation& invocation, App& app, std::shared_ptr<tarnwick::http::Client> client,
+                      const commands::LaunchEnvironment& environment) {
   for (const OwnCommandEntry& entry : kOwnCommands) {
     if (entry.name != invocation.command) continue;
     tasks().post(std::string(entry.lane),
-                 [run = entry.run, invocation = std::move(invocation), &app, environment](std::stop_token stop) mutable {
-                   answer_with(run, invocation, app, environment, std::move(stop));
+                 [run = entry.run, invocation = std::move(invocation), &app, client, environment](std::stop_token stop) mutable {
+                   answer_with(run, invocation, CommandContext{app, client, environment}, std::move(stop));
                  });
     return true;
   }

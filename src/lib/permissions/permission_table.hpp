@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/base/settings.hpp"
 #include "lib/json.hpp"
-#include "lib/startup/settings.hpp"
 #include "lib/shell/invocation.hpp"
 
 namespace vv {

@@ -1,4 +1,4 @@
-#include "lib/startup/identity.hpp"
+#include "lib/base/identity.hpp"
 #include "lib/plugins/command_args.hpp"
 #include "lib/plugins/platform_plugins.hpp"
 

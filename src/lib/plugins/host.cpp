@@ -4,10 +4,10 @@
 #include <mutex>
 #include <string>
 
+#include "lib/base/tasks.hpp"
 #include "lib/plugins/call_lanes.hpp"
 #include "lib/plugins/platform_plugins.hpp"
 #include "lib/plugins/process/program_path.hpp"
-#include "lib/startup/tasks.hpp"
 
 namespace vv {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "lib/base/updater_config.hpp"
 #include "lib/permissions/permission_table.hpp"
 #include "lib/plugins/plugin.hpp"
 #include "lib/shell/app.hpp"
 #include "lib/shell/invocation.hpp"
-#include "lib/startup/updater_config.hpp"
 
 namespace vv {
 

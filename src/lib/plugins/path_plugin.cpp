@@ -5,7 +5,7 @@
 #include <functional>
 #include <map>
 
-#include "lib/startup/identity.hpp"
+#include "lib/base/identity.hpp"
 #include "lib/plugins/command_args.hpp"
 #include "lib/plugins/platform_plugins.hpp"
 

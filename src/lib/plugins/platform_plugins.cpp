@@ -1,6 +1,7 @@
 #include "lib/plugins/platform_plugins.hpp"
 
-#include "lib/startup/identity.hpp"
+#include "lib/base/identity.hpp"
+#include "lib/base/settings.hpp"
 #include "lib/plugins/dialog/dialog_plugin.hpp"
 #include "lib/plugins/discord/discord_plugin.hpp"
 #include "lib/plugins/http/http_plugin.hpp"
@@ -8,7 +9,6 @@
 #include "lib/plugins/process/program_path.hpp"
 #include "lib/plugins/store/store_plugin.hpp"
 #include "lib/plugins/updater/updater_plugin.hpp"
-#include "lib/startup/settings.hpp"
 
 namespace vv {
 

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "lib/plugins/plugin.hpp"
+#include "lib/base/updater_config.hpp"
 #include "lib/permissions/permission_table.hpp"
-#include "lib/startup/updater_config.hpp"
+#include "lib/plugins/plugin.hpp"
 
 namespace vv {
 

@@ -11,10 +11,6 @@
 #include "lib/shell/displays.hpp"
 #include "lib/shell/window.hpp"
 
-namespace tarnwick::http {
-class Client;
-}
-
 namespace vv {
 
 // The running desktop application as the back end's commands and the plugins see it. The Linux
@@ -34,8 +30,6 @@ class App {
   virtual void post_to_main(std::function<void()> task) = 0;
   // False before the main loop runs and once it has stopped: a posted task may then never run.
   virtual bool main_loop_running() const = 0;
-  // The shared HTTP client that the setup step placed in the managed state (nullptr before).
-  virtual std::shared_ptr<tarnwick::http::Client> http_client() = 0;
 
   // The desktop's services, which live as long as the application. Dialogs and displays are
   // used on the main loop only (call_on_main_loop); the desktop and the store from any thread.

@@ -8,10 +8,6 @@
 
 #include "lib/shell/app.hpp"
 
-namespace tarnwick::http {
-class Client;
-}
-
 namespace vv {
 
 struct TrayMenuItem {
@@ -33,8 +29,6 @@ class ShellSetup {
   // host runs the icon simply is not shown.
   virtual std::expected<void, std::string> add_tray_icon(std::vector<TrayMenuItem> menu,
                                                          TrayMenuHandler handler) = 0;
-  // Puts the shared HTTP client into the managed state (App::http_client).
-  virtual void manage_http_client(std::shared_ptr<tarnwick::http::Client> client) = 0;
 };
 
 }  // namespace vv

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <optional>
 
-#include "lib/startup/identity.hpp"
-#include "lib/startup/settings.hpp"
+#include "lib/base/identity.hpp"
+#include "lib/base/settings.hpp"
 
 namespace vv {
 namespace {

@@ -1,6 +1,6 @@
 #include "lib/startup/shared_http_client.hpp"
 
-#include "lib/startup/identity.hpp"
+#include "lib/base/identity.hpp"
 
 namespace vv {
 

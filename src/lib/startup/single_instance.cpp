@@ -14,8 +14,8 @@
 #include <cstring>
 #include <thread>
 
-#include "lib/startup/identity.hpp"
-#include "lib/startup/log.hpp"
+#include "lib/base/identity.hpp"
+#include "lib/base/log.hpp"
 #include "util/unique_fd.hpp"
 
 namespace vv {

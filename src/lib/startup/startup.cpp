@@ -9,13 +9,16 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/base/identity.hpp"
+#include "lib/base/log.hpp"
+#include "lib/base/log_file.hpp"
+#include "lib/base/private_files.hpp"
+#include "lib/base/tasks.hpp"
+#include "lib/bridge/page_handlers.hpp"
 #include "lib/startup/app_context.hpp"
-#include "lib/startup/identity.hpp"
-#include "lib/startup/log.hpp"
-#include "lib/startup/log_file.hpp"
-#include "lib/startup/private_files.hpp"
+#include "lib/startup/managed_state.hpp"
+#include "lib/startup/shell_config.hpp"
 #include "lib/startup/single_instance.hpp"
-#include "lib/startup/tasks.hpp"
 
 namespace vv {
 namespace {
@@ -101,12 +104,20 @@ ShellOptions read_options(const std::vector<std::string>& args) {
     finish(101);
   }
 
+  // The context and the managed state stay until the process ends: workers may still reach them
+  // after the event loop.
+  static const AppContext app_context = std::move(*context);
+  static ManagedState state;
+  const auto page = [](App& app) {
+    return make_page_handlers(app, app_context.updater, app_context.assets,
+                              [] { return state.http_client(); });
+  };
   const auto setup = [](ShellSetup& shell) {
     running_app.store(&shell.app());
-    return setup_launcher(shell);
+    return setup_launcher(shell, state);
   };
-  const int code =
-      platform.run_shell(std::move(*context), read_options(args), std::move(platform.services), setup);
+  const int code = platform.run_shell(shell_config(app_context), read_options(args),
+                                      std::move(platform.services), page, setup);
   // No new work from here; a running launch stops at its next step.
   if (!tasks().shut_down(kTasksEndWait)) log::info(log::kMain, "Tasks still running at exit are abandoned");
   finish(code);

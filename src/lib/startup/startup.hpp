@@ -5,6 +5,7 @@
 
 #include "lib/shell/platform.hpp"
 #include "lib/shell/setup.hpp"
+#include "lib/startup/managed_state.hpp"
 
 namespace vv {
 
@@ -15,7 +16,7 @@ namespace vv {
 [[noreturn]] void run(int argc, char** argv, Platform platform);
 
 // The setup step, once the event loop is ready and the window `main` exists: the tray icon with
-// its menu and the shared HTTP client in the managed state.
-std::expected<void, std::string> setup_launcher(ShellSetup& shell);
+// its menu and the shared HTTP client in `state`.
+std::expected<void, std::string> setup_launcher(ShellSetup& shell, ManagedState& state);
 
 }  // namespace vv

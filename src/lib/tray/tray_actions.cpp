@@ -1,7 +1,7 @@
 #include "lib/tray/tray_actions.hpp"
 
-#include "lib/startup/log.hpp"
-#include "lib/startup/tasks.hpp"
+#include "lib/base/log.hpp"
+#include "lib/base/tasks.hpp"
 #include "lib/tray/tray_tasks.hpp"
 
 namespace vv {

@@ -60,15 +60,15 @@ struct PieceProgress {
   std::uint64_t downloaded = 0;
   std::string path_as_text;  // made at the first event
 
-  Bytes encode() {
+  FileProgress record() {
     if (path_as_text.empty()) path_as_text = path_text(path);
-    return encode_payload(FileProgress{path_as_text, downloaded, total});
+    return FileProgress{path_as_text, downloaded, total};
   }
 };
 
 }  // namespace
 
-Result<> download_file(std::string_view url, const fs::path& path, const Emitter* emitter,
+Result<> download_file(std::string_view url, const fs::path& path, const ProgressSink* sink,
                        std::shared_ptr<Client> client, std::string_view sha1,
                        const DownloadOptions& options, std::stop_token stop,
                        std::optional<std::uint64_t> size) {
@@ -128,9 +128,9 @@ Result<> download_file(std::string_view url, const fs::path& path, const Emitter
       if (written && hasher) hasher->update(bytes);
     }
     if (!written) return written;
-    if (emitter) {
+    if (sink) {
       // The payload is made only when someone listens.
-      emitter->emit_encoded(EmitterEvent::SingleDownloadProgress, [&progress] { return progress.encode(); });
+      sink->file_progress([&progress] { return progress.record(); });
     }
     if (const auto took = Clock::now() - arrived; took > options.stall_limit) {
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
@@ -205,9 +205,9 @@ class TargetLocks {
 // results in list order.
 class Batch {
  public:
-  Batch(const std::vector<DownloadJob>& jobs, const Emitter* emitter, std::shared_ptr<Client> client,
+  Batch(const std::vector<DownloadJob>& jobs, const ProgressSink* sink, std::shared_ptr<Client> client,
         const DownloadOptions& options)
-      : jobs_(jobs), emitter_(emitter), client_(std::move(client)), options_(options),
+      : jobs_(jobs), sink_(sink), client_(std::move(client)), options_(options),
         attempts_(std::max<std::uint32_t>(options.attempts, 1)), results_(jobs.size()) {}
 
   Result<> run() {
@@ -361,7 +361,7 @@ class Batch {
     }
     Result<> result;
     try {
-      result = download_file(job.url, job.path, emitter_, client_, job.sha1, options_, stop, job.size);
+      result = download_file(job.url, job.path, sink_, client_, job.sha1, options_, stop, job.size);
     } catch (const std::exception& e) {
       result = fail_with(TarnwickError::fail(e.what()));
     }
@@ -372,14 +372,15 @@ class Batch {
   void report(const DownloadJob& job) {
     std::lock_guard lock(finished_mutex_);
     ++finished_;
-    if (emitter_) {
-      emitter_->emit<EmitterEvent::MultipleDownloadProgress>(
-          BatchProgress{path_text(job.path), finished_, jobs_.size(), std::string(job.kind.text())});
+    if (sink_) {
+      sink_->batch_progress([&] {
+        return BatchProgress{path_text(job.path), finished_, jobs_.size(), std::string(job.kind.text())};
+      });
     }
   }
 
   const std::vector<DownloadJob>& jobs_;
-  const Emitter* emitter_;
+  const ProgressSink* sink_;
   std::shared_ptr<Client> client_;
   const DownloadOptions& options_;
   const std::uint32_t attempts_;
@@ -406,13 +407,13 @@ class Batch {
 
 }  // namespace
 
-Result<> download_files(std::vector<DownloadJob> jobs, const Emitter* emitter,
+Result<> download_files(std::vector<DownloadJob> jobs, const ProgressSink* sink,
                         std::shared_ptr<Client> client, const DownloadOptions& options) {
   if (jobs.empty()) return {};
   std::set<fs::path> folders;
   for (const DownloadJob& job : jobs) folders.insert(job.path.parent_path());
   for (const fs::path& folder : folders) remove_leftover_temp_siblings(folder);
-  Batch batch(jobs, emitter, std::move(client), options);
+  Batch batch(jobs, sink, std::move(client), options);
   return batch.run();
 }
 

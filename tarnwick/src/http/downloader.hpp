@@ -13,7 +13,7 @@
 #include "error.hpp"
 #include "http/client.hpp"
 #include "http/download_job.hpp"
-#include "minecraft/emitter.hpp"
+#include "http/progress_sink.hpp"
 
 namespace tarnwick::http {
 
@@ -40,8 +40,8 @@ inline constexpr std::string_view kConnectionDead = "Connection dead, no data fo
 // given), so a failed attempt leaves `path` as it was. The body may hold at most `size` bytes when
 // given, else at most its Content-Length: past it the attempt fails at once with `Download`
 // ("Size mismatch for ..."), having written no more than that. Missing parent folders are created.
-// Emits `SingleDownloadProgress` after every written piece when an emitter is given; without a
-// client, one with default settings is made for the attempt.
+// Reports every written piece to `progress` when given; without a client, one with default
+// settings is made for the attempt.
 //
 // Fails with `Http` when the request cannot be made, `Download` with the status text for a
 // status outside 200 to 299 (nothing is created then), `Timeout` when the head or a piece does
@@ -50,7 +50,7 @@ inline constexpr std::string_view kConnectionDead = "Connection dead, no data fo
 // folders and the file. Failures about the response carry its URL and the underlying reason in
 // their debug form.
 Result<> download_file(std::string_view url, const std::filesystem::path& path,
-                       const Emitter* emitter = nullptr, std::shared_ptr<Client> client = nullptr,
+                       const ProgressSink* progress = nullptr, std::shared_ptr<Client> client = nullptr,
                        std::string_view sha1 = {}, const DownloadOptions& options = {},
                        std::stop_token stop = {}, std::optional<std::uint64_t> size = {});
 
@@ -61,12 +61,12 @@ Result<> download_file(std::string_view url, const std::filesystem::path& path,
 // are taken in list order: the first job in list order that fails its last attempt ends the batch
 // once every job before it has succeeded, and its error is returned. From the first final failure
 // on no job starts, and the attempts and retries of the jobs after the failed one are dropped;
-// the jobs before it go on, as one of them may fail too. After each finished job,
-// `MultipleDownloadProgress` is emitted with `current` rising by one. Jobs with the same target
+// the jobs before it go on, as one of them may fail too. Each finished job is reported to
+// `progress` with `current` rising by one. Jobs with the same target
 // never write it at the same time; a job whose URL, target and SHA-1 equal those of a job already
 // finished is not fetched again. First, the temporary files that an earlier, interrupted run left
 // in the targets' folders, and that no writer holds, are removed (util/temp_sibling.hpp).
-Result<> download_files(std::vector<DownloadJob> jobs, const Emitter* emitter = nullptr,
+Result<> download_files(std::vector<DownloadJob> jobs, const ProgressSink* progress = nullptr,
                         std::shared_ptr<Client> client = nullptr,
                         const DownloadOptions& options = {});
 

@@ -108,4 +108,12 @@ void Emitter::emit_encoded(EmitterEvent event, const std::function<Bytes()>& enc
   for (const auto& worker : workers) worker->push(payload);
 }
 
+void Emitter::file_progress(const std::function<http::FileProgress()>& make) const {
+  emit_encoded(EmitterEvent::SingleDownloadProgress, [&make] { return encode_payload(make()); });
+}
+
+void Emitter::batch_progress(const std::function<http::BatchProgress()>& make) const {
+  emit_encoded(EmitterEvent::MultipleDownloadProgress, [&make] { return encode_payload(make()); });
+}
+
 }  // namespace tarnwick

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "http/progress_sink.hpp"
 #include "minecraft/event_payloads.hpp"
 
 namespace tarnwick {
@@ -13,8 +14,8 @@ namespace tarnwick {
 // Every listener has a worker thread of its own that calls it with the emissions in the order
 // they were made; `emit` only queues the bytes and never waits for a listener. A listener that
 // throws loses that one emission. When the last copy of the handle goes away, the workers
-// deliver what is queued and end.
-class Emitter {
+// deliver what is queued and end. The downloads report to it as their progress sink.
+class Emitter : public http::ProgressSink {
  public:
   using RawListener = std::function<void(const Bytes& payload)>;
 
@@ -39,6 +40,10 @@ class Emitter {
   // Emits the bytes that `encode` makes; `encode` runs once, and only when `event` has a
   // listener.
   void emit_encoded(EmitterEvent event, const std::function<Bytes()>& encode) const;
+
+  // http::ProgressSink: SingleDownloadProgress and MultipleDownloadProgress.
+  void file_progress(const std::function<http::FileProgress()>& make) const override;
+  void batch_progress(const std::function<http::BatchProgress()>& make) const override;
 
  private:
   struct State;

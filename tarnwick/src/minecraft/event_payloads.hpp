@@ -8,6 +8,7 @@
 #include <tuple>
 #include <type_traits>
 
+#include "http/progress_sink.hpp"
 #include "util/binary_codec.hpp"
 
 namespace tarnwick {
@@ -22,22 +23,9 @@ enum class EmitterEvent {
 // The event's name on the wire, e.g. "MultipleDownloadProgress".
 std::string_view event_name(EmitterEvent event);
 
-// One file of a batch has finished.
-struct BatchProgress {
-  std::string path;
-  std::uint64_t current = 0;  // files finished so far, this one included
-  std::uint64_t total = 0;    // jobs in the batch
-  std::string kind;           // "Asset", "Library", "Java" or "Custom"
-  bool operator==(const BatchProgress&) const = default;
-};
-
-// One piece of a file has been written.
-struct FileProgress {
-  std::string path;
-  std::uint64_t downloaded = 0;  // bytes written so far in this attempt
-  std::uint64_t total = 0;       // the response's Content-Length, 0 without one
-  bool operator==(const FileProgress&) const = default;
-};
+// The downloads' records (http/progress_sink.hpp) are the payloads of their events.
+using http::BatchProgress;
+using http::FileProgress;
 
 // One line of the game's output, without its line end.
 struct ConsoleLine {

@@ -5,7 +5,7 @@
 
 #include <httplib.h>
 
-#include "lib/startup/settings.hpp"
+#include "lib/base/settings.hpp"
 #include "window/support/fixture_services.hpp"
 
 namespace vv::test {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/startup/identity.hpp"
+#include "lib/base/identity.hpp"
 #include "support/samples.hpp"
 
 namespace vv::test {

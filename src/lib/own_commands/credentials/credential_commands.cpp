@@ -1,8 +1,8 @@
 #include "lib/own_commands/credentials/credential_commands.hpp"
 
+#include "lib/base/log.hpp"
 #include "lib/own_commands/command_arguments.hpp"
 #include "lib/shell/credential_store.hpp"
-#include "lib/startup/log.hpp"
 #include "util/utf8.hpp"
 
 namespace vv {

@@ -4,7 +4,7 @@
 
 #include "lib/permissions/address_scope.hpp"
 #include "lib/plugins/command_args.hpp"
-#include "lib/plugins/opener/open_url.hpp"
+#include "lib/shell/open_url.hpp"
 
 namespace vv {
 namespace {

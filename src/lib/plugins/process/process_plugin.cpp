@@ -1,4 +1,4 @@
-#include "lib/startup/log.hpp"
+#include "lib/base/log.hpp"
 #include "lib/plugins/command_args.hpp"
 #include "lib/plugins/platform_plugins.hpp"
 #include "lib/plugins/process/restart.hpp"

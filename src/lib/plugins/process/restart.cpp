@@ -8,7 +8,7 @@
 #include <iterator>
 #include <mutex>
 
-#include "lib/startup/log.hpp"
+#include "lib/base/log.hpp"
 #include "lib/plugins/process/program_path.hpp"
 
 namespace vv {

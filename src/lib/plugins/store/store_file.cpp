@@ -7,13 +7,13 @@
 #include <cstring>
 #include <thread>
 
-#include "lib/startup/log.hpp"
+#include "lib/base/log.hpp"
+#include "lib/base/private_files.hpp"
+#include "lib/base/tasks.hpp"
 #include "lib/plugins/store/damaged_store.hpp"
 #include "lib/plugins/store/store_path.hpp"
-#include "lib/startup/private_files.hpp"
-#include "lib/startup/tasks.hpp"
-#include "util/retry.hpp"
 #include "util/atomic_file.hpp"
+#include "util/retry.hpp"
 #include "util/unique_fd.hpp"
 
 namespace vv {

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "http/client.hpp"
-#include "lib/startup/log.hpp"
+#include "lib/base/log.hpp"
 #include "lib/permissions/address.hpp"
 #include "lib/plugins/base64.hpp"
 #include "lib/plugins/updater/minisign.hpp"

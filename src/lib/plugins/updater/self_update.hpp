@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "lib/base/updater_config.hpp"
 #include "lib/json.hpp"
 #include "lib/plugins/updater/update_platform.hpp"
-#include "lib/startup/updater_config.hpp"
 
 namespace vv {
 

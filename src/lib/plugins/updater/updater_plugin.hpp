@@ -1,8 +1,8 @@
 #pragma once
 
+#include "lib/base/updater_config.hpp"
 #include "lib/plugins/plugin.hpp"
 #include "lib/plugins/updater/self_update.hpp"
-#include "lib/startup/updater_config.hpp"
 
 namespace vv {
 

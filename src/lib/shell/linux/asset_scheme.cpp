@@ -3,7 +3,6 @@
 #include <string>
 #include <utility>
 
-#include "lib/assets/serve_asset.hpp"
 #include "lib/shell/app_origin.hpp"
 
 namespace vv::gtk {
@@ -15,7 +14,7 @@ constexpr std::pair<const char*, const char*> kFrameRefusal[] = {
 };
 
 struct SchemeData {
-  AssetTable assets;
+  ResourceHandler resource;
 };
 
 void fail(WebKitURISchemeRequest* request) {
@@ -25,11 +24,11 @@ void fail(WebKitURISchemeRequest* request) {
 }
 
 void serve(WebKitURISchemeRequest* request, gpointer data) {
-  const AssetTable assets = static_cast<SchemeData*>(data)->assets;
+  const ResourceHandler& resource = static_cast<SchemeData*>(data)->resource;
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const char* path = webkit_uri_scheme_request_get_path(request);
   if (!uri || !is_app_origin(uri)) return fail(request);
-  auto served = serve_asset(assets, path ? path : "");
+  auto served = resource ? resource(path ? path : "") : std::nullopt;
   if (!served) return fail(request);
 
   const gsize size = served->bytes.size();
@@ -55,9 +54,9 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
-void register_asset_scheme(WebKitWebContext* context, AssetTable assets) {
+void register_asset_scheme(WebKitWebContext* context, ResourceHandler resource) {
   webkit_web_context_register_uri_scheme(
-      context, std::string(kAppScheme).c_str(), &serve, new SchemeData{assets},
+      context, std::string(kAppScheme).c_str(), &serve, new SchemeData{std::move(resource)},
       [](gpointer data) { delete static_cast<SchemeData*>(data); });
 }
 

@@ -2,11 +2,12 @@
 
 #include <webkit2/webkit2.h>
 
-#include "lib/assets/asset_table.hpp"
+#include "lib/shell/page.hpp"
 
 namespace vv::gtk {
 
-// Serves the application's origin from `assets` on `context` (the table must outlive it).
-void register_asset_scheme(WebKitWebContext* context, AssetTable assets);
+// Serves the application's origin on `context` with the files that `resource` gives; a path it
+// has no file for fails as not found.
+void register_asset_scheme(WebKitWebContext* context, ResourceHandler resource);
 
 }  // namespace vv::gtk

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "lib/bridge/pending_call.hpp"
 #include "lib/shell/app_origin.hpp"
-#include "lib/shell/linux/bridge_script.hpp"
+#include "lib/shell/linux/channel_script.hpp"
 #include "lib/shell/linux/main_loop.hpp"
+#include "lib/shell/pending_call.hpp"
 
 namespace vv::gtk {
 namespace {
@@ -68,22 +68,18 @@ std::size_t string_length(JSCValue* value) {
 }  // namespace
 
 Bridge::Bridge(WebKitUserContentManager* manager, WebKitWebView* view, std::string window_label,
-               Router router)
+               const std::vector<std::string>& page_scripts, Router router)
     : manager_(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(manager))),
       view_(view),
       window_label_(std::move(window_label)),
       router_(std::move(router)) {
-  add_page_script(bridge_script());
+  for (const std::string& source : page_scripts) add_top_frame_script(manager_, source, nullptr);
   add_top_frame_script(manager_, bridge_channel_script(), kWorld.c_str());
 
   const std::string signal = "script-message-with-reply-received::" + kHandler;
   handler_id_ = g_signal_connect(manager_, signal.c_str(), G_CALLBACK(&Bridge::on_message), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(
       manager_, kHandler.c_str(), kWorld.c_str());
-}
-
-void Bridge::add_page_script(const std::string& source) {
-  add_top_frame_script(manager_, source, nullptr);
 }
 
 Bridge::~Bridge() {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "lib/shell/invocation.hpp"
 
@@ -22,18 +23,14 @@ class Bridge {
  public:
   using Router = std::function<void(Invocation)>;
 
-  // Installs the page's side of the bridge, its channel script and the message handler (in the
-  // bridge's own script world) on `manager`, for the view labelled `window_label`. `router` runs
-  // on the main loop.
+  // Installs the page's scripts (the first one the page's side of the bridge) in the page's own
+  // world, then the channel script and the message handler in the bridge's own script world, on
+  // `manager`, for the view labelled `window_label`. `router` runs on the main loop.
   Bridge(WebKitUserContentManager* manager, WebKitWebView* view, std::string window_label,
-         Router router);
+         const std::vector<std::string>& page_scripts, Router router);
   ~Bridge();
   Bridge(const Bridge&) = delete;
   Bridge& operator=(const Bridge&) = delete;
-
-  // Adds `source` to the application's top frame at document start, after the bridge's script
-  // (and after any script added before), so it can use window.__VOVIVEREVU__.
-  void add_page_script(const std::string& source);
 
  private:
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value,

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <fstream>
 
-#include "lib/plugins/opener/open_url.hpp"
+#include "lib/shell/open_url.hpp"
 
 namespace vv {
 namespace {

@@ -11,20 +11,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "lib/startup/identity.hpp"
-#include "lib/startup/log.hpp"
-#include "lib/plugins/opener/link_click_script.hpp"
-#include "lib/startup/private_files.hpp"
 #include "lib/shell/app_origin.hpp"
 #include "lib/shell/linux/asset_scheme.hpp"
-#include "lib/shell/linux/automation_commands.hpp"
-#include "lib/shell/linux/bridge_script.hpp"
 #include "lib/shell/linux/main_loop.hpp"
 #include "lib/shell/linux/navigation_policy.hpp"
 #include "lib/shell/linux/signal.hpp"
 #include "lib/shell/linux/web_process_watch.hpp"
-#include "lib/bridge/route_invocation.hpp"
-#include "lib/startup/tasks.hpp"
 
 namespace vv::gtk {
 namespace {
@@ -73,34 +65,28 @@ const char* test_request(const char* name) {
 #endif
 }
 
-std::string json_text(const Json& value) {
-  return value.dump(-1, ' ', true, Json::error_handler_t::replace);
-}
-
 }  // namespace
 
-GtkApp::GtkApp(AppContext context, ShellOptions options, DesktopServices services)
-    : context_(std::move(context)),
+GtkApp::GtkApp(ShellConfig config, ShellOptions options, DesktopServices services,
+               const MakePageHandlers& page)
+    : config_(std::move(config)),
       options_(options),
       services_(std::move(services)),
       dialogs_([this] { return shown_main_window(); }),
       displays_([this] { return shown_main_window(); }),
-      plugins_(std::make_unique<PluginHost>(*this, context_.updater)) {}
+      page_(page(*this)) {}
 
 GtkApp::~GtkApp() = default;
 
 WebKitWebContext* GtkApp::make_web_context() {
-  // The page's storage and caches persist under the user's data folder, in folders of the user
-  // alone (the web engine makes its files there readable by all).
-  const std::string data = (app_data_dir() / "webview").string();
-  const std::string cache = (app_data_dir() / "webview-cache").string();
-  for (const std::string& folder : {data, cache})
-    if (auto made = make_private_folder(folder); !made) log::warn(log::kMain, made.error());
+  // The page's storage and caches persist in the folders the back end made.
+  const std::string data = config_.web_data_folder.string();
+  const std::string cache = config_.web_cache_folder.string();
   WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
   WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data_manager);
   g_object_unref(data_manager);
-  register_asset_scheme(web_context, context_.assets);
+  register_asset_scheme(web_context, page_.resource);
   if (options_.automation) {
     webkit_web_context_set_automation_allowed(web_context, TRUE);
     connect_signal(
@@ -142,13 +128,12 @@ void GtkApp::create_window(const WindowConfig& config) {
                                             options_.automation ? TRUE : FALSE, nullptr));
   g_object_unref(settings);
 
-  main_ = std::make_shared<NativeWindow>(config, context_.default_icon, view);
+  main_ = std::make_shared<NativeWindow>(config, config_.icon, view);
   main_->set_before_close([this] { dialogs_.dismiss_all(); });
-  bridge_ = std::make_unique<Bridge>(content, view, config.label, [this](Invocation invocation) {
-    if (automation_command(invocation, *this)) return;
-    if (plugins_) route_invocation(std::move(invocation), *this, *plugins_);
-  });
-  bridge_->add_page_script(link_click_script());
+  bridge_ = std::make_unique<Bridge>(content, view, config.label, page_.scripts,
+                                     [this](Invocation invocation) {
+                                       if (page_.call) page_.call(std::move(invocation));
+                                     });
   g_object_unref(content);
   install_navigation_policy(view, desktop());
 
@@ -172,7 +157,7 @@ void GtkApp::create_window(const WindowConfig& config) {
                      if (event != WEBKIT_LOAD_FINISHED) return;
                      auto* app = static_cast<GtkApp*>(self);
                      if (const char* code = test_request("VOVIVEREVU_TEST_EXIT_AFTER_LOAD")) {
-                       tasks().post("", [app, code = std::atoi(code)](std::stop_token) { app->exit(code); });
+                       app->test_exit_ = std::jthread([app, code = std::atoi(code)] { app->exit(code); });
                        return;
                      }
                      post_to_main_loop([app] {
@@ -190,7 +175,7 @@ void GtkApp::create_window(const WindowConfig& config) {
 
 int GtkApp::run(const SetupStep& setup) {
   web_context_ = make_web_context();
-  for (const WindowConfig& config : context_.windows) {
+  for (const WindowConfig& config : config_.windows) {
     if (config.label == "main") create_window(config);
   }
   // A request to end from the system (logout, kill) ends the program as closing the window
@@ -214,8 +199,9 @@ int GtkApp::run(const SetupStep& setup) {
   loop_running_ = true;
   gtk_main();
   loop_running_ = false;
-  // The plugins write out what they still hold (the page's store) before the process ends.
-  plugins_.reset();
+  // What lies behind the page's calls (the plugins, with the page's store) is written out before
+  // the process ends.
+  page_.call = nullptr;
   release_web_engine();
   return exit_code_;
 }
@@ -241,7 +227,7 @@ void GtkApp::quit(int code) {
 }
 
 void GtkApp::emit(std::string_view event, const Json& payload) {
-  std::string script = emit_script(json_text(Json(std::string(event))), json_text(payload));
+  std::string script = page_.event_script(event, payload);
   post_to_main_loop([this, script = std::move(script)] {
     if (!main_ || !main_->view()) return;
     const char* uri = webkit_web_view_get_uri(main_->view());
@@ -268,23 +254,13 @@ void GtkApp::exit(int code) {
 
 void GtkApp::post_to_main(std::function<void()> task) { post_to_main_loop(std::move(task)); }
 
-std::shared_ptr<tarnwick::http::Client> GtkApp::http_client() {
-  std::lock_guard lock(client_mutex_);
-  return client_;
-}
-
 std::expected<void, std::string> GtkApp::add_tray_icon(std::vector<TrayMenuItem> menu,
                                                        TrayMenuHandler handler) {
-  auto tray = TrayIcon::create(context_.identifier, context_.default_icon, std::move(menu),
+  auto tray = TrayIcon::create(config_.identifier, config_.icon, std::move(menu),
                                std::move(handler), *this);
   if (!tray) return std::unexpected(tray.error());
   tray_ = std::move(*tray);
   return {};
-}
-
-void GtkApp::manage_http_client(std::shared_ptr<tarnwick::http::Client> client) {
-  std::lock_guard lock(client_mutex_);
-  client_ = std::move(client);
 }
 
 }  // namespace vv::gtk

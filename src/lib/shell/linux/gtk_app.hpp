@@ -4,26 +4,28 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
+#include <thread>
 
-#include "lib/startup/app_context.hpp"
-#include "lib/plugins/host.hpp"
 #include "lib/shell/linux/bridge.hpp"
 #include "lib/shell/linux/gdk_displays.hpp"
 #include "lib/shell/linux/gtk_dialogs.hpp"
 #include "lib/shell/linux/gtk_window.hpp"
 #include "lib/shell/linux/run_shell.hpp"
 #include "lib/shell/linux/tray_icon.hpp"
+#include "lib/shell/page.hpp"
 #include "lib/shell/setup.hpp"
+#include "lib/shell/shell.hpp"
 
 namespace vv::gtk {
 
-// The running application on GTK and WebKit: the web context serving the embedded page, the
-// window `main`, the bridge, the tray icon, the dialogs and displays, the desktop's services and
-// the managed HTTP client.
+// The running application on GTK and WebKit: the web context serving the page's files, the
+// window `main`, the bridge to the page's call handler, the tray icon, the dialogs and displays
+// and the desktop's services.
 class GtkApp final : public App, public ShellSetup {
  public:
-  GtkApp(AppContext context, ShellOptions options, DesktopServices services);
+  // Makes the page's handlers for this application at once.
+  GtkApp(ShellConfig config, ShellOptions options, DesktopServices services,
+         const MakePageHandlers& page);
   ~GtkApp() override;
   GtkApp(const GtkApp&) = delete;
   GtkApp& operator=(const GtkApp&) = delete;
@@ -37,7 +39,6 @@ class GtkApp final : public App, public ShellSetup {
   void exit(int code) override;
   void post_to_main(std::function<void()> task) override;
   bool main_loop_running() const override { return loop_running_.load(); }
-  std::shared_ptr<tarnwick::http::Client> http_client() override;
   Dialogs& dialogs() override { return dialogs_; }
   Displays& displays() override { return displays_; }
   Desktop& desktop() override { return *services_.desktop; }
@@ -47,7 +48,6 @@ class GtkApp final : public App, public ShellSetup {
   App& app() override { return *this; }
   std::expected<void, std::string> add_tray_icon(std::vector<TrayMenuItem> menu,
                                                  TrayMenuHandler handler) override;
-  void manage_http_client(std::shared_ptr<tarnwick::http::Client> client) override;
 
  private:
   WebKitWebContext* make_web_context();
@@ -59,18 +59,17 @@ class GtkApp final : public App, public ShellSetup {
   // Main loop only: the window `main` while it is shown, else nullptr.
   GtkWindow* shown_main_window() const;
 
-  AppContext context_;
+  ShellConfig config_;
   ShellOptions options_;
   DesktopServices services_;
   GtkDialogs dialogs_;
   GdkDisplays displays_;
-  std::unique_ptr<PluginHost> plugins_;
+  PageHandlers page_;
   WebKitWebContext* web_context_ = nullptr;
   std::shared_ptr<NativeWindow> main_;
   std::unique_ptr<Bridge> bridge_;
   std::unique_ptr<TrayIcon> tray_;
-  std::mutex client_mutex_;
-  std::shared_ptr<tarnwick::http::Client> client_;
+  std::jthread test_exit_;  // test builds: the exit asked for from a thread of its own
   int exit_code_ = 0;
   bool quitting_ = false;
   std::atomic<bool> loop_running_{false};

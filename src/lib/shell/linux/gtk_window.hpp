@@ -7,8 +7,9 @@
 #include <string>
 #include <utility>
 
-#include "lib/startup/app_context.hpp"
+#include "lib/base/default_icon.hpp"
 #include "lib/shell/window.hpp"
+#include "lib/shell/window_config.hpp"
 
 namespace vv::gtk {
 

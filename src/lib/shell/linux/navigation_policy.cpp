@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "lib/startup/log.hpp"
-#include "lib/plugins/opener/open_url.hpp"
+#include "lib/base/log.hpp"
 #include "lib/shell/app_origin.hpp"
+#include "lib/shell/open_url.hpp"
 
 namespace vv::gtk {
 namespace {

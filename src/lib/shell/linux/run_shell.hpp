@@ -5,6 +5,7 @@
 namespace vv {
 
 // The shell on GTK 3 and WebKitGTK (RunShell).
-int run_shell(AppContext context, ShellOptions options, DesktopServices services, SetupStep setup);
+int run_shell(ShellConfig config, ShellOptions options, DesktopServices services,
+              MakePageHandlers page, SetupStep setup);
 
 }  // namespace vv

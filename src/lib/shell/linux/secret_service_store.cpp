@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "lib/startup/identity.hpp"
+#include "lib/base/identity.hpp"
 #include "util/utf8.hpp"
 
 namespace vv {

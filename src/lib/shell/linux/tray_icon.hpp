@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/startup/default_icon.hpp"
+#include "lib/base/default_icon.hpp"
 #include "lib/shell/setup.hpp"
 
 namespace vv::gtk {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/startup/log.hpp"
+#include "lib/base/log.hpp"
 #include "lib/shell/linux/signal.hpp"
 
 namespace vv::gtk {

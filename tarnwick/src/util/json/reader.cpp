@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "util/debug_text.hpp"
+#include "debug_text.hpp"
 #include "util/utf8.hpp"
 
 namespace tarnwick::json {

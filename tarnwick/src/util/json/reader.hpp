@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "util/json/error.hpp"
+#include "json_error.hpp"
 
 namespace tarnwick::json {
 

@@ -3,7 +3,7 @@
 #include "lib/shell/app.hpp"
 #include "lib/shell/invocation.hpp"
 
-namespace vv::gtk {
+namespace vv {
 
 // Test builds only (VOVIVEREVU_AUTOMATION): a few commands that let the window tests see the
 // bridge and the window from the page, answered on a worker thread:
@@ -14,4 +14,4 @@ namespace vv::gtk {
 // page; in other builds always false.
 bool automation_command(Invocation& invocation, App& app);
 
-}  // namespace vv::gtk
+}  // namespace vv

@@ -1,4 +1,4 @@
-#include "lib/startup/log.hpp"
+#include "lib/base/log.hpp"
 
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/stdout_sinks.h>

@@ -1,4 +1,4 @@
-#include "lib/startup/tasks.hpp"
+#include "lib/base/tasks.hpp"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "lib/startup/identity.hpp"
+#include "lib/base/identity.hpp"
 
 #include <pwd.h>
 #include <unistd.h>

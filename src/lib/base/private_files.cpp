@@ -1,4 +1,4 @@
-#include "lib/startup/private_files.hpp"
+#include "lib/base/private_files.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "lib/bridge/pending_call.hpp"
+#include "lib/shell/pending_call.hpp"
 
 #include <atomic>
 #include <utility>

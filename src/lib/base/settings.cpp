@@ -1,4 +1,4 @@
-#include "lib/startup/settings.hpp"
+#include "lib/base/settings.hpp"
 
 namespace vv {
 

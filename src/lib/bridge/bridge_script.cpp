@@ -1,8 +1,10 @@
-#include "lib/shell/linux/bridge_script.hpp"
+#include "lib/bridge/bridge_script.hpp"
 
 #include <utility>
 
-namespace vv::gtk {
+#include "lib/shell/page_channel.hpp"
+
+namespace vv {
 namespace {
 
 // The two sides exchange texts "<call number> <JSON text>" in events on the document: a call
@@ -84,33 +86,10 @@ constexpr std::string_view kScript = R"js((() => {
 })();
 )js";
 
-constexpr std::string_view kChannelScript = R"js((() => {
-  "use strict";
-  if (window.top !== window) return;
-  const handlers = window.webkit && window.webkit.messageHandlers;
-  const channel = handlers && handlers["@HANDLER@"];
-  if (!channel) return;
-  const post = channel.postMessage.bind(channel);
-  const answer = (number, text) => document.dispatchEvent(new CustomEvent("@ANSWER@", { detail: number + " " + text }));
-  document.addEventListener("@CALL@", (event) => {
-    const text = String(event.detail);
-    const space = text.indexOf(" ");
-    const number = text.slice(0, space);
-    post(text.slice(space + 1)).then(
-      (reply) => answer(number, reply),
-      (error) => answer(number, JSON.stringify({ err: String((error && error.message) || error) })));
-  });
-})();
-)js";
-
-// The names of the two events between the page's side and the channel.
-constexpr std::string_view kCallEvent = "voviverevu-call";
-constexpr std::string_view kAnswerEvent = "voviverevu-answer";
-
-std::string with_names(std::string_view source) {
+std::string with_event_names(std::string_view source) {
   std::string script(source);
-  const std::pair<std::string_view, std::string_view> names[] = {
-      {"@HANDLER@", kBridgeHandler}, {"@CALL@", kCallEvent}, {"@ANSWER@", kAnswerEvent}};
+  const std::pair<std::string_view, std::string_view> names[] = {{"@CALL@", kCallEvent},
+                                                                 {"@ANSWER@", kAnswerEvent}};
   for (const auto& [marker, value] : names) {
     for (std::size_t at = script.find(marker); at != std::string::npos; at = script.find(marker, at))
       script.replace(at, marker.size(), value);
@@ -118,15 +97,18 @@ std::string with_names(std::string_view source) {
   return script;
 }
 
+std::string json_text(const Json& value) {
+  return value.dump(-1, ' ', true, Json::error_handler_t::replace);
+}
+
 }  // namespace
 
-std::string bridge_script() { return with_names(kScript); }
-std::string bridge_channel_script() { return with_names(kChannelScript); }
+std::string bridge_script() { return with_event_names(kScript); }
 
-std::string emit_script(std::string_view event_json, std::string_view payload_json) {
+std::string emit_script(std::string_view event, const Json& payload) {
   std::string script = "window.__VOVIVEREVU__ && window.__VOVIVEREVU__.__emit(";
-  script.append(event_json).append(", ").append(payload_json).append(");");
+  script.append(json_text(Json(std::string(event)))).append(", ").append(json_text(payload)).append(");");
   return script;
 }
 
-}  // namespace vv::gtk
+}  // namespace vv

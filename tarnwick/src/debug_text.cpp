@@ -1,4 +1,4 @@
-#include "util/debug_text.hpp"
+#include "debug_text.hpp"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
-#include "util/json/error.hpp"
+#include "json_error.hpp"
 
-#include "util/debug_text.hpp"
+#include "debug_text.hpp"
 
 namespace tarnwick::json {
 

@@ -1,4 +1,4 @@
-#include "lib/plugins/opener/open_url.hpp"
+#include "lib/shell/open_url.hpp"
 
 #include "lib/shell/app_origin.hpp"
 

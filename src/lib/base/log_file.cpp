@@ -1,8 +1,8 @@
-#include "lib/startup/log_file.hpp"
+#include "lib/base/log_file.hpp"
 
 #include <spdlog/sinks/basic_file_sink.h>
 
-#include "lib/startup/private_files.hpp"
+#include "lib/base/private_files.hpp"
 
 namespace vv::log {
 

@@ -1,8 +1,8 @@
-#include "lib/shell/linux/automation_commands.hpp"
+#include "lib/bridge/automation_commands.hpp"
 
-#include "lib/startup/tasks.hpp"
+#include "lib/base/tasks.hpp"
 
-namespace vv::gtk {
+namespace vv {
 
 #ifdef VOVIVEREVU_AUTOMATION
 namespace {
@@ -51,4 +51,4 @@ bool automation_command(Invocation& invocation, App& app) {
 bool automation_command(Invocation&, App&) { return false; }
 #endif
 
-}  // namespace vv::gtk
+}  // namespace vv

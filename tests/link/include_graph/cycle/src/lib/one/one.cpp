@@ -1,0 +1,1 @@
+#include "lib/two/two.hpp"

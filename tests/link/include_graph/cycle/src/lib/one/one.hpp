@@ -1,0 +1,3 @@
+#pragma once
+
+#include "lib/two/two.hpp"

@@ -1,0 +1,2 @@
+#include "lib/plugins/plugin.hpp"
+#include "lib/shell/app.hpp"
