@@ -14,7 +14,7 @@
 #include "helpers/text_view_set.hpp"
 #include "lib/startup/log.hpp"
 #include "util/file_presence.hpp"
-#include "util/file_system_flush.hpp"
+#include "util/file_flush.hpp"
 #include "util/parallel_pool.hpp"
 #include "util/utf8.hpp"
 
@@ -293,7 +293,8 @@ AppResult<ListedCopies> sync_profile_files(const fs::path& profile_dir,
   Plan plan = plan_downloads(profile_dir, profile_id, *listing, optional_mods, launcher_base);
   auto local_files = walk.get();
   if (!local_files) return fail(std::move(local_files.error()));
-  const bool fetches = !plan.jobs.empty();
+  std::vector<fs::path> fetched;
+  for (const auto& job : plan.jobs) fetched.push_back(job.path);
   if (auto downloaded = tarnwick::http::download_files(std::move(plan.jobs), &emitter, client,
                                                        options.download);
       !downloaded) {
@@ -313,8 +314,8 @@ AppResult<ListedCopies> sync_profile_files(const fs::path& profile_dir,
   }
   // The fetched files are on the disk before the game starts (a removal that a crash undoes is
   // made again next time).
-  if (fetches) {
-    if (auto flushed = tarnwick::flush_file_systems({profile_dir}); !flushed) {
+  if (!fetched.empty()) {
+    if (auto flushed = tarnwick::flush_files(fetched, {profile_dir}); !flushed) {
       return fail(std::move(flushed.error()));
     }
   }
