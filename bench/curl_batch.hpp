@@ -61,8 +61,11 @@ inline CurlRun curl_fetch(const std::vector<std::string>& urls, const std::strin
     const pid_t ended = ::wait4(pid, &status, WNOHANG, &usage);
     if (ended == pid) break;
     if (ended < 0) return run;
-    // The peak only grows: the last reading before the end is close to it.
-    if (const double peak = status_mb(pid_text, "VmHWM"); peak > run.peak_mb) run.peak_mb = peak;
+    // The peak only grows: the last reading before the end is close to it. Before its exec the
+    // child still has this process's memory.
+    if (process_name(pid_text) == "curl") {
+      if (const double peak = status_mb(pid_text, "VmHWM"); peak > run.peak_mb) run.peak_mb = peak;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   const double seconds = seconds_since(start);

@@ -2,6 +2,7 @@
 
 // Processor time and resident memory of this process and of the programs it starts.
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 
@@ -33,6 +34,14 @@ struct ProcessorTime {
   ProcessorTime operator-(const ProcessorTime& other) const { return {self - other.self, children - other.children}; }
 };
 
+// The name of a running process (/proc/<pid>/comm); empty once it is gone.
+inline std::string process_name(std::string_view pid) {
+  std::ifstream comm("/proc/" + std::string(pid) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
+
 // A field of /proc/<pid>/status in MB ("VmRSS", "VmHWM"); 0 once the process is gone. A child's
 // rusage is no help for its peak: it starts from the forking parent's.
 inline double status_mb(std::string_view pid, std::string_view field) {
@@ -45,12 +54,14 @@ inline double status_mb(std::string_view pid, std::string_view field) {
   return 0;
 }
 
-// The resident memory of this process from a start on: `start()` sets its peak back to what it
-// holds now (/proc/self/clear_refs), `peak()` is the largest since.
+// The resident memory of this process from a start on: `start()` gives the heap's free memory
+// back to the system (else a run would reuse pages already resident and show no growth) and sets
+// the peak back to what it holds then (/proc/self/clear_refs); `peak()` is the largest since.
 struct ResidentMemory {
   double at_start = 0;
 
   void start() {
+    ::malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
     at_start = status_mb("self", "VmRSS");
   }

@@ -1,5 +1,7 @@
 #include "http/downloader.hpp"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cctype>
 #include <condition_variable>
@@ -426,8 +428,11 @@ Result<> download_files(std::vector<DownloadJob> jobs, const Emitter* emitter,
   std::set<fs::path> folders;
   for (const DownloadJob& job : jobs) folders.insert(job.path.parent_path());
   for (const fs::path& folder : folders) remove_leftover_temp_siblings(folder);
-  Batch batch(jobs, emitter, std::move(client), options);
-  return batch.run();
+  Result<> outcome = Batch(jobs, emitter, std::move(client), options).run();
+  // The workers' freed body buffers stay in their heaps until given back: the launcher runs
+  // beside a game that wants the memory.
+  ::malloc_trim(0);
+  return outcome;
 }
 
 }  // namespace tarnwick::http
