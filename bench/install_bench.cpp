@@ -28,8 +28,10 @@
 #include "bench_figures.hpp"
 #include "bench_options.hpp"
 #include "cpu_split.hpp"
+#include "curl_batch.hpp"
 #include "fault_plan.hpp"
-#include "single_thread_server.hpp"
+#include "process_figures.hpp"
+#include "server_processes.hpp"
 
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -67,7 +69,12 @@
 
 namespace {
 
+using bench::ChildProcessServer;
+using bench::FolderServerProcess;
 using bench::median;
+using bench::MirrorServer;
+using bench::ProcessorTime;
+using bench::ResidentMemory;
 using bench::seconds_since;
 
 using namespace tarnwick;
@@ -150,23 +157,6 @@ bool parse(int argc, char** argv, Settings& settings) {
          settings.faults_percent <= 100 && settings.pause_ms >= 0 && settings.piece_wait_ms > 0;
 }
 
-// Processor seconds of this process (the server's included) and of its finished children.
-struct ProcessorTime {
-  double self = 0;
-  double children = 0;
-
-  static ProcessorTime now() {
-    const auto seconds = [](int who) {
-      rusage usage{};
-      ::getrusage(who, &usage);
-      return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-             static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    };
-    return {seconds(RUSAGE_SELF), seconds(RUSAGE_CHILDREN)};
-  }
-  ProcessorTime operator-(const ProcessorTime& other) const { return {self - other.self, children - other.children}; }
-};
-
 struct Mirror {
   testing::MirrorVersion version;
   AssetIndexFile index;
@@ -242,33 +232,6 @@ Mirror build_mirror(testing::TestServer& server, testing::TestMirror& mirror, co
   return out;
 }
 
-// Whether the curl on the PATH knows --parallel.
-bool curl_has_parallel() { return std::system("curl --parallel --parallel-max 2 --version >/dev/null 2>&1") == 0; }
-
-// Fetches every URL into `folder` (by its path) with `curl --parallel`; the time, or a negative
-// one when curl fails.
-double curl_fetch(const std::vector<std::string>& urls, const std::string& base_url, const fs::path& folder,
-                  long parallel, const fs::path& config_file) {
-  {
-    std::ofstream config(config_file);
-    for (const std::string& url : urls) {
-      config << "url = \"" << url << "\"\noutput = \"" << (folder / url.substr(base_url.size() + 1)).string() << "\"\n";
-    }
-  }
-  const std::string command = "curl --parallel --parallel-immediate --parallel-max " + std::to_string(parallel) +
-                              " --silent --no-progress-meter --show-error --fail --create-dirs --noproxy '*' --config '" +
-                              config_file.string() + "'";
-  ::sync();  // nothing left dirty by the runs before
-  const auto start = Clock::now();
-  const int status = std::system(command.c_str());
-  const double seconds = seconds_since(start);
-  if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "curl failed (%d)\n", status);
-    return -1;
-  }
-  return seconds;
-}
-
 // Hashes every file on all cores, the largest first; the time.
 double hash_on_all_cores(const std::vector<std::pair<fs::path, std::uint64_t>>& files) {
   const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
@@ -312,20 +275,6 @@ double timed_install(const GameConfig& config, const http::DownloadOptions& opti
   return seconds;
 }
 
-
-// The mirror's server as the bench drives it.
-class MirrorServer {
- public:
-  virtual ~MirrorServer() = default;
-  virtual void set_latency(std::chrono::milliseconds latency) = 0;
-  virtual void clear_requests() = 0;
-  // The paths of the requests since the last clear, in arrival order.
-  virtual std::vector<std::string> request_paths() = 0;
-  // Damages the next answer of the plan's files.
-  virtual void arm(const bench::FaultPlan& plan) = 0;
-  // Processor seconds of the server when it runs in a process of its own, else 0.
-  virtual double processor_seconds() = 0;
-};
 
 // The server inside this process.
 class InProcessServer final : public MirrorServer {
@@ -379,16 +328,6 @@ int serve_mirror(const Settings& settings) {
   return 0;
 }
 
-// Serves the files below `settings.serve_folder` on one thread, driven like `serve_mirror`.
-int serve_folder_on_one_thread(const Settings& settings) {
-  bench::SingleThreadServer server;
-  if (!server.listen(settings.serve_folder, static_cast<int>(settings.serve_port))) return 1;
-  std::printf("ok\n");
-  std::fflush(stdout);
-  server.run(STDIN_FILENO, stdout);
-  return 0;
-}
-
 // Copies every file of a cold install from the mirror's server into `folder`, by its path.
 bool copy_served_files(MirrorServer& server, const testing::TestServer& local, const GameConfig& config,
                        const fs::path& folder) {
@@ -409,182 +348,6 @@ bool copy_served_files(MirrorServer& server, const testing::TestServer& local, c
   return true;
 }
 
-// A server program serving a folder on 127.0.0.1:`port`, its requests logged by path to a file
-// that `clear_requests` empties.
-class FolderServerProcess final : public MirrorServer {
- public:
-  // Runs `arguments` (the program first), on `cpus` when given, and waits until it answers on
-  // `port`.
-  bool start(const std::vector<std::string>& arguments, int port, fs::path log,
-             const cpu_set_t* cpus) {
-    log_ = std::move(log);
-    std::ofstream{log_};
-    pid_ = ::fork();
-    if (pid_ < 0) return false;
-    if (pid_ == 0) {
-      std::vector<char*> pointers;
-      for (const std::string& argument : arguments) pointers.push_back(const_cast<char*>(argument.c_str()));
-      pointers.push_back(nullptr);
-      if (cpus && !bench::hold_to(*cpus)) ::_exit(127);
-      ::execv(pointers[0], pointers.data());
-      ::_exit(127);
-    }
-    for (int i = 0; i < 100; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      if (std::system(("curl -s -o /dev/null --noproxy '*' http://127.0.0.1:" + std::to_string(port) + "/").c_str()) == 0) {
-        clear_requests();
-        return true;
-      }
-    }
-    return false;
-  }
-  ~FolderServerProcess() override {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  void set_latency(std::chrono::milliseconds) override {}
-  void clear_requests() override { fs::resize_file(log_, 0); }
-  std::vector<std::string> request_paths() override {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the last lines reach the log
-    std::vector<std::string> paths;
-    std::ifstream log(log_);
-    for (std::string line; std::getline(log, line);) paths.push_back(line);
-    return paths;
-  }
-  void arm(const bench::FaultPlan&) override {}
-  double processor_seconds() override { return 0; }
-
- private:
-  pid_t pid_ = -1;
-  fs::path log_;
-};
-
-// nginx serving `folder` with four workers and sendfile.
-bool start_nginx(FolderServerProcess& server, const std::string& program, const fs::path& folder, int port,
-                 const fs::path& prefix, const cpu_set_t* cpus) {
-  fs::create_directories(prefix);
-  const fs::path log = prefix / "paths.log";
-  std::ofstream(prefix / "nginx.conf")
-      << (::getuid() == 0 ? "user root;\n" : "") << "daemon off;\nworker_processes 4;\npid " << (prefix / "nginx.pid").string()
-      << ";\nerror_log " << (prefix / "error.log").string()
-      << ";\nevents { worker_connections 1024; }\nhttp {\n  sendfile on;\n  tcp_nopush on;\n"
-         "  keepalive_requests 100000;\n  log_format paths '$uri';\n  access_log "
-      << log.string() << " paths;\n  types { }\n  default_type application/octet-stream;\n"
-      << "  client_body_temp_path " << (prefix / "body").string() << ";\n  proxy_temp_path "
-      << (prefix / "proxy").string() << ";\n  fastcgi_temp_path " << (prefix / "fastcgi").string()
-      << ";\n  uwsgi_temp_path " << (prefix / "uwsgi").string() << ";\n  scgi_temp_path "
-      << (prefix / "scgi").string() << ";\n  server {\n    listen 127.0.0.1:" << port << ";\n    root "
-      << folder.string() << ";\n  }\n}\n";
-  return server.start({program, "-p", prefix.string(), "-c", (prefix / "nginx.conf").string()}, port, log,
-                      cpus);
-}
-
-// Node's own static server of a few lines: `http` with `fs.createReadStream`, one thread,
-// files read asynchronously, keep-alive connections.
-constexpr std::string_view kNodeServer = R"(
-const http = require('http'), fs = require('fs'), path = require('path');
-const [root, port, log] = process.argv.slice(2);
-const paths = fs.createWriteStream(log, {flags: 'a'});
-http.createServer((request, response) => {
-  const name = decodeURIComponent(request.url.split('?')[0]);
-  paths.write(name + '\n');
-  const file = path.join(root, path.normalize(name));
-  fs.stat(file, (error, status) => {
-    if (error || !status.isFile()) { response.writeHead(404, {'Content-Length': 0}); return response.end(); }
-    response.writeHead(200, {'Content-Type': 'application/octet-stream', 'Content-Length': status.size});
-    fs.createReadStream(file).pipe(response);
-  });
-}).listen(port, '127.0.0.1');
-)";
-
-bool start_node(FolderServerProcess& server, const std::string& program, const fs::path& folder, int port,
-                const fs::path& prefix, const cpu_set_t* cpus) {
-  fs::create_directories(prefix);
-  std::ofstream(prefix / "server.js") << kNodeServer;
-  return server.start({program, (prefix / "server.js").string(), folder.string(), std::to_string(port),
-                       (prefix / "paths.log").string()},
-                      port, prefix / "paths.log", cpus);
-}
-
-// The server in a child process: this program again, with --serve-port, driven over pipes.
-class ChildProcessServer final : public MirrorServer {
- public:
-  // Starts the child on `port` with the mirror's settings `arguments`, on `cpus` when given;
-  // false when it fails.
-  bool start(int port, const std::vector<std::string>& arguments, const cpu_set_t* cpus) {
-    int to_child[2];
-    int from_child[2];
-    if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) return false;
-    std::vector<std::string> strings{"/proc/self/exe", "--serve-port=" + std::to_string(port)};
-    strings.insert(strings.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& text : strings) argv.push_back(text.data());
-    argv.push_back(nullptr);
-    pid_ = ::fork();
-    if (pid_ < 0) return false;
-    if (pid_ == 0) {
-      ::dup2(to_child[0], STDIN_FILENO);
-      ::dup2(from_child[1], STDOUT_FILENO);
-      ::close(to_child[0]);
-      ::close(to_child[1]);
-      ::close(from_child[0]);
-      ::close(from_child[1]);
-      if (cpus && !bench::hold_to(*cpus)) ::_exit(127);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    ::close(to_child[0]);
-    ::close(from_child[1]);
-    to_ = ::fdopen(to_child[1], "w");
-    from_ = ::fdopen(from_child[0], "r");
-    return to_ && from_ && read_line() == "ok";
-  }
-
-  ~ChildProcessServer() override {
-    if (to_) std::fclose(to_);
-    if (from_) std::fclose(from_);
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-  }
-
-  void set_latency(std::chrono::milliseconds latency) override {
-    command("latency " + std::to_string(latency.count()));
-  }
-  void clear_requests() override { command("clear"); }
-  std::vector<std::string> request_paths() override { return command("requests"); }
-  void arm(const bench::FaultPlan&) override { command("arm"); }  // the child makes the same plan
-  double processor_seconds() override {
-    const auto answer = command("cpu");
-    return answer.empty() ? 0 : std::stod(answer[0]);
-  }
-
- private:
-  std::string read_line() {
-    char* line = nullptr;
-    std::size_t capacity = 0;
-    const ssize_t length = ::getline(&line, &capacity, from_);
-    std::string text = length > 0 ? std::string(line, static_cast<std::size_t>(length) - 1) : "";
-    std::free(line);
-    return text;
-  }
-
-  // The lines the child answered before its "ok"; for "requests", the paths after the count.
-  std::vector<std::string> command(const std::string& line) {
-    std::fprintf(to_, "%s\n", line.c_str());
-    std::fflush(to_);
-    std::vector<std::string> lines;
-    for (std::string answer = read_line(); answer != "ok" && !answer.empty(); answer = read_line()) {
-      lines.push_back(std::move(answer));
-    }
-    if (line == "requests" && !lines.empty()) lines.erase(lines.begin());
-    return lines;
-  }
-
-  pid_t pid_ = -1;
-  FILE* to_ = nullptr;
-  FILE* from_ = nullptr;
-};
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -599,7 +362,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  if (settings.serve_port > 0 && !settings.serve_folder.empty()) return serve_folder_on_one_thread(settings);
+  if (settings.serve_port > 0 && !settings.serve_folder.empty()) return bench::serve_folder_on_one_thread(settings.serve_folder, settings.serve_port);
   if (settings.serve_port > 0) return serve_mirror(settings);
 
   // Held apart before any thread starts, so that every thread of the install keeps off the
@@ -637,9 +400,9 @@ int main(int argc, char** argv) {
     if (!settings.nginx.empty() || !settings.node.empty()) {
       auto process = std::make_unique<FolderServerProcess>();
       const bool started = !settings.nginx.empty()
-                               ? start_nginx(*process, settings.nginx, served, port,
+                               ? bench::start_nginx(*process, settings.nginx, served, port,
                                              dir.path() / "nginx", server_cpus)
-                               : start_node(*process, settings.node, served, port, dir.path() / "node",
+                               : bench::start_node(*process, settings.node, served, port, dir.path() / "node",
                                             server_cpus);
       if (!started) {
         std::fprintf(stderr, "the server program did not start\n");
@@ -678,7 +441,7 @@ int main(int argc, char** argv) {
   options.pause = std::chrono::milliseconds(settings.pause_ms);
   options.piece_wait = std::chrono::milliseconds(settings.piece_wait_ms);
   server->set_latency(std::chrono::milliseconds(settings.latency_ms));
-  const bool with_curl = settings.curl && curl_has_parallel();
+  const bool with_curl = settings.curl && bench::curl_has_parallel();
 
   std::printf("mirror           %ld files, %.1f MiB (%ld assets, %ld libraries, %ld runtime files, client jar)\n",
               generated.count, static_cast<double>(generated.bytes) / kMiB, settings.assets, settings.libraries,
@@ -690,6 +453,11 @@ int main(int argc, char** argv) {
   std::vector<double> install_cpu;  // this process: the install and the server
   std::vector<double> curl_cpu;     // curl
   std::vector<double> server_cpu;   // this process while curl runs: the server
+  std::vector<double> install_own_cpu;  // the install alone, when the server has a process of its own
+  std::vector<double> install_start;  // this process's resident memory before the install, MB
+  std::vector<double> install_peak;   // its peak during the install, over the start
+  std::vector<double> install_after;  // what it holds after the install, over the start
+  std::vector<double> curl_peak;      // curl's peak resident memory
   std::vector<std::string> urls;
   std::size_t requests = 0;
   const fs::path warm_dir = dir.path() / "warm";
@@ -699,11 +467,17 @@ int main(int argc, char** argv) {
     server->clear_requests();
     const double server_before_install = server->processor_seconds();
     const ProcessorTime before_install = ProcessorTime::now();
+    ResidentMemory memory;
+    memory.start();
     const double seconds = timed_install(config_for(game_dir, client, endpoints), options, "install");
     if (seconds < 0) return 1;
     installs.push_back(seconds);
-    install_cpu.push_back((ProcessorTime::now() - before_install).self + server->processor_seconds() -
-                          server_before_install);
+    const double install_server = server->processor_seconds() - server_before_install;
+    install_cpu.push_back((ProcessorTime::now() - before_install).self + install_server);
+    install_own_cpu.push_back(install_cpu.back() - install_server);
+    install_peak.push_back(ResidentMemory::peak() - memory.at_start);
+    install_after.push_back(ResidentMemory::now() - memory.at_start);
+    install_start.push_back(memory.at_start);
     if (urls.empty()) {
       for (const auto& path : server->request_paths()) urls.push_back(base_url + path);
       requests = urls.size();
@@ -714,12 +488,13 @@ int main(int argc, char** argv) {
     const fs::path curl_dir = dir.path() / ("curl-" + std::to_string(round));
     const double server_before_curl = server->processor_seconds();
     const ProcessorTime before_curl = ProcessorTime::now();
-    const double curl_seconds = curl_fetch(urls, base_url, curl_dir, settings.curl_parallel,
-                                           dir.path() / "curl-config");
-    if (curl_seconds < 0) return 1;
-    curls.push_back(curl_seconds);
+    const bench::CurlRun curl = bench::curl_fetch(urls, base_url, curl_dir, settings.curl_parallel,
+                                                  dir.path() / "curl-config");
+    if (curl.seconds < 0) return 1;
+    curls.push_back(curl.seconds);
     const ProcessorTime curl_used = ProcessorTime::now() - before_curl;
-    curl_cpu.push_back(curl_used.children);
+    curl_cpu.push_back(curl.processor_seconds);
+    curl_peak.push_back(curl.peak_mb);
     server_cpu.push_back(curl_used.self + server->processor_seconds() - server_before_curl);
     fs::remove_all(curl_dir);
   }
@@ -742,8 +517,16 @@ int main(int argc, char** argv) {
     std::printf("  install/curl   %.3f (goal: 1.1 at most, through any server)\n", median(installs) / median(curls));
     std::printf("  processor      install and server %.3f s, curl %.3f s and server %.3f s\n", median(install_cpu),
                 median(curl_cpu), median(server_cpu));
+    std::printf("  install cpu    %.3f s, %.2fx curl's (goal: 1.5 at most; the server's time is left out only when it\n"
+                "                 runs in a process of its own)\n",
+                median(install_own_cpu), median(install_own_cpu) / median(curl_cpu));
+    std::printf("  memory         install: peak %.1f MB over the %.1f MB held before it (goal: 64 at most), %.1f MB after it\n"
+                "                 (goal: 10 at most); curl: peak %.1f MB\n",
+                median(install_peak), median(install_start), median(install_after), median(curl_peak));
   } else {
     std::printf("  curl           not measured: no curl with --parallel on this machine\n");
+    std::printf("  memory         install: peak %.1f MB over the %.1f MB held before it, %.1f MB after it\n",
+                median(install_peak), median(install_start), median(install_after));
   }
   if (settings.latency_ms > 0) {
     const double ideal = static_cast<double>(requests) * static_cast<double>(settings.latency_ms) / 1000.0 /

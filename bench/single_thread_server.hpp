@@ -2,10 +2,10 @@
 
 // A static file server on one thread, as small hosts run one: every connection is served by
 // the same event loop, each file read and sent in pieces of 64 KiB through a buffer (no
-// sendfile), keep-alive connections, 404 for a missing file. Besides the connections it reads
-// commands from a descriptor, one per line, and answers each with its lines and then "ok":
-// "clear" (forget the requests), "requests" (their count, then their paths in arrival order),
-// "cpu" (this process's processor seconds).
+// sendfile), keep-alive connections, 404 for a missing file, a folder's index.html for its
+// address. Besides the connections it reads commands from a descriptor, one per line, and
+// answers each with its lines and then "ok": "clear" (forget the requests), "requests" (their
+// count, then their paths in arrival order), "cpu" (this process's processor seconds).
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -141,8 +141,10 @@ class SingleThreadServer {
     std::string path = head.substr(start, head.find(' ', start) - start);
     if (const auto query = path.find('?'); query != std::string::npos) path.resize(query);
     requests_.push_back(path);
+    // A folder's address answers with its index.html, as nginx does.
+    const std::string name = path.ends_with('/') ? path + "index.html" : path;
     const int file = path.find("..") == std::string::npos
-                         ? ::open((folder_.string() + path).c_str(), O_RDONLY | O_CLOEXEC)
+                         ? ::open((folder_.string() + name).c_str(), O_RDONLY | O_CLOEXEC)
                          : -1;
     struct stat status {};
     if (file < 0 || ::fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {

@@ -9,11 +9,27 @@
 //
 //   sync_bench [--mods=240] [--mod-kib=4096] [--configs=400] [--config-max-bytes=4096]
 //              [--rounds=5] [--launch=1] [--small-files=N]
+//   sync_bench --cold=1 [--cold-mods=250] [--cold-configs=3000] [--curl-parallel=10] [--rounds=5]
+//              [--single-thread-server | --nginx=/usr/sbin/nginx] [--server-cpus=N]
 //
 // --small-files=N stands for a profile of N small files and no mods (--mods=0 --configs=N):
 // --small-files=100000 is the profile of many small configuration files.
+//
+// --cold=1 measures the first synchronisation of a large modded profile instead (--cold-mods
+// jars of 50 KiB to 20 MiB, most of them small, and --cold-configs configuration files of up to
+// 4 KiB) into an empty folder, against `curl --parallel --parallel-max N` fetching the same
+// files (the listing included) from the same server, alternating, each run after an untimed
+// `sync`: the times, the processor time of both and their peak resident memory. The server is
+// the loopback server inside this process, the bench's one-thread server in a child process
+// (--single-thread-server) or an nginx of its own (--nginx=PATH), both serving the files from a
+// folder; --server-cpus=N puts such a server on the first N processors and the synchronisation
+// and curl on the others.
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <optional>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -28,6 +44,12 @@
 
 #include "bench_figures.hpp"
 #include "bench_options.hpp"
+#include "cpu_split.hpp"
+#include "curl_batch.hpp"
+#include "http/fetch.hpp"
+#include "process_figures.hpp"
+#include "server_processes.hpp"
+#include "helpers/launcher_urls.hpp"
 #include "helpers/sync_profile_files.hpp"
 #include "support/launch_fixture.hpp"
 #include "util/child_process.hpp"
@@ -51,11 +73,40 @@ struct Settings {
   long rounds = 5;
   long launch = 1;
   long small_files = 0;
+  long cold = 0;
+  long cold_mods = 250;
+  long cold_configs = 3000;
+  long curl_parallel = 10;
+  long server_cpus = 0;  // processors of their own for a server process; 0: shared
+  bool single_thread_server = false;
+  std::string nginx;
+  long serve_port = 0;        // set in the child that serves the folder on one thread
+  std::string serve_folder;   // the same
+  bool folder_server() const { return single_thread_server || !nginx.empty(); }
 };
 
 bool parse(int argc, char** argv, Settings& settings) {
   for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--single-thread-server") {
+      settings.single_thread_server = true;
+      continue;
+    }
+    if (arg.starts_with("--nginx=")) {
+      settings.nginx = arg.substr(std::string_view("--nginx=").size());
+      continue;
+    }
+    if (arg.starts_with("--serve-folder=")) {
+      settings.serve_folder = arg.substr(std::string_view("--serve-folder=").size());
+      continue;
+    }
     if (!bench::read_number_option(argv[i], {{"--mods=", &settings.mods},
+                                             {"--cold=", &settings.cold},
+                                             {"--cold-mods=", &settings.cold_mods},
+                                             {"--cold-configs=", &settings.cold_configs},
+                                             {"--curl-parallel=", &settings.curl_parallel},
+                                             {"--server-cpus=", &settings.server_cpus},
+                                             {"--serve-port=", &settings.serve_port},
                                              {"--mod-kib=", &settings.mod_kib},
                                              {"--configs=", &settings.configs},
                                              {"--config-max-bytes=", &settings.config_max_bytes},
@@ -70,7 +121,17 @@ bool parse(int argc, char** argv, Settings& settings) {
     settings.mods = 0;
     settings.configs = settings.small_files;
   }
+  if (settings.folder_server() && (settings.cold == 0 || (settings.single_thread_server && !settings.nginx.empty()))) {
+    std::fprintf(stderr, "--single-thread-server and --nginx go alone, with --cold=1\n");
+    return false;
+  }
+  if (settings.server_cpus != 0 && !settings.folder_server()) {
+    std::fprintf(stderr, "--server-cpus needs a server in a process of its own\n");
+    return false;
+  }
   return settings.mods >= 0 && settings.mod_kib > 0 && settings.configs >= 0 &&
+         settings.cold_mods >= 0 && settings.cold_configs >= 0 && settings.curl_parallel > 0 &&
+         settings.server_cpus >= 0 &&
          settings.config_max_bytes > 0 && settings.rounds > 0 &&
          settings.mods + settings.configs > 0;
 }
@@ -229,6 +290,170 @@ fs::path write_request(const Profile& profile, const fs::path& file) {
   return file;
 }
 
+
+// The large modded profile of the cold mode: jars of 50 KiB to 20 MiB, far more small ones than
+// large (sizes spread as a power of a uniform draw on a log scale), and small configuration files.
+Files generate_cold_profile(const Settings& settings) {
+  std::mt19937_64 random(46);
+  const auto content = [&](std::size_t size) {
+    std::string body(size, '\0');
+    for (std::size_t i = 0; i < size; i += 8) {
+      const std::uint64_t word = random();
+      for (std::size_t k = 0; k < 8 && i + k < size; ++k) body[i + k] = static_cast<char>(word >> (8 * k));
+    }
+    return body;
+  };
+  std::uniform_real_distribution<double> unit(0, 1);
+  constexpr double kSmallest = 50 * 1024.0;
+  constexpr double kLargest = 20 * 1024 * 1024.0;
+  Files files;
+  for (long n = 0; n < settings.cold_mods; ++n) {
+    const double size = kSmallest * std::pow(kLargest / kSmallest, std::pow(unit(random), 1.3));
+    files["mods/modded-" + std::to_string(n) + ".jar"] = content(static_cast<std::size_t>(size));
+  }
+  std::uniform_int_distribution<long> config_size(1, 4096);
+  const long folders = std::max(20L, settings.cold_configs / 100);
+  for (long n = 0; n < settings.cold_configs; ++n) {
+    files["config/mod-" + std::to_string(n % folders) + "/settings-" + std::to_string(n) + ".toml"] =
+        content(static_cast<std::size_t>(config_size(random)));
+  }
+  return files;
+}
+
+// The cold mode: first synchronisations of the large modded profile against curl, alternating.
+int run_cold(const Settings& settings, const cpu_set_t* server_cpus, const fs::path& dir) {
+  Files files = generate_cold_profile(settings);
+  std::uint64_t bytes = 0;
+  std::uint64_t mod_bytes = 0;
+  std::size_t largest = 0;
+  for (const auto& [path, content] : files) {
+    bytes += content.size();
+    if (path.starts_with("mods/")) mod_bytes += content.size();
+    largest = std::max(largest, content.size());
+  }
+  std::printf("profile          %zu files, %.1f MiB (%ld mods, %.1f MiB, the largest %.1f MiB; %ld configuration files)\n",
+              files.size(), static_cast<double>(bytes) / kMiB, settings.cold_mods,
+              static_cast<double>(mod_bytes) / kMiB, static_cast<double>(largest) / kMiB, settings.cold_configs);
+
+  auto local = std::make_unique<tarnwick::testing::TestServer>();
+  auto launcher = std::make_unique<vv::testing::LauncherServer>(*local, "survie");
+  const std::string origin = local->base_url();
+  const std::string base = launcher->base();
+  const int port = local->port();
+  std::vector<std::string> urls{vv::profile_listing_url(base, "survie")};
+  for (const auto& [path, content] : files) urls.push_back(vv::profile_file_url(base, "survie", path));
+  launcher->put(std::move(files));
+  files.clear();
+
+  std::unique_ptr<bench::MirrorServer> server;
+  if (settings.folder_server()) {
+    // The same answers from a folder, on the same port: the listing as its folder's index.
+    const fs::path served = dir / "served";
+    tarnwick::http::ClientOptions options;
+    options.proxy = "";
+    options.document_limit = std::numeric_limits<std::uint64_t>::max();
+    const auto copier = tarnwick::http::Client::create(options);
+    for (std::size_t i = 0; i < urls.size(); ++i) {
+      auto body = tarnwick::http::fetch_bytes(urls[i], copier);
+      if (!body) return 1;
+      std::string path = i == 0 ? base.substr(origin.size()) + "/BrinmoorLauncherV2/files/index.html"
+                                : urls[i].substr(origin.size());
+      const fs::path file = served / path.substr(1);
+      fs::create_directories(file.parent_path());
+      std::ofstream(file, std::ios::binary) << *body;
+    }
+    launcher.reset();
+    local.reset();
+    if (!settings.nginx.empty()) {
+      auto process = std::make_unique<bench::FolderServerProcess>();
+      if (!bench::start_nginx(*process, settings.nginx, served, port, dir / "nginx", server_cpus)) {
+        std::fprintf(stderr, "nginx did not start\n");
+        return 1;
+      }
+      server = std::move(process);
+    } else {
+      auto child = std::make_unique<bench::ChildProcessServer>();
+      if (!child->start(port, {"--serve-folder=" + served.string()}, server_cpus)) {
+        std::fprintf(stderr, "the server process did not start\n");
+        return 1;
+      }
+      server = std::move(child);
+    }
+  }
+
+  tarnwick::http::ClientOptions client_options;
+  client_options.proxy = "";
+  const auto client = tarnwick::http::Client::create(client_options);
+  const bool with_curl = bench::curl_has_parallel();
+  std::vector<double> syncs, sync_cpu, sync_start, sync_peak, sync_after;
+  std::vector<double> curls, curl_cpu, curl_peak, server_sync_cpu, server_curl_cpu;
+  const auto server_seconds = [&] { return server ? server->processor_seconds() : 0.0; };
+  for (long round = 0; round < settings.rounds; ++round) {
+    const fs::path game_dir = dir / ("cold-" + std::to_string(round));
+    ::sync();  // nothing left dirty by the runs before
+    const double server_before = server_seconds();
+    const bench::ProcessorTime before = bench::ProcessorTime::now();
+    bench::ResidentMemory memory;
+    memory.start();
+    const auto start = Clock::now();
+    auto result = vv::sync_profile_files(game_dir / "profiles" / "survie", "survie", {}, {}, tarnwick::Emitter{},
+                                         client, base);
+    const double seconds = seconds_since(start);
+    if (!result) {
+      std::fprintf(stderr, "synchronisation failed: %s\n", result.error().debug().c_str());
+      return 1;
+    }
+    syncs.push_back(seconds);
+    sync_cpu.push_back((bench::ProcessorTime::now() - before).self);
+    server_sync_cpu.push_back(server_seconds() - server_before);
+    sync_start.push_back(memory.at_start);
+    sync_peak.push_back(bench::ResidentMemory::peak() - memory.at_start);
+    sync_after.push_back(bench::ResidentMemory::now() - memory.at_start);
+    fs::remove_all(game_dir);
+
+    if (!with_curl) continue;
+    const fs::path curl_dir = dir / ("curl-" + std::to_string(round));
+    const double server_before_curl = server_seconds();
+    const bench::CurlRun curl = bench::curl_fetch(urls, origin, curl_dir, settings.curl_parallel, dir / "curl-config");
+    if (curl.seconds < 0) return 1;
+    curls.push_back(curl.seconds);
+    curl_cpu.push_back(curl.processor_seconds);
+    curl_peak.push_back(curl.peak_mb);
+    server_curl_cpu.push_back(server_seconds() - server_before_curl);
+    fs::remove_all(curl_dir);
+  }
+  const auto range = [](const std::vector<double>& values) {
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    return std::to_string(*low).substr(0, 5) + "-" + std::to_string(*high).substr(0, 5);
+  };
+  std::printf("cold synchronisation into an empty folder (median of %ld, alternating with curl)\n", settings.rounds);
+  std::printf("  server         %s\n", !settings.nginx.empty()         ? "nginx, four workers, sendfile"
+                                      : settings.single_thread_server ? "a process of its own, one thread"
+                                                                      : "inside this process");
+  if (server_cpus) {
+    std::printf("  processors     %d of its own for the server, the others for the synchronisation and curl\n",
+                CPU_COUNT(server_cpus));
+  }
+  std::printf("  sync           %.3f s (%s)\n", median(syncs), range(syncs).c_str());
+  if (with_curl) {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < syncs.size(); ++i) ratios.push_back(syncs[i] / curls[i]);
+    std::printf("  curl           %.3f s (%s; curl --parallel --parallel-max %ld, the same %zu requests)\n",
+                median(curls), range(curls).c_str(), settings.curl_parallel, urls.size());
+    std::printf("  sync/curl      %.3f (%s by round; goal: 1.1 at most)\n", median(ratios), range(ratios).c_str());
+    std::printf("  processor      sync %.3f s, curl %.3f s; the server %.3f s and %.3f s%s\n", median(sync_cpu),
+                median(curl_cpu), median(server_sync_cpu), median(server_curl_cpu),
+                server ? "" : " (inside the sync's figure)");
+    std::printf("  memory         sync: peak %.1f MB over the %.1f MB held before it (goal: 64 at most), %.1f MB after\n"
+                "                 it (goal: 10 at most); curl: peak %.1f MB\n",
+                median(sync_peak), median(sync_start), median(sync_after), median(curl_peak));
+  } else {
+    std::printf("  curl           not measured: no curl with --parallel on this machine\n");
+  }
+  std::printf("load average     %s (at the end)\n", load_average().c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -236,12 +461,23 @@ int main(int argc, char** argv) {
   if (!parse(argc, argv, settings)) {
     std::fprintf(stderr,
                  "usage: sync_bench [--mods=N] [--mod-kib=K] [--configs=N] [--config-max-bytes=B]\n"
-                 "                  [--rounds=R] [--launch=0|1] [--small-files=N]\n");
+                 "                  [--rounds=R] [--launch=0|1] [--small-files=N]\n"
+                 "       sync_bench --cold=1 [--cold-mods=N] [--cold-configs=N] [--curl-parallel=N] [--rounds=R]\n"
+                 "                  [--single-thread-server | --nginx=PATH] [--server-cpus=N]\n");
+    return 2;
+  }
+  if (settings.serve_port > 0) return bench::serve_folder_on_one_thread(settings.serve_folder, settings.serve_port);
+  // Held apart before any thread starts, so that no thread of the synchronisation runs on the
+  // server's processors.
+  const std::optional<bench::CpuSplit> split = bench::CpuSplit::first(settings.server_cpus);
+  if (settings.server_cpus > 0 && (!split || !bench::hold_to(split->rest))) {
+    std::fprintf(stderr, "--server-cpus=%ld leaves no processor for the synchronisation\n", settings.server_cpus);
     return 2;
   }
   std::printf("load average     %s (at the start)\n", load_average().c_str());
 
   tarnwick::testing::TempDir dir;
+  if (settings.cold != 0) return run_cold(settings, split ? &split->server : nullptr, dir.path());
   Profile large;
   Profile small;
   large.game_dir = dir.path() / "large";

@@ -19,7 +19,7 @@
 #include "helpers/text_view_set.hpp"
 #include "lib/base/log.hpp"
 #include "util/file_presence.hpp"
-#include "util/file_system_flush.hpp"
+#include "util/file_flush.hpp"
 #include "util/parallel_pool.hpp"
 #include "util/utf8.hpp"
 
@@ -381,7 +381,8 @@ AppResult<ListedCopies> sync_profile_files(const fs::path& profile_dir,
   if (!local_files) return fail(std::move(local_files.error()));
   std::vector<tarnwick::http::DownloadJob> jobs = jobs_inside(plan, root.get(), profile_id);
   const std::size_t usable = plan.files.size() - (plan.jobs.size() - jobs.size());
-  const bool fetches = !jobs.empty();
+  std::vector<fs::path> fetched;
+  for (const auto& job : jobs) fetched.push_back(job.path);
   if (auto downloaded =
           tarnwick::http::download_files(std::move(jobs), &emitter, client, options.download);
       !downloaded) {
@@ -406,8 +407,8 @@ AppResult<ListedCopies> sync_profile_files(const fs::path& profile_dir,
   }
   // The fetched files are on the disk before the game starts (a removal that a crash undoes is
   // made again next time).
-  if (fetches) {
-    if (auto flushed = tarnwick::flush_file_systems({profile_dir}); !flushed) {
+  if (!fetched.empty()) {
+    if (auto flushed = tarnwick::flush_files(fetched, {profile_dir}); !flushed) {
       return fail(std::move(flushed.error()));
     }
   }

@@ -7,6 +7,8 @@
 
 #include "http/downloader.hpp"
 #include "support/download_fixture.hpp"
+#include "support/raw_server.hpp"
+#include "util/retry.hpp"
 #include "util/sha1_hasher.hpp"
 
 namespace tarnwick::http {
@@ -146,7 +148,8 @@ TEST_F(DownloadFileTest, ChecksTheSha1AsTheBytesArrive) {
 }
 
 TEST_F(DownloadFileTest, LargePiecesAreWrittenAndCheckedWhole) {
-  // Pieces of a megabyte and more are written and hashed on two threads at once.
+  // Pieces of half the client's window and more are written and hashed on two threads at once;
+  // the digest made beside the transfer is the file's.
   const std::string body = pattern(16 << 20);
   std::string corrupted = body;
   corrupted[corrupted.size() - 3] ^= 0x55;
@@ -161,7 +164,8 @@ TEST_F(DownloadFileTest, LargePiecesAreWrittenAndCheckedWhole) {
   EXPECT_EQ(read_file(target), body);
   auto failed = download_file(server.url("/corrupted"), target, nullptr, client, sha1_hex(body), options);
   ASSERT_FALSE(failed);
-  EXPECT_THAT(failed.error().text(), ::testing::HasSubstr("SHA-1 mismatch"));
+  EXPECT_EQ(failed.error().text(), "SHA-1 mismatch for " + target.string() + ": expected " + sha1_hex(body) +
+                                       ", got " + sha1_hex(corrupted));
   EXPECT_EQ(read_file(target), body);
 
   emitter = Emitter();
@@ -170,7 +174,68 @@ TEST_F(DownloadFileTest, LargePiecesAreWrittenAndCheckedWhole) {
     largest = std::max(largest, event.downloaded - before);
     before = event.downloaded;
   }
-  EXPECT_GE(largest, std::uint64_t{1} << 20) << "no piece took the concurrent path";
+  EXPECT_GE(largest, kConcurrentHashPiece) << "no piece took the concurrent path";
+  EXPECT_LE(largest, kBodyWindow) << "a piece larger than the client's window";
+}
+
+// A body that ends before its declared size is damaged like one that goes past it, however it
+// ends: the attempt fails, the old file stays and no temporary file is left.
+TEST_F(DownloadFileTest, BodyShortOfItsDeclaredSizeIsASizeMismatch) {
+  const std::string body = pattern(999);
+  testing::RawServer closing("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body);
+  server.serve("/length", Reply::ok(body));
+  server.serve("/chunked", Reply::ok(body).chunked().in_pieces(300, 0ms));
+  const struct {
+    const char* name;
+    std::string url;
+  } cases[] = {
+      {"a Content-Length of its own", server.url("/length")},
+      {"no Content-Length and a close", closing.url("/closed")},
+      {"chunked", server.url("/chunked")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = dir.path() / "case";
+    fs::remove_all(folder);
+    const fs::path target = folder / "installer.jar";
+    write_file(target, "old content");
+    auto result = download_file(c.url, target, nullptr, client, {}, options, 1000);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind(), TarnwickError::Kind::Download) << result.error().debug();
+    EXPECT_EQ(result.error().text(), "Size mismatch for " + target.string() + ": expected 1000 bytes, received 999");
+    EXPECT_EQ(read_file(target), "old content");
+    EXPECT_THAT(regular_files_in(folder), ElementsAre("installer.jar")) << "no temporary file";
+
+    // The same body without a declared size is whole.
+    ASSERT_TRUE(download_file(c.url, target, nullptr, client, {}, options));
+    EXPECT_EQ(read_file(target), body);
+  }
+}
+
+// A stop request ends an attempt that waits on a server, for its head or for its body, at once:
+// the attempt's own waits are far longer.
+TEST_F(DownloadFileTest, StopRequestEndsAnAttemptWaitingOnTheServer) {
+  server.serve("/never", Reply::ok("late").delayed(1h));
+  server.serve("/headless", Reply::ok(pattern(4000)).silent_after_head());
+  http::ClientOptions patient;
+  patient.proxy = "";
+  patient.head_timeout = 1h;
+  auto patient_client = Client::create(patient);
+  options.piece_wait = 1h;
+  for (const char* path : {"/never", "/headless"}) {
+    SCOPED_TRACE(path);
+    std::stop_source stop;
+    options.stop = stop.get_token();
+    std::jthread stopper([&] {
+      std::this_thread::sleep_for(100ms);
+      stop.request_stop();
+    });
+    const fs::path target = dir.path() / "stopped";
+    auto result = download_file(server.url(path), target, nullptr, patient_client, {}, options);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().text(), kStoppedOnRequest) << result.error().debug();
+    EXPECT_FALSE(fs::exists(target));
+  }
 }
 
 struct FailureCase {

@@ -133,7 +133,7 @@ TEST_F(HostileServerTest, EveryAnswerEndsWithinItsLimitsAndNamesItsAddress) {
       auto document = fetch_json<VersionManifest>(url, limited);
       if (!document) result = fail_with(std::move(document.error()));
     } else {
-      result = download_file(url, target, &emitter, limited, {}, options, {}, kDeclaredSize);
+      result = download_file(url, target, &emitter, limited, {}, options, kDeclaredSize);
     }
 
     if (!c.kind) {

@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "http/fetch.hpp"
@@ -147,6 +148,70 @@ TEST(HttpClientTest, StopRequestEndsTheWaitForTheHeadAndForAPiece) {
     if (response) piece = response->next_piece(10s);
     EXPECT_TRUE(!response || !piece) << path;
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << path;
+  }
+}
+
+// A consumer slower than the server: the transfer holds at most the window while it waits for
+// the consumer, its buffers never grow past it, and back in the pool it holds no body memory.
+TEST(HttpClientTest, SlowConsumerNeverMakesTheTransferHoldMoreThanTheWindow) {
+  std::string body(8u << 20, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 131 % 251);
+  TestServer server;
+  const struct {
+    const char* name;
+    Reply reply;
+  } cases[] = {
+      {"with a Content-Length", Reply::ok(body)},
+      {"chunked", Reply::ok(body).chunked().in_pieces(1u << 20, 0ms)},
+  };
+  auto client = loopback_client();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.serve("/large", c.reply);
+    std::string received;
+    std::size_t largest = 0;
+    {
+      auto response = client->get(server.url("/large"));
+      ASSERT_TRUE(response) << response.error().debug();
+      for (;;) {
+        auto piece = response->next_piece(10s);
+        ASSERT_TRUE(piece) << piece.error().debug();
+        if (!*piece) break;
+        largest = std::max(largest, (*piece)->size());
+        received.append(**piece);
+        const BodyMemory memory = response->body_memory();
+        ASSERT_LE(memory.peak_pending, kBodyWindow);
+        ASSERT_LE(memory.capacity, 2 * kBodyWindow);
+        std::this_thread::sleep_for(2ms);  // the consumer falls behind
+      }
+    }
+    EXPECT_TRUE(received == body) << "the body arrived changed";
+    EXPECT_LE(largest, kBodyWindow);
+    EXPECT_GT(largest, kBodyWindow / 2) << "the consumer never fell behind";
+    EXPECT_EQ(client->idle_body_capacity(), 0u);
+  }
+}
+
+// A transfer waiting on a server that never answers, or never sends its body, ends as soon as
+// the stop is requested, however long its own waits are.
+TEST(HttpClientTest, StopRequestEndsAStuckDocumentFetch) {
+  TestServer server;
+  server.serve("/never", Reply::ok("late").delayed(1h));
+  server.serve("/headless", Reply::ok("never").silent_after_head());
+  ClientOptions options;
+  options.head_timeout = 1h;
+  options.idle_timeout = 1h;
+  auto client = loopback_client(options);
+  for (const char* path : {"/never", "/headless"}) {
+    SCOPED_TRACE(path);
+    std::stop_source stop;
+    std::jthread stopper([&] {
+      std::this_thread::sleep_for(100ms);
+      stop.request_stop();
+    });
+    auto body = fetch_bytes(server.url(path), client, stop.get_token());
+    ASSERT_FALSE(body);
+    EXPECT_EQ(body.error().kind(), TarnwickError::Kind::Http) << body.error().debug();
   }
 }
 

@@ -3,8 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "support/download_fixture.hpp"
 #include "support/zip_builder.hpp"
+#include "util/retry.hpp"
 
 namespace tarnwick {
 namespace {
@@ -55,6 +59,27 @@ TEST_F(NativeArchivesTest, AnArchivePastALimitLeavesNothingBehind) {
 
   ASSERT_TRUE(install_native_archives({small, bomb, crowd}, natives(), nullptr, client, options, {200'000, 5}));
   EXPECT_THAT(files_in(natives()), ElementsAre("a", "a/1.so", "a/2.so", "a/3.so", "large.so", "one.so", "small.so"));
+}
+
+// A stop request ends the natives step at once, whether it came before the step or while an
+// archive's server keeps it waiting (far less than the client's own wait for a head).
+TEST_F(NativeArchivesTest, StopRequestEndsTheStepAtOnce) {
+  NativeArchive slow = serve("/slow.jar", {{"slow.so", "native"}});
+  server.serve("/slow.jar", Reply::ok("never sent").delayed(std::chrono::hours(1)));
+  for (const bool before : {true, false}) {
+    SCOPED_TRACE(before ? "requested before the step" : "requested while it waits");
+    std::stop_source stop;
+    options.stop = stop.get_token();
+    if (before) stop.request_stop();
+    std::jthread stopper([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      stop.request_stop();
+    });
+    auto result = install_native_archives({slow}, natives(), nullptr, client, options);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().text(), kStoppedOnRequest) << result.error().debug();
+    EXPECT_THAT(files_in(dir.path() / "natives"), IsEmpty());
+  }
 }
 
 }  // namespace

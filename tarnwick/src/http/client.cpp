@@ -38,8 +38,13 @@ struct Transfer {
   ResponseHead head;
   HeadParser parser;
   std::string refused;  // why a redirect was not followed
-  std::string pending;  // body bytes received and not yet handed out
-  std::string piece;    // the piece last handed out
+  // Body bytes received and not yet handed out: at most `kBodyWindow`, the room reserved once
+  // per transfer, so the buffer never grows past it. Once it is full curl is paused and resumed
+  // when the piece has been handed out.
+  std::string pending;
+  std::string piece;  // the piece last handed out
+  bool paused = false;
+  std::size_t peak_pending = 0;
   bool finished = false;
   CURLcode result = CURLE_OK;
 
@@ -87,10 +92,37 @@ struct Transfer {
     head = {};
     parser.clear();
     refused.clear();
-    pending.clear();
-    piece.clear();
+    free_body();
+    paused = false;
+    peak_pending = 0;
     finished = false;
     result = CURLE_OK;
+  }
+
+  // Gives the body buffers' memory back: an idle transfer keeps none.
+  void free_body() {
+    std::string().swap(pending);
+    std::string().swap(piece);
+  }
+
+  // The heap memory of the body buffers (a short string's room inside the object is none).
+  std::size_t body_capacity() const {
+    const auto heap = [](const std::string& text) {
+      return text.capacity() > std::string().capacity() ? text.capacity() : 0;
+    };
+    return heap(pending) + heap(piece);
+  }
+
+  // Moves the received bytes into `piece` and lets curl go on where it was paused for room.
+  std::string_view hand_out() {
+    piece.swap(pending);
+    pending.clear();
+    if (paused) {
+      paused = false;
+      // May deliver the held chunk again through `on_body` before it returns.
+      curl_easy_pause(easy, CURLPAUSE_CONT);
+    }
+    return piece;
   }
 
   TarnwickError error_of(CURLcode code) const {
@@ -138,9 +170,18 @@ struct Transfer {
 
   static size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto& self = *static_cast<Transfer*>(user);
+    const std::size_t length = size * count;
     // Bodies of redirects and interim responses are not part of the response.
-    if (self.head_done) self.pending.append(data, size * count);
-    return size * count;
+    if (!self.head_done) return length;
+    // A paused write has taken none of the chunk: curl hands the same bytes again on resuming.
+    if (!self.pending.empty() && self.pending.size() + length > kBodyWindow) {
+      self.paused = true;
+      return CURL_WRITEFUNC_PAUSE;
+    }
+    if (self.pending.capacity() < kBodyWindow) self.pending.reserve(kBodyWindow);
+    self.pending.append(data, length);
+    self.peak_pending = std::max(self.peak_pending, self.pending.size());
+    return length;
   }
 
   enum class Wait { ready, timed_out, stopped };
@@ -231,7 +272,10 @@ std::unique_ptr<detail::Transfer> Client::acquire() {
 }
 
 void Client::release(std::unique_ptr<detail::Transfer> transfer) {
+  // A transfer dropped while paused holds curl's unread chunk: it is not reused.
+  if (transfer->paused) return;
   transfer->detach();
+  transfer->free_body();
   std::lock_guard lock(shared_->pool_mutex);
   if (shared_->idle.size() < kMaxIdleTransfers) shared_->idle.push_back(std::move(transfer));
 }
@@ -300,11 +344,7 @@ const ResponseHead& Response::head() const { return transfer_->head; }
 Result<std::optional<std::string_view>> Response::next_piece(std::chrono::milliseconds wait) {
   auto& t = *transfer_;
   const auto take = [&]() -> Result<std::optional<std::string_view>> {
-    if (!t.pending.empty()) {
-      t.piece.swap(t.pending);
-      t.pending.clear();
-      return std::optional<std::string_view>(t.piece);
-    }
+    if (!t.pending.empty()) return std::optional<std::string_view>(t.hand_out());
     if (t.result != CURLE_OK) return fail_with(t.error_of(t.result));
     return std::optional<std::string_view>();
   };
@@ -316,6 +356,17 @@ Result<std::optional<std::string_view>> Response::next_piece(std::chrono::millis
     case detail::Transfer::Wait::stopped: return fail_with(t.abandoned());
   }
   return fail_with(t.abandoned());
+}
+
+BodyMemory Response::body_memory() const {
+  return BodyMemory{transfer_->peak_pending, transfer_->body_capacity()};
+}
+
+std::size_t Client::idle_body_capacity() const {
+  std::lock_guard lock(shared_->pool_mutex);
+  std::size_t total = 0;
+  for (const auto& transfer : shared_->idle) total += transfer->body_capacity();
+  return total;
 }
 
 Result<std::string> Response::read_all() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -39,6 +40,16 @@ struct ResponseHead {
   std::optional<std::uint64_t> content_length;
 };
 
+// The most body bytes one transfer holds before its consumer takes them: curl waits meanwhile.
+inline constexpr std::size_t kBodyWindow = std::size_t{256} << 10;
+
+// What a transfer holds of its body (for tests): the largest backlog it has had, and the memory
+// its body buffers hold now.
+struct BodyMemory {
+  std::size_t peak_pending = 0;
+  std::size_t capacity = 0;
+};
+
 namespace detail {
 struct Transfer;
 }
@@ -63,6 +74,8 @@ class Response {
   // The rest of the body, each piece within the client's idle timeout; `Http` at once when it
   // declares or reaches more than the client's document limit.
   Result<std::string> read_all();
+
+  BodyMemory body_memory() const;
 
  private:
   friend class Client;
@@ -93,6 +106,9 @@ class Client : public std::enable_shared_from_this<Client> {
   // cannot be made (bad URL, no connection, TLS failure), `Timeout` when connecting or the head
   // takes longer than allowed; a stop request ends the wait with `Http`.
   Result<Response> get(std::string_view url, std::stop_token stop = {});
+
+  // The body memory that the pooled, idle transfers hold (for tests).
+  std::size_t idle_body_capacity() const;
 
  private:
   friend class Response;

@@ -1,5 +1,7 @@
 #include "http/downloader.hpp"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cctype>
 #include <condition_variable>
@@ -27,9 +29,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-// Pieces at least this large are written and hashed at the same time, on two threads.
-constexpr std::size_t kConcurrentHashPiece = std::size_t{1} << 20;
 
 bool same_digest(std::string_view expected, std::string_view actual) {
   return expected.size() == actual.size() &&
@@ -66,14 +65,12 @@ struct PieceProgress {
   }
 };
 
-}  // namespace
-
-Result<> download_file(std::string_view url, const fs::path& path, const ProgressSink* sink,
-                       std::shared_ptr<Client> client, std::string_view sha1,
-                       const DownloadOptions& options, std::stop_token stop,
-                       std::optional<std::uint64_t> size) {
+// One attempt of `download_file`, whatever ends it.
+Result<> fetch_into(std::string_view url, const fs::path& path, const ProgressSink* sink,
+                    std::shared_ptr<Client> client, std::string_view sha1,
+                    const DownloadOptions& options, std::optional<std::uint64_t> size) {
   if (!client) client = Client::create();
-  auto response = client->get(url, stop);
+  auto response = client->get(url, options.stop);
   if (!response) return fail_with(std::move(response.error()));
   const long status = response->head().status;
   if (status < 200 || status > 299) {
@@ -105,7 +102,12 @@ Result<> download_file(std::string_view url, const fs::path& path, const Progres
       return fail_with(TarnwickError::download(std::string(kConnectionDead))
                            .with_source(std::string(url), piece.error().display()));
     }
-    if (!*piece) break;
+    if (!*piece) {
+      if (size && progress.downloaded < *size) {
+        return size_mismatch("received " + std::to_string(progress.downloaded));
+      }
+      break;
+    }
     const auto arrived = Clock::now();
     const std::string_view bytes = **piece;
     if (bound && bytes.size() > *bound - progress.downloaded) {
@@ -151,6 +153,18 @@ Result<> download_file(std::string_view url, const fs::path& path, const Progres
   // Not flushed one by one: the install and the profile synchronisation flush the file system
   // once at their end. The write-back starts now, so that flush overlaps the downloads.
   return file->commit(TempSiblingFile::Sync::Started);
+}
+
+}  // namespace
+
+Result<> download_file(std::string_view url, const fs::path& path, const ProgressSink* sink,
+                       std::shared_ptr<Client> client, std::string_view sha1,
+                       const DownloadOptions& options, std::optional<std::uint64_t> size) {
+  auto result = fetch_into(url, path, sink, std::move(client), sha1, options, size);
+  if (!result && options.stop.stop_requested()) {
+    return fail_with(TarnwickError::fail(std::string(kStoppedOnRequest)));
+  }
+  return result;
 }
 
 namespace {
@@ -361,7 +375,9 @@ class Batch {
     }
     Result<> result;
     try {
-      result = download_file(job.url, job.path, sink_, client_, job.sha1, options_, stop, job.size);
+      DownloadOptions attempt_options = options_;
+      attempt_options.stop = std::move(stop);
+      result = download_file(job.url, job.path, sink_, client_, job.sha1, attempt_options, job.size);
     } catch (const std::exception& e) {
       result = fail_with(TarnwickError::fail(e.what()));
     }
@@ -413,8 +429,11 @@ Result<> download_files(std::vector<DownloadJob> jobs, const ProgressSink* sink,
   std::set<fs::path> folders;
   for (const DownloadJob& job : jobs) folders.insert(job.path.parent_path());
   for (const fs::path& folder : folders) remove_leftover_temp_siblings(folder);
-  Batch batch(jobs, sink, std::move(client), options);
-  return batch.run();
+  Result<> outcome = Batch(jobs, sink, std::move(client), options).run();
+  // The workers' freed body buffers stay in their heaps until given back: the launcher runs
+  // beside a game that wants the memory.
+  ::malloc_trim(0);
+  return outcome;
 }
 
 }  // namespace tarnwick::http

@@ -29,6 +29,10 @@ struct DownloadOptions {
   std::stop_token stop{};
 };
 
+// Pieces at least this large are written and hashed at the same time, on two threads: the
+// pieces of a consumer that has fallen a full window behind the transfer.
+inline constexpr std::size_t kConcurrentHashPiece = kBodyWindow / 2;
+
 // Jobs of `download_files` in flight at once, at most.
 inline constexpr std::size_t kDownloadWindow = 10;
 
@@ -39,9 +43,11 @@ inline constexpr std::string_view kConnectionDead = "Connection dead, no data fo
 // `path` that replaces `path` only once the body is complete (and its SHA-1 equals `sha1`, when
 // given), so a failed attempt leaves `path` as it was. The body may hold at most `size` bytes when
 // given, else at most its Content-Length: past it the attempt fails at once with `Download`
-// ("Size mismatch for ..."), having written no more than that. Missing parent folders are created.
-// Reports every written piece to `progress` when given; without a client, one with default
-// settings is made for the attempt.
+// ("Size mismatch for ..."), having written no more than that; a body that ends short of `size`
+// fails the same way ("Size mismatch for <path>: expected N bytes, received M"). A stop request
+// of `options.stop` ends the attempt's transfer at once: Fail(kStoppedOnRequest). Missing parent
+// folders are created. Reports every written piece to `progress` when given; without a client,
+// one with default settings is made for the attempt.
 //
 // Fails with `Http` when the request cannot be made, `Download` with the status text for a
 // status outside 200 to 299 (nothing is created then), `Timeout` when the head or a piece does
@@ -52,7 +58,7 @@ inline constexpr std::string_view kConnectionDead = "Connection dead, no data fo
 Result<> download_file(std::string_view url, const std::filesystem::path& path,
                        const ProgressSink* progress = nullptr, std::shared_ptr<Client> client = nullptr,
                        std::string_view sha1 = {}, const DownloadOptions& options = {},
-                       std::stop_token stop = {}, std::optional<std::uint64_t> size = {});
+                       std::optional<std::uint64_t> size = {});
 
 // Fetches the jobs, each with up to `attempts` attempts of `download_file`: up to
 // `kDownloadWindow` attempts run at once, the jobs started in list order. A place is held only

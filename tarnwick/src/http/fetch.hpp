@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,8 +15,10 @@ namespace tarnwick::http {
 
 // GETs `url` with `client` (a client with default settings when none is given) and returns the
 // whole body. A final status outside 200 to 299 fails with `Download` and the status text
-// ("404 Not Found"); a failed request or body with `Http` (or `Timeout`).
-Result<std::string> fetch_bytes(std::string_view url, std::shared_ptr<Client> client = nullptr);
+// ("404 Not Found"); a failed request or body with `Http` (or `Timeout`). A stop request ends the
+// transfer at once (`Http`).
+Result<std::string> fetch_bytes(std::string_view url, std::shared_ptr<Client> client = nullptr,
+                                std::stop_token stop = {});
 
 namespace detail {
 
@@ -45,8 +48,8 @@ Result<std::vector<T>> decode_json_array_body(std::string_view body, std::string
 
 // GETs `url` like `fetch_bytes` and decodes the body with `decode_json_body`.
 template <class T>
-Result<T> fetch_json(std::string_view url, std::shared_ptr<Client> client = nullptr) {
-  auto body = fetch_bytes(url, std::move(client));
+Result<T> fetch_json(std::string_view url, std::shared_ptr<Client> client = nullptr, std::stop_token stop = {}) {
+  auto body = fetch_bytes(url, std::move(client), std::move(stop));
   if (!body) return fail_with(std::move(body.error()));
   return decode_json_body<T>(*body, url);
 }

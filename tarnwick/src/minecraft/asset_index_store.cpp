@@ -11,7 +11,8 @@ std::filesystem::path asset_index_path(const GameConfig& config, std::string_vie
   return safe_join(config.game_dir / "assets" / "indexes", std::string(id) + ".json");
 }
 
-Result<AssetIndexFile> load_asset_index(const GameConfig& config, const AssetIndex& reference) {
+Result<AssetIndexFile> load_asset_index(const GameConfig& config, const AssetIndex& reference,
+                                        std::stop_token stop) {
   const std::filesystem::path file = asset_index_path(config, reference.id);
   auto stored = read_stored_file(file);
   if (!stored) return fail_with(std::move(stored.error()));
@@ -19,7 +20,7 @@ Result<AssetIndexFile> load_asset_index(const GameConfig& config, const AssetInd
     if (auto index = decode_stored_json<AssetIndexFile>(**stored)) return std::move(*index);
   }
 
-  auto body = http::fetch_bytes(reference.url, config.http_client);
+  auto body = http::fetch_bytes(reference.url, config.http_client, std::move(stop));
   if (!body) return fail_with(std::move(body.error()));
   auto index = http::decode_json_body<AssetIndexFile>(*body, reference.url);
   if (!index) return index;

@@ -20,8 +20,7 @@
 #include "minecraft/native_archives.hpp"
 #include "minecraft/processors.hpp"
 #include "util/atomic_file.hpp"
-#include "util/file_system_flush.hpp"
-#include "util/flush_ahead.hpp"
+#include "util/file_flush.hpp"
 #include "util/json_file.hpp"
 #include "util/parallel_pool.hpp"
 #include "util/path_text.hpp"
@@ -34,14 +33,14 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kNativeListCapacity = 10;
-constexpr std::chrono::milliseconds kFlushAheadInterval{200};
 
 // The stored document while it reads; else the vanilla document of the manifest, merged with the
 // loader's profile and stored in its place. A manifest that cannot be fetched ends the install
 // unless the stored document reads: the installed version then goes on from it.
-Result<VersionMeta> resolve_version_meta(const GameConfig& config, const Emitter* emitter) {
+Result<VersionMeta> resolve_version_meta(const GameConfig& config, const Emitter* emitter,
+                                         const std::stop_token& stop) {
   const std::string& manifest_url = config.endpoints.version_manifest_url;
-  auto manifest = http::fetch_json<VersionManifest>(manifest_url, config.http_client);
+  auto manifest = http::fetch_json<VersionManifest>(manifest_url, config.http_client, stop);
   const fs::path stored = version_json_path(config);
   auto kept = read_stored_json_file<VersionMeta>(stored);
   if (!manifest) {
@@ -62,7 +61,7 @@ Result<VersionMeta> resolve_version_meta(const GameConfig& config, const Emitter
   }
   if (!entry) return fail_with(TarnwickError::unknown_version("Vanilla"));
 
-  auto meta = http::fetch_json<VersionMeta>(entry->url, config.http_client);
+  auto meta = http::fetch_json<VersionMeta>(entry->url, config.http_client, stop);
   if (!meta) return meta;
   if (config.loader) {
     const GameConfig without_loader = copy_without_loader(config);
@@ -84,12 +83,13 @@ Result<bool> prepare_natives_folder(const fs::path& folder) {
   return entries == fs::directory_iterator();
 }
 
-Result<JavaFileManifest> fetch_runtime_manifest(const GameConfig& config, std::string_view component) {
-  auto runtimes = http::fetch_json<JavaRuntimeIndex>(config.endpoints.java_runtime_list_url, config.http_client);
+Result<JavaFileManifest> fetch_runtime_manifest(const GameConfig& config, std::string_view component,
+                                                const std::stop_token& stop) {
+  auto runtimes = http::fetch_json<JavaRuntimeIndex>(config.endpoints.java_runtime_list_url, config.http_client, stop);
   if (!runtimes) return fail_with(std::move(runtimes.error()));
   auto manifest_url = select_java_component(*runtimes, component, config.platform);
   if (!manifest_url) return fail_with(std::move(manifest_url.error()));
-  return http::fetch_json<JavaFileManifest>(*manifest_url, config.http_client);
+  return http::fetch_json<JavaFileManifest>(*manifest_url, config.http_client, stop);
 }
 
 // The downloads of the candidates whose file is missing or differs, in candidate order.
@@ -106,23 +106,25 @@ std::vector<http::DownloadJob> jobs_for(const std::vector<DownloadCandidate>& ca
   return jobs;
 }
 
-// The downloads of the install, the file systems they write flushed every `kFlushAheadInterval`
-// meanwhile: the flush at the install's end then waits for little more than the last files.
-Result<> download_flushing_ahead(std::vector<http::DownloadJob> jobs, const Emitter* emitter,
-                                 const GameConfig& config, const http::DownloadOptions& download_options) {
-  std::optional<FlushAhead> flushing;
-  if (!jobs.empty()) flushing.emplace(std::vector<fs::path>{config.game_dir, runtimes_dir(config)}, kFlushAheadInterval);
-  return http::download_files(std::move(jobs), emitter, config.http_client, download_options);
+// The regular files below `folder` (none when it is missing) changed at `since` or later.
+std::vector<fs::path> files_changed_since(const fs::path& folder, fs::file_time_type since) {
+  std::vector<fs::path> files;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    std::error_code entry_error;
+    if (it->is_regular_file(entry_error) && it->last_write_time(entry_error) >= since) files.push_back(it->path());
+  }
+  return files;
 }
 
 }  // namespace
 
 Result<> install_game(const GameConfig& config, const Emitter* emitter, const http::DownloadOptions& download_options) {
   if (auto checked = check_data_folder(config); !checked) return checked;
-  auto meta = resolve_version_meta(config, emitter);
+  auto meta = resolve_version_meta(config, emitter, download_options.stop);
   if (!meta) return fail_with(std::move(meta.error()));
 
-  auto asset_index = load_asset_index(config, meta->asset_index);
+  auto asset_index = load_asset_index(config, meta->asset_index, download_options.stop);
   if (!asset_index) return fail_with(std::move(asset_index.error()));
 
   const fs::path natives_folder = safe_join(config.game_dir / "natives", config.game_version);
@@ -131,7 +133,7 @@ Result<> install_game(const GameConfig& config, const Emitter* emitter, const ht
 
   const JavaVersion java_version = meta->java_version.value_or(JavaVersion{});
   const fs::path runtime_folder = safe_join(runtimes_dir(config), java_version.component);
-  auto runtime = fetch_runtime_manifest(config, java_version.component);
+  auto runtime = fetch_runtime_manifest(config, java_version.component, download_options.stop);
   if (!runtime) return fail_with(std::move(runtime.error()));
 
   std::vector<NativeArchive> natives;
@@ -142,10 +144,12 @@ Result<> install_game(const GameConfig& config, const Emitter* emitter, const ht
   if (auto logging = logging_config_candidate(*meta, config)) candidates->push_back(std::move(*logging));
   const std::vector<std::size_t> order = largest_first(*candidates);
   auto jobs = jobs_for(*candidates, order);
-  // Downloads, unpacked natives and processor outputs reach the disk in one flush at the end,
-  // before the game can start; an install that writes none of them has nothing to flush.
-  const bool flush = !jobs.empty() || !natives.empty() || (meta->processors && !meta->processors->empty());
-  if (auto downloaded = download_flushing_ahead(std::move(jobs), emitter, config, download_options);
+  // Downloads, unpacked natives and processor outputs reach the disk in one flush of those files
+  // at the end, before the game can start; each download's write-back starts at its commit.
+  std::vector<fs::path> written;
+  written.reserve(jobs.size());
+  for (const http::DownloadJob& job : jobs) written.push_back(job.path);
+  if (auto downloaded = http::download_files(std::move(jobs), emitter, config.http_client, download_options);
       !downloaded) {
     return downloaded;
   }
@@ -160,13 +164,29 @@ Result<> install_game(const GameConfig& config, const Emitter* emitter, const ht
       !unpacked) {
     return unpacked;
   }
+  if (!natives.empty()) {
+    for (const NativeArchive& archive : natives) written.emplace_back(archive.path);
+    for (fs::path& file : files_changed_since(natives_folder, fs::file_time_type::min())) {
+      written.push_back(std::move(file));
+    }
+  }
 
+  const bool processes = meta->processors && !meta->processors->empty();
+  // A second early: a file's time comes from a coarser clock.
+  const fs::file_time_type processors_started = fs::file_time_type::clock::now() - std::chrono::seconds(1);
   if (auto processed = run_installer_processors(config, *meta, emitter, download_options.stop); !processed) {
     return processed;
   }
-  if (auto written = write_json_file(version_json_path(config), *meta); !written) return written;
-  if (!flush) return {};
-  return flush_file_systems({config.game_dir, runtimes_dir(config)});
+  if (processes) {
+    // Their outputs are not listed: the files they changed under the libraries folder.
+    for (fs::path& file : files_changed_since(config.game_dir / "libraries", processors_started)) {
+      written.push_back(std::move(file));
+    }
+  }
+  if (auto stored = write_json_file(version_json_path(config), *meta); !stored) return stored;
+  if (written.empty()) return {};
+  written.push_back(version_json_path(config));
+  return flush_files(written, {config.game_dir, runtimes_dir(config)});
 }
 
 }  // namespace tarnwick

@@ -82,7 +82,7 @@ Result<> install_native_archives(const std::vector<NativeArchive>& archives, con
   for (const NativeArchive& archive : archives) {
     const fs::path path(archive.path);
     const auto size = archive.size > 0 ? std::optional(static_cast<std::uint64_t>(archive.size)) : std::nullopt;
-    if (auto fetched = http::download_file(archive.url, path, emitter, client, archive.sha1, options, {}, size);
+    if (auto fetched = http::download_file(archive.url, path, emitter, client, archive.sha1, options, size);
         !fetched) {
       return fetched;
     }

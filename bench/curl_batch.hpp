@@ -1,0 +1,81 @@
+#pragma once
+
+// The yardstick of the download benches: `curl --parallel` fetching a list of URLs into a folder.
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_figures.hpp"
+#include "process_figures.hpp"
+
+namespace bench {
+
+// Whether the curl on the PATH knows --parallel.
+inline bool curl_has_parallel() { return std::system("curl --parallel --parallel-max 2 --version >/dev/null 2>&1") == 0; }
+
+struct CurlRun {
+  double seconds = -1;  // negative when curl failed
+  double processor_seconds = 0;
+  double peak_mb = 0;  // its resident memory's peak, read while it runs
+};
+
+// Fetches every URL into `folder` (by its path below `base_url`) with
+// `curl --parallel --parallel-max parallel`, after a `sync` that is not timed.
+inline CurlRun curl_fetch(const std::vector<std::string>& urls, const std::string& base_url,
+                          const std::filesystem::path& folder, long parallel,
+                          const std::filesystem::path& config_file) {
+  {
+    std::ofstream config(config_file);
+    for (const std::string& url : urls) {
+      config << "url = \"" << url << "\"\noutput = \"" << (folder / url.substr(base_url.size() + 1)).string() << "\"\n";
+    }
+  }
+  const std::string parallel_text = std::to_string(parallel);
+  const std::string config_text = config_file.string();
+  const char* arguments[] = {"curl", "--parallel", "--parallel-immediate", "--parallel-max", parallel_text.c_str(),
+                             "--silent", "--no-progress-meter", "--show-error", "--fail", "--create-dirs",
+                             "--noproxy", "*", "--config", config_text.c_str(), nullptr};
+  ::sync();  // nothing left dirty by the runs before
+  CurlRun run;
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = ::fork();
+  if (pid < 0) return run;
+  if (pid == 0) {
+    ::execvp("curl", const_cast<char* const*>(arguments));
+    ::_exit(127);
+  }
+  const std::string pid_text = std::to_string(pid);
+  int status = 0;
+  rusage usage{};
+  for (;;) {
+    const pid_t ended = ::wait4(pid, &status, WNOHANG, &usage);
+    if (ended == pid) break;
+    if (ended < 0) return run;
+    // The peak only grows: the last reading before the end is close to it. Before its exec the
+    // child still has this process's memory.
+    if (process_name(pid_text) == "curl") {
+      if (const double peak = status_mb(pid_text, "VmHWM"); peak > run.peak_mb) run.peak_mb = peak;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  const double seconds = seconds_since(start);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "curl failed (%d)\n", status);
+    return run;
+  }
+  run.seconds = seconds;
+  run.processor_seconds = ProcessorTime::seconds_of(usage);
+  return run;
+}
+
+}  // namespace bench
