@@ -1,13 +1,24 @@
-import { createRootRoute, createRoute, createRouter, redirect, type RouterHistory } from "@tanstack/react-router";
+import {
+  createRootRoute,
+  createRoute,
+  createRouter,
+  lazyRouteComponent,
+  redirect,
+  type RouterHistory,
+} from "@tanstack/react-router";
 import { RootComponent } from "./components/chrome/RootComponent";
 import { IndexPage } from "./pages/IndexPage";
-import { OnboardLayout } from "./pages/onboard/OnboardLayout";
-import { LoginPage } from "./pages/onboard/LoginPage";
-import { ConfirmAccountPage } from "./pages/onboard/ConfirmAccountPage";
 import { HomeLayout } from "./pages/home/HomeLayout";
 import { ServerPage } from "./pages/home/ServerPage";
-import { SettingsPage } from "./pages/home/SettingsPage";
 import { AuthStore } from "./stores/auth";
+
+// The server page is where a start with an account ends, so it comes with the page's script.
+// The others are scripts of their own: the router fetches a page's script with its route, or
+// ahead of it when a link to it is pointed at, and shows the page once all of its are there.
+const OnboardLayout = lazyRouteComponent(() => import("./pages/onboard/OnboardLayout"), "OnboardLayout");
+const LoginPage = lazyRouteComponent(() => import("./pages/onboard/LoginPage"), "LoginPage");
+const ConfirmAccountPage = lazyRouteComponent(() => import("./pages/onboard/ConfirmAccountPage"), "ConfirmAccountPage");
+const SettingsPage = lazyRouteComponent(() => import("./pages/home/SettingsPage"), "SettingsPage");
 
 export const RootRoute = createRootRoute({ component: RootComponent });
 
