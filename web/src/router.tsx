@@ -8,15 +8,16 @@ import {
 } from "@tanstack/react-router";
 import { RootComponent } from "./components/chrome/RootComponent";
 import { IndexPage } from "./pages/IndexPage";
+import { OnboardLayout } from "./pages/onboard/OnboardLayout";
+import { LoginPage } from "./pages/onboard/LoginPage";
 import { HomeLayout } from "./pages/home/HomeLayout";
 import { ServerPage } from "./pages/home/ServerPage";
 import { AuthStore } from "./stores/auth";
 
-// The server page is where a start with an account ends, so it comes with the page's script.
-// The others are scripts of their own: the router fetches a page's script with its route, or
-// ahead of it when a link to it is pointed at, and shows the page once all of its are there.
-const OnboardLayout = lazyRouteComponent(() => import("./pages/onboard/OnboardLayout"), "OnboardLayout");
-const LoginPage = lazyRouteComponent(() => import("./pages/onboard/LoginPage"), "LoginPage");
+// The start-up ends on the server page or, without an account, on the sign-in page: both come
+// with the page's script, and so does the window's chrome above the start-up's overlay. The
+// pages that only a player's step leads to are scripts of their own: the router fetches one with
+// its route, or ahead of it when a link to it is pointed at, and shows it once it is there.
 const ConfirmAccountPage = lazyRouteComponent(() => import("./pages/onboard/ConfirmAccountPage"), "ConfirmAccountPage");
 const SettingsPage = lazyRouteComponent(() => import("./pages/home/SettingsPage"), "SettingsPage");
 
