@@ -31,10 +31,10 @@ export default defineConfig({
     sourcemap: false,
     assetsInlineLimit: 0,
     modulePreload: false,
-    // What the first screen does not show (the skin viewer's 3-D libraries, the pages past the
-    // start-up's) is a script of its own, fetched from the program when first needed. The
-    // limit sits above the largest script's size (about 650 kB) to flag a large growth.
-    chunkSizeWarningLimit: 800,
+    // What the first screen does not show (the skin viewer's 3-D libraries, the pages that only
+    // a player's step leads to) is a script of its own, fetched from the program when first
+    // needed. The limit sits above the largest script's size (about 520 kB) to flag a growth.
+    chunkSizeWarningLimit: 600,
     rollupOptions: {
       onwarn(warning, warn) {
         // The router's and the animation library's modules begin with "use client", a marker for
