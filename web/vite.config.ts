@@ -31,11 +31,11 @@ export default defineConfig({
     sourcemap: false,
     assetsInlineLimit: 0,
     modulePreload: false,
-    // The page is one script embedded in the program and read from memory, so splitting it
-    // would gain nothing; the limit sits above its size (about 1 MB) to flag a large growth.
-    chunkSizeWarningLimit: 1200,
+    // What the first screen does not show (the skin viewer's 3-D libraries, the pages that only
+    // a player's step leads to) is a script of its own, fetched from the program when first
+    // needed. The limit sits above the largest script's size (about 520 kB) to flag a growth.
+    chunkSizeWarningLimit: 600,
     rollupOptions: {
-      output: { inlineDynamicImports: true },
       onwarn(warning, warn) {
         // The router's and the animation library's modules begin with "use client", a marker for
         // servers that render React; the bundle is for the browser only, where it means nothing,

@@ -1,13 +1,25 @@
-import { createRootRoute, createRoute, createRouter, redirect, type RouterHistory } from "@tanstack/react-router";
+import {
+  createRootRoute,
+  createRoute,
+  createRouter,
+  lazyRouteComponent,
+  redirect,
+  type RouterHistory,
+} from "@tanstack/react-router";
 import { RootComponent } from "./components/chrome/RootComponent";
 import { IndexPage } from "./pages/IndexPage";
 import { OnboardLayout } from "./pages/onboard/OnboardLayout";
 import { LoginPage } from "./pages/onboard/LoginPage";
-import { ConfirmAccountPage } from "./pages/onboard/ConfirmAccountPage";
 import { HomeLayout } from "./pages/home/HomeLayout";
 import { ServerPage } from "./pages/home/ServerPage";
-import { SettingsPage } from "./pages/home/SettingsPage";
 import { AuthStore } from "./stores/auth";
+
+// The start-up ends on the server page or, without an account, on the sign-in page: both come
+// with the page's script, and so does the window's chrome above the start-up's overlay. The
+// pages that only a player's step leads to are scripts of their own: the router fetches one with
+// its route, or ahead of it when a link to it is pointed at, and shows it once it is there.
+const ConfirmAccountPage = lazyRouteComponent(() => import("./pages/onboard/ConfirmAccountPage"), "ConfirmAccountPage");
+const SettingsPage = lazyRouteComponent(() => import("./pages/home/SettingsPage"), "SettingsPage");
 
 export const RootRoute = createRootRoute({ component: RootComponent });
 

@@ -20,6 +20,9 @@ import { loadStorage, resetStorage } from "../../stores/storage";
 import { ModalDialog } from "../layers/ModalDialog";
 import { AccountMenu } from "./AccountMenu";
 import { FACE_FALLBACKS, FaceImage } from "./FaceImage";
+import { preloadSkinViewer } from "../skin/skinViewerModule";
+
+vi.mock("../skin/skinViewerModule", () => ({ preloadSkinViewer: vi.fn() }));
 
 let bridge: MockBridge;
 let site: FakeWebsite;
@@ -167,7 +170,11 @@ describe("AccountMenu", () => {
   it("the shirt opens the skin dialog and the plus leads to the sign-in page", async () => {
     await signedInAccounts();
     const { router, setSkinModal } = renderMenu();
+    await screen.findByRole("button", { name: /Alice/ });
+    expect(preloadSkinViewer).not.toHaveBeenCalled();
     const user = await openMenu();
+    // The skin dialog's viewer is fetched as soon as its button shows.
+    expect(preloadSkinViewer).toHaveBeenCalled();
     await user.click(screen.getByLabelText("Changer de skin"));
     expect(setSkinModal).toHaveBeenCalledWith(true);
     await user.click(screen.getByLabelText("Ajouter un compte"));

@@ -7,6 +7,7 @@ import { DEFAULT_PLAYER } from "../../lib/websiteApi";
 import { FaceImage } from "./FaceImage";
 import { AccountRow } from "./AccountRow";
 import { PlusIcon, ShirtIcon } from "./icons";
+import { preloadSkinViewer } from "../skin/skinViewerModule";
 
 export const ACCOUNT_MENU_TEXTS = {
   heading: "Comptes",
@@ -33,6 +34,11 @@ export function AccountMenu({ setSkinModal }: { setSkinModal: (open: boolean) =>
     document.addEventListener("click", onClick, true);
     return () => document.removeEventListener("click", onClick, true);
   }, []);
+
+  // The open menu shows the skin dialog's button: its viewer is fetched now, to be there when asked.
+  useEffect(() => {
+    if (menuOpen) preloadSkinViewer();
+  }, [menuOpen]);
 
   const name = user?.username ?? DEFAULT_PLAYER;
 

@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { RouterProvider, createMemoryHistory } from "@tanstack/react-router";
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { installMockBridge, type MockBridge } from "../../../tests/mockBridge";
 import { createAppRouter } from "../../router";
 import { CONFIG_URL, NEWS_URL } from "../../lib/launcherUrls";
@@ -8,6 +8,9 @@ import { AuthStore } from "../../stores/auth";
 import { PlatformStore } from "../../stores/platform";
 import { blockModifierClick, blockShortcutKeys, preventContextMenu } from "./RootComponent";
 import { TitleBar } from "./TitleBar";
+import { loadPagesOnDemand } from "../../../tests/pagesOnDemand";
+
+beforeAll(() => loadPagesOnDemand(createAppRouter()));
 
 const key = (code: string, modifiers: KeyboardEventInit = {}) => new KeyboardEvent("keydown", { code, cancelable: true, ...modifiers });
 const click = (modifiers: MouseEventInit = {}) => new MouseEvent("click", { cancelable: true, ...modifiers });

@@ -40,6 +40,19 @@ vi.mock("skinview3d", () => ({
     }
   },
 }));
+// The viewer's script as the page fetches it: at once, held back until released, or failing.
+const script = vi.hoisted(() => ({ held: false, release: () => {}, failure: undefined as unknown }));
+vi.mock("./skinViewerModule", async (importOriginal) => {
+  const actual = await importOriginal<typeof import("./skinViewerModule")>();
+  return {
+    ...actual,
+    loadSkinViewerModule: async () => {
+      if (script.held) await new Promise<void>((resolve) => (script.release = resolve));
+      if (script.failure) throw script.failure;
+      return actual.loadSkinViewerModule();
+    },
+  };
+});
 vi.mock("../../lib/reloadPage", () => ({ reloadPage: vi.fn() }));
 
 const SKIN = pngHead(64, 64);
@@ -77,9 +90,11 @@ function stubTextureFetch() {
   );
 }
 
-function openDialog() {
+/** Opens the dialog and waits for its viewer (when there is an account and the script comes). */
+async function openDialog() {
   const setSkinModal = vi.fn();
   const view = render(<SkinModal setSkinModal={setSkinModal} />);
+  if (AuthStore.getState().user && !script.held && !script.failure) await waitFor(() => expect(viewers).not.toHaveLength(0));
   return { setSkinModal, view };
 }
 
@@ -93,6 +108,7 @@ async function pickFile(bytes: Uint8Array | null, path = "/home/user/Images/me.p
 beforeEach(() => {
   vi.spyOn(console, "error").mockImplementation(() => {});
   viewers.length = 0;
+  Object.assign(script, { held: false, release: () => {}, failure: undefined });
   vi.mocked(reloadPage).mockClear();
   localStorage.clear();
   resetAuthStore();
@@ -106,9 +122,9 @@ beforeEach(() => {
 });
 
 describe("opening", () => {
-  it("without a current account shows an empty card", () => {
+  it("without a current account shows an empty card", async () => {
     AuthStore.setState({ user: undefined });
-    openDialog();
+    await openDialog();
     expect(screen.getByRole("dialog")).toBeEmptyDOMElement();
     expect(viewers).toEqual([]);
     expect(fetch).not.toHaveBeenCalled();
@@ -132,7 +148,7 @@ describe("opening", () => {
   ])("$name", async ({ cached, answer, first, loaded, kept }) => {
     if (cached) localStorage.setItem(PLAYER_SKIN_KEY, cached);
     texture = async () => answer;
-    openDialog();
+    await openDialog();
 
     expect(viewer().options).toMatchObject({ width: 256, height: 256, skin: first });
     expect(viewer().options.canvas).toBe(screen.getByTestId("skin-canvas"));
@@ -144,14 +160,14 @@ describe("opening", () => {
 
   it("asks for the skin of an unusual name with the name encoded", async () => {
     AuthStore.setState({ user: { ...alice, username: "Jo Ann/x" } });
-    openDialog();
+    await openDialog();
     await waitFor(() => expect(fetch).toHaveBeenCalledWith(`${API_URL}/skin-api/skins/Jo%20Ann%2Fx.png`));
   });
 
   it("closing before the texture arrives still caches it, and disposes the viewer", async () => {
     let arrive!: () => void;
     texture = () => new Promise((resolve) => (arrive = () => resolve({})));
-    const { view } = openDialog();
+    const { view } = await openDialog();
     await waitFor(() => expect(fetch).toHaveBeenCalled());
     view.unmount();
     expect(viewer().disposed).toBe(true);
@@ -169,7 +185,7 @@ describe("choosing and uploading", () => {
   });
 
   it("a cancelled file dialog changes nothing", async () => {
-    openDialog();
+    await openDialog();
     await pickFile(null);
     expect(bridge.calls.find((call) => call.command === "dialog.open")?.args).toEqual({
       filters: [{ name: "Images", extensions: ["png", "jpg", "jpeg"] }],
@@ -182,13 +198,13 @@ describe("choosing and uploading", () => {
   });
 
   it("without a picked file nothing is sent", async () => {
-    openDialog();
+    await openDialog();
     await userEvent.setup().click(screen.getByText("Changer de Skin"));
     expect(site.uploads()).toEqual([]);
   });
 
   it("a picked skin is previewed and sent as skin.png of type image/png after the token; the page reloads on 200", async () => {
-    const { setSkinModal } = openDialog();
+    const { setSkinModal } = await openDialog();
     await pickFile(SKIN);
     expect(bridge.calls.find((call) => call.command === "fs.read_file")?.args).toEqual({ path: "/home/user/Images/me.png" });
     await waitFor(() => expect(viewer().loaded).toContain(dataUrl("image/png", SKIN)));
@@ -207,7 +223,7 @@ describe("choosing and uploading", () => {
   });
 
   it("a 64x32 skin is taken too", async () => {
-    openDialog();
+    await openDialog();
     await pickFile(pngHead(64, 32));
     await userEvent.setup().click(screen.getByText("Changer de Skin"));
     await waitFor(() => expect(reloadPage).toHaveBeenCalled());
@@ -221,7 +237,7 @@ describe("choosing and uploading", () => {
     ["a 128x128 PNG", pngHead(128, 128), SKIN_FILE_REFUSALS.wrongSize],
     ["a 64x64 PNG of more than 1 MiB", pngHead(64, 64, MIB), SKIN_FILE_REFUSALS.tooLarge],
   ])("%s is refused with a message and nothing is sent", async (_, bytes, message) => {
-    openDialog();
+    await openDialog();
     await pickFile(bytes);
     expect(await screen.findByRole("alert")).toHaveTextContent(message);
     expect(viewer().loaded).toEqual([]);
@@ -233,7 +249,7 @@ describe("choosing and uploading", () => {
   });
 
   it("a file that cannot be read is refused with a message, and its failure logged as text", async () => {
-    openDialog();
+    await openDialog();
     bridge.handlers["dialog.open"] = () => "/home/user/huge.png";
     bridge.handlers["fs.read_file"] = () => {
       throw "file too large";
@@ -245,7 +261,7 @@ describe("choosing and uploading", () => {
   });
 
   it("a refused file leaves the skin picked before it; a good one clears the message", async () => {
-    openDialog();
+    await openDialog();
     await pickFile(SKIN);
     await pickFile(PICTURE_BOMB);
     expect(await screen.findByRole("alert")).toHaveTextContent(SKIN_FILE_REFUSALS.wrongSize);
@@ -256,7 +272,7 @@ describe("choosing and uploading", () => {
 
   it("a skin the viewer cannot draw is logged in words, not as an event object", async () => {
     texture = () => new Promise(() => {});
-    openDialog();
+    await openDialog();
     const picture = document.createElement("img");
     const failure = new Event("error");
     picture.dispatchEvent(failure);
@@ -267,12 +283,46 @@ describe("choosing and uploading", () => {
     expect(vi.mocked(console.error).mock.calls).toEqual([["error event on IMG"]]);
   });
 
+  it("a skin picked before the viewer's script arrives is drawn when it comes", async () => {
+    script.held = true;
+    await openDialog();
+    await pickFile(SKIN);
+    expect(viewers).toEqual([]);
+
+    act(() => script.release());
+    await waitFor(() => expect(viewers).toHaveLength(1));
+    expect(viewer().options.skin).toBe(DEFAULT_SKIN);
+    await waitFor(() => expect(viewer().loaded).toEqual([dataUrl("image/png", SKIN)]));
+  });
+
+  it("closing before the viewer's script arrives makes no viewer and fetches no texture", async () => {
+    script.held = true;
+    const { view } = await openDialog();
+    view.unmount();
+    script.release();
+    await act(async () => {});
+    expect(viewers).toEqual([]);
+    expect(fetch).not.toHaveBeenCalled();
+  });
+
+  it("without the viewer's script the dialog has no preview and still uploads", async () => {
+    const failure = new TypeError("Importing a module script failed.");
+    script.failure = failure;
+    await openDialog();
+    await waitFor(() => expect(console.error).toHaveBeenCalledWith(failure));
+    await pickFile(SKIN);
+    await userEvent.setup().click(screen.getByText("Changer de Skin"));
+    await waitFor(() => expect(reloadPage).toHaveBeenCalled());
+    expect(viewers).toEqual([]);
+    expect(site.uploads()).toHaveLength(1);
+  });
+
   it.each([
     ["a refused upload", { status: 500, body: "" }, [AUTH_TEXTS.skinRefused]],
     ["an upload that cannot be sent", { error: "offline" }, []],
   ])("%s keeps the dialog and its file", async (_, route, notices) => {
     bridge.http[SKIN_UPLOAD_URL] = route;
-    const { setSkinModal } = openDialog();
+    const { setSkinModal } = await openDialog();
     await pickFile(SKIN);
     await userEvent.setup().click(screen.getByText("Changer de Skin"));
 

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState, type MouseEvent } from "react";
-import { SkinViewer } from "skinview3d";
+import type { SkinViewer } from "skinview3d";
 import { AuthStore } from "../../stores/auth";
 import { skinTextureUrl } from "../../lib/websiteApi";
 import { blobToDataUrl } from "../../lib/blobToDataUrl";
@@ -10,6 +10,7 @@ import { Spinner } from "../shared/Spinner";
 import { ArrowRightIcon, HandIcon } from "../account/icons";
 import { DEFAULT_SKIN } from "../../assets/defaultSkin";
 import { cachedSkin, loadSkinDataUrl } from "./playerSkin";
+import { loadSkinViewerModule } from "./skinViewerModule";
 import { reloadPage } from "../../lib/reloadPage";
 import { skinFault, type SkinFault } from "../../lib/pictureChecks";
 
@@ -29,41 +30,61 @@ export const SKIN_FILE_REFUSALS: Record<SkinFault | "unreadable", string> = {
 
 export const SKIN_FILE_FILTERS = [{ name: "Images", extensions: ["png", "jpg", "jpeg"] }];
 
-/** Draws the skin on the canvas while the dialog is open for one user name. */
+/**
+ * Draws the skin on the canvas while the dialog is open for one user name, once the viewer's
+ * script is there. A file picked before that is drawn when the viewer comes.
+ */
 function useSkinViewer(canvas: React.RefObject<HTMLCanvasElement | null>, username: string | undefined) {
   const viewer = useRef<SkinViewer | undefined>(undefined);
+  const picked = useRef<string | undefined>(undefined);
   useEffect(() => {
     if (username === undefined || !canvas.current) return;
+    const target = canvas.current;
     let open = true;
-    const cached = cachedSkin();
-    let shown: SkinViewer;
-    try {
-      shown = new SkinViewer({ canvas: canvas.current, width: 256, height: 256, skin: cached ?? DEFAULT_SKIN });
-    } catch (failure) {
-      // No WebGL: the dialog still uploads, without the preview.
-      console.error(failure);
-      return;
-    }
-    viewer.current = shown;
-    loadSkinDataUrl(skinTextureUrl(username))
-      .then((fetched) => {
-        if (fetched && fetched !== cached && open) return shown.loadSkin(fetched);
-      })
-      .catch(toConsole);
+    let shown: SkinViewer | undefined;
+    const draw = ({ SkinViewer: Viewer }: typeof import("skinview3d")) => {
+      if (!open) return;
+      const cached = cachedSkin();
+      try {
+        shown = new Viewer({ canvas: target, width: 256, height: 256, skin: cached ?? DEFAULT_SKIN });
+      } catch (failure) {
+        // No WebGL: the dialog still uploads, without the preview.
+        console.error(failure);
+        return;
+      }
+      viewer.current = shown;
+      const viewed = shown;
+      if (picked.current) viewed.loadSkin(picked.current).catch(toConsole);
+      loadSkinDataUrl(skinTextureUrl(username))
+        .then((fetched) => {
+          if (fetched && fetched !== cached && open) return viewed.loadSkin(fetched);
+        })
+        .catch(toConsole);
+    };
+    // A script that does not load leaves the dialog without the preview; it still uploads.
+    loadSkinViewerModule()
+      .then(draw)
+      .catch((failure: unknown) => console.error(failure));
     return () => {
       open = false;
       viewer.current = undefined;
-      shown.dispose();
+      picked.current = undefined;
+      shown?.dispose();
     };
   }, [canvas, username]);
-  return viewer;
+  /** Shows a picked skin now, or as soon as the viewer is there. */
+  const show = async (skin: string) => {
+    picked.current = skin;
+    await viewer.current?.loadSkin(skin);
+  };
+  return show;
 }
 
 /** The current account's skin in 3-D, and the upload of another one. */
 export function SkinModal({ setSkinModal }: { setSkinModal: (open: boolean) => void }) {
   const user = AuthStore((state) => state.user);
   const canvas = useRef<HTMLCanvasElement>(null);
-  const viewer = useSkinViewer(canvas, user?.username);
+  const showSkin = useSkinViewer(canvas, user?.username);
   const [chosenFile, setChosenFile] = useState<Blob>();
   const [uploading, setUploading] = useState(false);
   const [refusal, setRefusal] = useState<string>();
@@ -82,7 +103,7 @@ export function SkinModal({ setSkinModal }: { setSkinModal: (open: boolean) => v
     const file = new Blob([bytes], { type: "image/png" });
     setChosenFile(file);
     const preview = await blobToDataUrl(file);
-    await viewer.current?.loadSkin(preview);
+    await showSkin(preview);
   };
 
   const upload = async () => {

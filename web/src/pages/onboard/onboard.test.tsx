@@ -11,6 +11,7 @@ import { AUTH_TEXTS, AuthStore, resetAuthStore } from "../../stores/auth";
 import { NotificationStore } from "../../stores/notification";
 import { resetStorage, STORAGE_TEXTS } from "../../stores/storage";
 import { AUTHENTICATE_URL, VERIFY_URL } from "../../lib/websiteApi";
+import { loadPagesOnDemand } from "../../../tests/pagesOnDemand";
 
 // Only the steps of the start-up that concern accounts.
 const startup = vi.hoisted(() => ({ done: Promise.resolve() }));
@@ -51,8 +52,9 @@ async function signIn(email: string, password: string) {
   await user.click(screen.getByRole("button", { name: /Se connecter/ }));
 }
 
-beforeAll(() => {
+beforeAll(async () => {
   MotionGlobalConfig.skipAnimations = true;
+  await loadPagesOnDemand(createAppRouter());
 });
 
 beforeEach(() => {
