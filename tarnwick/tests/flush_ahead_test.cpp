@@ -11,6 +11,7 @@
 
 #include "support/download_fixture.hpp"
 #include "util/file_flush.hpp"
+#include "util/parallel_pool.hpp"
 
 namespace tarnwick {
 namespace {
@@ -95,34 +96,39 @@ TEST_F(FlushAheadTest, EveryFileOfABatchIsFlushedOnceAndTheFinalFlushAddsOnlyThe
 
 TEST_F(FlushAheadTest, AStopRequestDropsTheQueue) {
   std::vector<fs::path> files;
-  for (int n = 1; n <= 50; ++n) {
+  for (int n = 1; n <= 300; ++n) {
     files.push_back(target(n));
     write_file(files.back());
   }
-  write_file(target(99));
+  write_file(target(999));
   {
     std::lock_guard lock(flushes.mutex);
     flushes.hold = true;
   }
   std::stop_source stop;
-  FlushAhead flush_ahead(stop.get_token());
-  for (const fs::path& file : files) flush_ahead.add(file);
+  std::set<fs::path> flushed;
   {
-    // A flushing thread is busy with a file: the stop must not wait for it, nor for the queue.
-    std::unique_lock lock(flushes.mutex);
-    flushes.changed.wait(lock, [&] { return flushes.held > 0; });
+    FlushAhead flush_ahead(stop.get_token());
+    for (const fs::path& file : files) flush_ahead.add(file);
+    {
+      // The flushing threads are busy with files: the stop waits neither for them nor for the queue.
+      std::unique_lock lock(flushes.mutex);
+      flushes.changed.wait(lock, [&] { return flushes.held > 0; });
+    }
+    stop.request_stop();
+    flush_ahead.add(target(999));  // nothing is taken any more
+    {
+      std::lock_guard lock(flushes.mutex);
+      flushes.hold = false;
+    }
+    flushes.changed.notify_all();
+    flushed = flush_ahead.wait();
   }
-  stop.request_stop();
-  flush_ahead.add(target(99));  // nothing is taken any more
-  {
-    std::lock_guard lock(flushes.mutex);
-    flushes.hold = false;
-  }
-  flushes.changed.notify_all();
-  const std::set<fs::path> flushed = flush_ahead.wait();
-  EXPECT_LE(flushed.size(), kFlushAheadThreads);
-  EXPECT_LE(counts().size(), kFlushAheadThreads);
-  EXPECT_FALSE(counts().contains(target(99)));
+  // At most the files the flushing threads had in hand, also once its threads have ended.
+  const std::size_t in_hand = ParallelPool::shared().concurrency();
+  EXPECT_LE(flushed.size(), in_hand);
+  EXPECT_LE(counts().size(), in_hand);
+  EXPECT_FALSE(counts().contains(target(999)));
 }
 
 }  // namespace

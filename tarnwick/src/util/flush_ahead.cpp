@@ -1,35 +1,40 @@
 #include "util/flush_ahead.hpp"
 
 #include "util/file_flush.hpp"
+#include "util/parallel_pool.hpp"
 
 namespace tarnwick {
 
 namespace fs = std::filesystem;
 
 FlushAhead::FlushAhead(std::stop_token stop) : on_stop_(std::move(stop), [this] { this->stop(); }) {
-  threads_.reserve(kFlushAheadThreads);
-  for (std::size_t i = 0; i < kFlushAheadThreads; ++i) threads_.emplace_back([this] { run(); });
+  thread_ = std::jthread([this] { run(); });
 }
 
 FlushAhead::~FlushAhead() {
   stop();
-  threads_.clear();
+  if (thread_.joinable()) thread_.join();
 }
 
 void FlushAhead::add(const fs::path& file) {
-  fs::path normal = file.lexically_normal();
   {
     std::lock_guard lock(mutex_);
-    if (stopped_ || !seen_.insert(normal).second) return;
-    queue_.push_back(std::move(normal));
+    if (stopped_) return;
+    auto [entry, added] = files_.try_emplace(file.lexically_normal(), false);
+    if (!added) return;
+    queue_.push_back(&*entry);
   }
   changed_.notify_all();
 }
 
 std::set<fs::path> FlushAhead::wait() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return stopped_ || (queue_.empty() && in_hand_ == 0); });
-  return flushed_;
+  changed_.wait(lock, [this] { return stopped_ || (queue_.empty() && !flushing_); });
+  std::set<fs::path> flushed;
+  for (const auto& [file, done] : files_) {
+    if (done.load()) flushed.insert(file);
+  }
+  return flushed;
 }
 
 void FlushAhead::stop() {
@@ -46,15 +51,16 @@ void FlushAhead::run() {
   while (true) {
     changed_.wait(lock, [this] { return stopped_ || !queue_.empty(); });
     if (stopped_) return;
-    fs::path file = std::move(queue_.front());
-    queue_.pop_front();
-    ++in_hand_;
+    in_hand_.clear();
+    in_hand_.swap(queue_);
+    flushing_ = true;
     lock.unlock();
-    const bool done = flush_file(file);
+    ParallelPool::shared().for_each_index(in_hand_.size(), [&](std::size_t i) {
+      if (!stopped_ && flush_file(in_hand_[i]->first)) in_hand_[i]->second.store(true);
+    });
     lock.lock();
-    --in_hand_;
-    if (done) flushed_.insert(std::move(file));
-    if (queue_.empty() && in_hand_ == 0) changed_.notify_all();
+    flushing_ = false;
+    changed_.notify_all();
   }
 }
 

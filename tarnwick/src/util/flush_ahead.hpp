@@ -1,10 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
-#include <cstddef>
-#include <deque>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <set>
 #include <stop_token>
@@ -13,13 +13,12 @@
 
 namespace tarnwick {
 
-// Threads that flush the files handed to a `FlushAhead`.
-inline constexpr std::size_t kFlushAheadThreads = 3;
-
-// Flushes finished files (`fsync` through a descriptor of their own) on a few threads while the
-// work that writes them goes on, so that the flush at its end waits only for the last few. A stop
-// request of `stop`, or `stop()`, drops what is still queued at once; the files in hand finish.
-// The destructor stops and waits for those.
+// Flushes finished files (`fsync` through a descriptor of their own) on a thread of its own while
+// the work that writes them goes on, so that the flush at its end waits only for the last few.
+// The thread takes all the files queued so far at once and flushes them on all cores, so that
+// their flushes share the file system's journal commits. A stop request of `stop`, or `stop()`,
+// drops what is still queued at once; the files being flushed finish. The destructor stops and
+// waits for those.
 class FlushAhead {
  public:
   explicit FlushAhead(std::stop_token stop = {});
@@ -37,14 +36,18 @@ class FlushAhead {
  private:
   void run();
 
+  // Each file queued so far and whether it is flushed; only `add` and `wait` allocate, so the
+  // flushing threads keep no memory of their own.
+  using File = std::pair<const std::filesystem::path, std::atomic<bool>>;
+
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<std::filesystem::path> queue_;
-  std::set<std::filesystem::path> seen_;
-  std::set<std::filesystem::path> flushed_;
-  std::size_t in_hand_ = 0;
-  bool stopped_ = false;
-  std::vector<std::jthread> threads_;
+  std::map<std::filesystem::path, std::atomic<bool>> files_;
+  std::vector<File*> queue_;
+  std::vector<File*> in_hand_;
+  bool flushing_ = false;
+  std::atomic<bool> stopped_{false};
+  std::jthread thread_;
   std::stop_callback<std::function<void()>> on_stop_;
 };
 
