@@ -15,7 +15,6 @@
 #include "lib/startup/log.hpp"
 #include "util/file_presence.hpp"
 #include "util/file_flush.hpp"
-#include "util/flush_ahead.hpp"
 #include "util/parallel_pool.hpp"
 #include "util/utf8.hpp"
 
@@ -296,12 +295,8 @@ AppResult<ListedCopies> sync_profile_files(const fs::path& profile_dir,
   if (!local_files) return fail(std::move(local_files.error()));
   std::vector<fs::path> fetched;
   for (const auto& job : plan.jobs) fetched.push_back(job.path);
-  // Each fetched file is flushed as it finishes while the batch goes on.
-  tarnwick::FlushAhead flush_ahead(options.download.stop);
-  tarnwick::http::DownloadOptions batch_options = options.download;
-  batch_options.flush_ahead = &flush_ahead;
   if (auto downloaded = tarnwick::http::download_files(std::move(plan.jobs), &emitter, client,
-                                                       batch_options);
+                                                       options.download);
       !downloaded) {
     return fail(std::move(downloaded.error()));
   }
@@ -320,7 +315,7 @@ AppResult<ListedCopies> sync_profile_files(const fs::path& profile_dir,
   // The fetched files are on the disk before the game starts (a removal that a crash undoes is
   // made again next time).
   if (!fetched.empty()) {
-    if (auto flushed = tarnwick::flush_files(fetched, {profile_dir}, flush_ahead.wait()); !flushed) {
+    if (auto flushed = tarnwick::flush_files(fetched, {profile_dir}); !flushed) {
       return fail(std::move(flushed.error()));
     }
   }

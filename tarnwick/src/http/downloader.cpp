@@ -18,7 +18,6 @@
 #include "http/status_text.hpp"
 #include "util/sha1_hasher.hpp"
 #include "util/atomic_file.hpp"
-#include "util/flush_ahead.hpp"
 #include "util/parallel_pool.hpp"
 #include "util/path_text.hpp"
 #include "util/retry.hpp"
@@ -151,8 +150,8 @@ Result<> fetch_into(std::string_view url, const fs::path& path, const Emitter* e
                            .with_source(std::string(url)));
     }
   }
-  // The write-back starts now; a batch's flush ahead, or the flush at the end of the install or
-  // the profile synchronisation, waits for it.
+  // Not flushed one by one: the install and the profile synchronisation flush the files they
+  // wrote at their end. The write-back starts now, so that flush overlaps the downloads.
   return file->commit(TempSiblingFile::Sync::Started);
 }
 
@@ -383,7 +382,6 @@ class Batch {
       result = fail_with(TarnwickError::fail(e.what()));
     }
     targets_.release(std::move(download), result.has_value());
-    if (result && options_.flush_ahead) options_.flush_ahead->add(job.path);
     return result;
   }
 

@@ -15,10 +15,6 @@
 #include "http/download_job.hpp"
 #include "minecraft/emitter.hpp"
 
-namespace tarnwick {
-class FlushAhead;
-}  // namespace tarnwick
-
 namespace tarnwick::http {
 
 struct DownloadOptions {
@@ -31,8 +27,6 @@ struct DownloadOptions {
   std::chrono::milliseconds pause{5'000};
   // A request ends the downloads (and the install) at their next step: Fail(kStoppedOnRequest).
   std::stop_token stop{};
-  // Is handed each file that `download_files` has finished, to flush it while the batch goes on.
-  FlushAhead* flush_ahead = nullptr;
 };
 
 // Pieces at least this large are written and hashed at the same time, on two threads: the

@@ -21,7 +21,6 @@
 #include "minecraft/processors.hpp"
 #include "util/atomic_file.hpp"
 #include "util/file_flush.hpp"
-#include "util/flush_ahead.hpp"
 #include "util/json_file.hpp"
 #include "util/parallel_pool.hpp"
 #include "util/path_text.hpp"
@@ -145,15 +144,12 @@ Result<> install_game(const GameConfig& config, const Emitter* emitter, const ht
   if (auto logging = logging_config_candidate(*meta, config)) candidates->push_back(std::move(*logging));
   const std::vector<std::size_t> order = largest_first(*candidates);
   auto jobs = jobs_for(*candidates, order);
-  // Downloads, unpacked natives and processor outputs are on the disk before the game can start:
-  // each download is flushed as it finishes while the batch goes on, the rest at the end.
+  // Downloads, unpacked natives and processor outputs reach the disk in one flush of those files
+  // at the end, before the game can start; each download's write-back starts at its commit.
   std::vector<fs::path> written;
   written.reserve(jobs.size());
   for (const http::DownloadJob& job : jobs) written.push_back(job.path);
-  FlushAhead flush_ahead(download_options.stop);
-  http::DownloadOptions batch_options = download_options;
-  batch_options.flush_ahead = &flush_ahead;
-  if (auto downloaded = http::download_files(std::move(jobs), emitter, config.http_client, batch_options);
+  if (auto downloaded = http::download_files(std::move(jobs), emitter, config.http_client, download_options);
       !downloaded) {
     return downloaded;
   }
@@ -190,7 +186,7 @@ Result<> install_game(const GameConfig& config, const Emitter* emitter, const ht
   if (auto stored = write_json_file(version_json_path(config), *meta); !stored) return stored;
   if (written.empty()) return {};
   written.push_back(version_json_path(config));
-  return flush_files(written, {config.game_dir, runtimes_dir(config)}, flush_ahead.wait());
+  return flush_files(written, {config.game_dir, runtimes_dir(config)});
 }
 
 }  // namespace tarnwick

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <optional>
@@ -19,8 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::atomic<FlushObserver> flush_observer{nullptr};
-
 // Flushes one file or folder; nothing when it is gone or is a link.
 std::optional<std::error_code> flush_one(const fs::path& path, int flags) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | flags));
@@ -29,7 +26,6 @@ std::optional<std::error_code> flush_one(const fs::path& path, int flags) {
     return std::error_code(errno, std::generic_category());
   }
   if (::fsync(fd.get()) != 0) return std::error_code(errno, std::generic_category());
-  if (const FlushObserver observer = flush_observer.load()) observer(path);
   return std::nullopt;
 }
 
@@ -65,8 +61,7 @@ Result<> flush_all(const std::vector<fs::path>& paths, int flags) {
 
 }  // namespace
 
-Result<> flush_files(const std::vector<fs::path>& files, const std::vector<fs::path>& roots,
-                     const std::set<fs::path>& already_flushed) {
+Result<> flush_files(const std::vector<fs::path>& files, const std::vector<fs::path>& roots) {
   std::vector<fs::path> normal_roots;
   for (const fs::path& root : roots) {
     fs::path normal = root.lexically_normal();
@@ -74,22 +69,14 @@ Result<> flush_files(const std::vector<fs::path>& files, const std::vector<fs::p
     normal_roots.push_back(std::move(normal));
   }
   std::set<fs::path> folders;
-  std::set<fs::path> listed;
   std::vector<fs::path> normal_files;
   normal_files.reserve(files.size());
   for (const fs::path& file : files) {
-    fs::path normal = file.lexically_normal();
-    add_folders(normal, normal_roots, folders);
-    if (!already_flushed.contains(normal) && listed.insert(normal).second) {
-      normal_files.push_back(std::move(normal));
-    }
+    normal_files.push_back(file.lexically_normal());
+    add_folders(normal_files.back(), normal_roots, folders);
   }
   if (auto flushed = flush_all(normal_files, 0); !flushed) return flushed;
   return flush_all(std::vector<fs::path>(folders.begin(), folders.end()), O_DIRECTORY);
 }
-
-bool flush_file(const fs::path& file) { return !flush_one(file, 0); }
-
-void observe_flushes(FlushObserver observer) { flush_observer.store(observer); }
 
 }  // namespace tarnwick
