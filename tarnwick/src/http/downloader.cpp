@@ -150,8 +150,8 @@ Result<> fetch_into(std::string_view url, const fs::path& path, const ProgressSi
                            .with_source(std::string(url)));
     }
   }
-  // Not flushed one by one: the install and the profile synchronisation flush the file system
-  // once at their end. The write-back starts now, so that flush overlaps the downloads.
+  // Not flushed one by one: the install and the profile synchronisation flush the files they
+  // wrote at their end. The write-back starts now, so that flush overlaps the downloads.
   return file->commit(TempSiblingFile::Sync::Started);
 }
 
