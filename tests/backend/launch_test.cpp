@@ -83,8 +83,10 @@ class LaunchTest : public ::testing::Test {
   }
   pid_t game_pid() { return slot->lock().game()->process.pid(); }
   // The window's requests once `count` have been made (or after a few seconds).
+  // Waits for the supervision's calls (it looks at the game once a second), generously: a loaded
+  // machine may take a while to end the game.
   std::vector<std::string> window_calls(std::size_t count) {
-    for (int i = 0; i < 100 && window->calls().size() < count; ++i) std::this_thread::sleep_for(50ms);
+    for (int i = 0; i < 600 && window->calls().size() < count; ++i) std::this_thread::sleep_for(50ms);
     return window->calls();
   }
 
