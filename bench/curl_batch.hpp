@@ -2,6 +2,7 @@
 
 // The yardstick of the download benches: `curl --parallel` fetching a list of URLs into a folder.
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +28,9 @@ struct CurlRun {
   double seconds = -1;  // negative when curl failed
   double processor_seconds = 0;
   double peak_mb = 0;  // its resident memory's peak, read while it runs
+  // Its time and then a flush of its folder's file system, as durable as the launcher's files
+  // are once its batch ends.
+  double flushed_seconds = -1;
 };
 
 // Fetches every URL into `folder` (by its path below `base_url`) with
@@ -74,6 +78,10 @@ inline CurlRun curl_fetch(const std::vector<std::string>& urls, const std::strin
     return run;
   }
   run.seconds = seconds;
+  if (const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+    if (::syncfs(fd) == 0) run.flushed_seconds = seconds_since(start);
+    ::close(fd);
+  }
   run.processor_seconds = ProcessorTime::seconds_of(usage);
   return run;
 }

@@ -450,6 +450,7 @@ int main(int argc, char** argv) {
   // (a) Cold installs and curl, alternating; every round starts from empty folders.
   std::vector<double> installs;
   std::vector<double> curls;
+  std::vector<double> curls_flushed;  // curl, then a flush of its folder's file system
   std::vector<double> install_cpu;  // this process: the install and the server
   std::vector<double> curl_cpu;     // curl
   std::vector<double> server_cpu;   // this process while curl runs: the server
@@ -492,6 +493,7 @@ int main(int argc, char** argv) {
                                                   dir.path() / "curl-config");
     if (curl.seconds < 0) return 1;
     curls.push_back(curl.seconds);
+    curls_flushed.push_back(curl.flushed_seconds);
     const ProcessorTime curl_used = ProcessorTime::now() - before_curl;
     curl_cpu.push_back(curl.processor_seconds);
     curl_peak.push_back(curl.peak_mb);
@@ -515,6 +517,9 @@ int main(int argc, char** argv) {
     std::printf("  curl           %.3f s (curl --parallel --parallel-max %ld, the same %zu requests)\n", median(curls),
                 settings.curl_parallel, requests);
     std::printf("  install/curl   %.3f (goal: 1.1 at most, through any server)\n", median(installs) / median(curls));
+    // The install's time includes the flush of its files; curl's does not.
+    std::printf("  curl + flush   %.3f s (curl, then syncfs of its folder's file system); install/(curl + flush) %.3f\n",
+                median(curls_flushed), median(installs) / median(curls_flushed));
     std::printf("  processor      install and server %.3f s, curl %.3f s and server %.3f s\n", median(install_cpu),
                 median(curl_cpu), median(server_cpu));
     std::printf("  install cpu    %.3f s, %.2fx curl's (goal: 1.5 at most; the server's time is left out only when it\n"

@@ -386,7 +386,7 @@ int run_cold(const Settings& settings, const cpu_set_t* server_cpus, const fs::p
   const auto client = tarnwick::http::Client::create(client_options);
   const bool with_curl = bench::curl_has_parallel();
   std::vector<double> syncs, sync_cpu, sync_start, sync_peak, sync_after;
-  std::vector<double> curls, curl_cpu, curl_peak, server_sync_cpu, server_curl_cpu;
+  std::vector<double> curls, curls_flushed, curl_cpu, curl_peak, server_sync_cpu, server_curl_cpu;
   const auto server_seconds = [&] { return server ? server->processor_seconds() : 0.0; };
   for (long round = 0; round < settings.rounds; ++round) {
     const fs::path game_dir = dir / ("cold-" + std::to_string(round));
@@ -417,6 +417,7 @@ int run_cold(const Settings& settings, const cpu_set_t* server_cpus, const fs::p
     const bench::CurlRun curl = bench::curl_fetch(urls, origin, curl_dir, settings.curl_parallel, dir / "curl-config");
     if (curl.seconds < 0) return 1;
     curls.push_back(curl.seconds);
+    curls_flushed.push_back(curl.flushed_seconds);
     curl_cpu.push_back(curl.processor_seconds);
     curl_peak.push_back(curl.peak_mb);
     server_curl_cpu.push_back(server_seconds() - server_before_curl);
@@ -441,6 +442,12 @@ int run_cold(const Settings& settings, const cpu_set_t* server_cpus, const fs::p
     std::printf("  curl           %.3f s (%s; curl --parallel --parallel-max %ld, the same %zu requests)\n",
                 median(curls), range(curls).c_str(), settings.curl_parallel, urls.size());
     std::printf("  sync/curl      %.3f (%s by round; goal: 1.1 at most)\n", median(ratios), range(ratios).c_str());
+    // The synchronisation's time includes the flush of its files; curl's does not.
+    std::vector<double> flushed_ratios;
+    for (std::size_t i = 0; i < syncs.size(); ++i) flushed_ratios.push_back(syncs[i] / curls_flushed[i]);
+    std::printf("  curl + flush   %.3f s (%s; curl, then syncfs of its folder's file system)\n", median(curls_flushed),
+                range(curls_flushed).c_str());
+    std::printf("  sync/(curl + flush) %.3f (%s by round)\n", median(flushed_ratios), range(flushed_ratios).c_str());
     std::printf("  processor      sync %.3f s, curl %.3f s; the server %.3f s and %.3f s%s\n", median(sync_cpu),
                 median(curl_cpu), median(server_sync_cpu), median(server_curl_cpu),
                 server ? "" : " (inside the sync's figure)");
