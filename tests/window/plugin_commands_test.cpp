@@ -53,7 +53,9 @@ TEST_F(PluginCommandsTest, AdmittedCommandsAnswer) {
   const std::string data = resolved("path.resolve_directory", {{"directory", "appData"}});
   std::ifstream file(std::filesystem::path(data) / "storage.json");
   ASSERT_TRUE(file) << data;
-  EXPECT_EQ(json::parse(file), (json{{"options", {{"ram", 6}}}}));
+  // The page keeps its own keys in the same store, saved whenever its start-up gets to them.
+  const json saved = json::parse(file);
+  EXPECT_EQ(saved.value("options", json()), (json{{"ram", 6}})) << saved.dump();
 }
 
 // The virtual display of scripts/with-desktop: one screen of 1600x1200, the window on it.
