@@ -68,10 +68,12 @@ constexpr const char* kSignInShown =
     "document.querySelector('#login-username') && !document.querySelector('[data-testid=loading-overlay]')";
 constexpr const char* kBareShown = "document.body && document.body.dataset.bridge === 'pong'";
 
-// Memory of one program, in KiB: the proportional set size of its parts by process name, and
-// its pages of its own (private clean and dirty), which other programs' sharing does not move.
+// Memory of one program, in KiB: the proportional set size of its parts by process name, their
+// anonymous memory (heaps, the script engine's, decoded pictures), and its pages of its own
+// (private clean and dirty), which other programs' sharing does not move.
 struct Memory {
   std::map<std::string, long> parts;
+  std::map<std::string, long> anonymous;
   long unshared = 0;
 };
 
@@ -126,6 +128,7 @@ int program_pid(const fs::path& binary, const fs::path& data_home) {
 
 struct Rollup {
   long pss = 0;
+  long anonymous = 0;
   long unshared = 0;
 };
 
@@ -135,6 +138,7 @@ Rollup rollup_kib(int pid) {
   for (std::string line; std::getline(rollup, line);) {
     const auto value = [&] { return std::stol(line.substr(line.find(':') + 1)); };
     if (line.starts_with("Pss:")) sizes.pss = value();
+    if (line.starts_with("Anonymous:")) sizes.anonymous = value();
     if (line.starts_with("Private_Clean:") || line.starts_with("Private_Dirty:")) sizes.unshared += value();
   }
   return sizes;
@@ -147,6 +151,7 @@ Memory memory_of(int root) {
   const auto add = [&](const std::string& name, int pid) {
     const Rollup sizes = rollup_kib(pid);
     memory.parts[name] += sizes.pss;
+    memory.anonymous[name] += sizes.anonymous;
     memory.unshared += sizes.unshared;
   };
   add("program", root);
@@ -366,7 +371,14 @@ void print_parts(const char* title, const std::vector<Memory>& memories) {
   for (const Memory& memory : memories) {
     for (const auto& [name, kib] : memory.parts) names[name] = true;
   }
-  for (const auto& [name, unused] : names) std::printf("  %s %.1f MB", name.c_str(), median_mb(memories, name));
+  for (const auto& [name, unused] : names) {
+    std::vector<double> anonymous;
+    for (const Memory& memory : memories) {
+      const auto found = memory.anonymous.find(name);
+      anonymous.push_back(found == memory.anonymous.end() ? 0 : found->second / 1024.0);
+    }
+    std::printf("  %s %.1f MB (anonymous %.1f)", name.c_str(), median_mb(memories, name), median(anonymous));
+  }
   std::printf("; own pages %.1f MB\n", median_mb(memories, "unshared"));
 }
 
