@@ -65,12 +65,6 @@ const char* test_request(const char* name) {
 #endif
 }
 
-// The web process's memory limit, in MB. Past half of it (the engine's strict threshold; the page
-// at rest on the server page is above it) the engine gives back what it can once: its caches, the
-// decoded pictures and the script heap's garbage. No process is ended for its size.
-constexpr unsigned kWebProcessMemoryLimitMb = 100;
-constexpr double kMemoryPollSeconds = 2.0;
-
 }  // namespace
 
 GtkApp::GtkApp(ShellConfig config, ShellOptions options, DesktopServices services,
@@ -90,13 +84,7 @@ WebKitWebContext* GtkApp::make_web_context() {
   const std::string cache = config_.web_cache_folder.string();
   WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-  WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
-  webkit_memory_pressure_settings_set_memory_limit(memory, kWebProcessMemoryLimitMb);
-  webkit_memory_pressure_settings_set_poll_interval(memory, kMemoryPollSeconds);
-  auto* web_context =
-      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data_manager,
-                                      "memory-pressure-settings", memory, nullptr));
-  webkit_memory_pressure_settings_free(memory);
+  WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data_manager);
   g_object_unref(data_manager);
   register_asset_scheme(web_context, page_.resource);
   if (options_.automation) {
