@@ -1,6 +1,5 @@
 #include "helpers/profile_listing.hpp"
 
-#include <algorithm>
 #include <string>
 
 #include "http/fetch.hpp"
@@ -40,33 +39,23 @@ AppResult<std::vector<RemoteFile>> fetch_profile_listing(
     const std::shared_ptr<tarnwick::http::Client>& client, const ListingLimits& limits,
     std::stop_token stop) {
   const auto deadline = Clock::now() + limits.whole_time;
-  auto response = client->get(url, std::move(stop));
+  auto response = client->send({.url = std::string(url), .compressed = true}, std::move(stop));
   if (!response) return fail(std::move(response.error()));
   const long status = response->head().status;
   if (status < 200 || status > 299) {
     return fail(tarnwick::TarnwickError::download(tarnwick::http::status_text(status)));
   }
-  if (response->head().content_length.value_or(0) > limits.max_bytes) {
-    return fail(too_large(profile_id, limits));
+  auto body = response->read_all(
+      {.max_bytes = limits.max_bytes, .idle = client->options().idle_timeout, .deadline = deadline});
+  if (!body) {
+    const tarnwick::HttpError* http = body.error().http_error();
+    if (http && http->failure == tarnwick::HttpError::Failure::TooLarge) return fail(too_large(profile_id, limits));
+    // A wait cut short by the deadline is the whole time's failure, not a stall.
+    const bool timed_out = body.error().kind() == tarnwick::TarnwickError::Kind::Timeout;
+    if (timed_out && Clock::now() >= deadline) return fail(too_slow(profile_id, limits));
+    return fail(std::move(body.error()));
   }
-  std::string body;
-  body.reserve(response->head().content_length.value_or(0));
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left <= std::chrono::milliseconds::zero()) return fail(too_slow(profile_id, limits));
-    const auto idle = client->options().idle_timeout;
-    auto piece = response->next_piece(std::min(left, idle));
-    if (!piece) {
-      // A wait cut short by the deadline is the whole time's failure, not a stall.
-      const bool timed_out = piece.error().kind() == tarnwick::TarnwickError::Kind::Timeout;
-      if (timed_out && left <= idle) return fail(too_slow(profile_id, limits));
-      return fail(std::move(piece.error()));
-    }
-    if (!*piece) break;
-    if ((*piece)->size() > limits.max_bytes - body.size()) return fail(too_large(profile_id, limits));
-    body.append(**piece);
-  }
-  auto listing = tarnwick::http::decode_json_array_body<RemoteFile>(body, url);
+  auto listing = tarnwick::http::decode_json_array_body<RemoteFile>(*body, url);
   if (!listing) return fail(std::move(listing.error()));
   return std::move(*listing);
 }

@@ -22,7 +22,8 @@ struct ListingLimits {
   std::chrono::milliseconds whole_time{120'000};
 };
 
-// GETs the listing at `url` through `client`. A status outside 200 to 299 fails with the engine's
+// GETs the listing at `url` through `client`, compressed answers accepted (the limits apply to
+// the decoded body). A status outside 200 to 299 fails with the engine's
 // `Download` and the status text; a failed request with `Http`, a piece that does not come within
 // the client's idle timeout with `Timeout`; a body that does not read as a listing with `Http`
 // "error decoding response body". A body over `max_bytes` fails with General "The file listing

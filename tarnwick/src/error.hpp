@@ -32,9 +32,21 @@ struct Base64Error {
   std::string message;
 };
 struct HttpError {
+  // Which step failed, for callers that word the failure in their own terms.
+  enum class Failure {
+    Other,
+    Transfer,          // curl failed: `transfer_text` holds its short text
+    Refused,           // the address or a redirect was refused: `message` says why
+    TooManyRedirects,
+    BadRedirect,       // a Location that does not parse
+    TooLarge,          // a body over the reader's limit
+    Stopped,
+  };
   std::string message;                   // the client's own text
   std::optional<json::Error> cause;      // set for a body that did not decode
   std::string url;                       // shown in the debug form only
+  Failure failure = Failure::Other;
+  std::string transfer_text = {};        // curl's short text of a `Transfer` failure
   std::string display() const;
   std::string debug() const;
 };

@@ -8,6 +8,7 @@
 #include "lib/plugins/base64.hpp"
 #include "lib/plugins/http/http_plugin.hpp"
 #include "plugin_test_app.hpp"
+#include "support/gzip.hpp"
 #include "support/test_server.hpp"
 
 namespace vv {
@@ -99,6 +100,30 @@ TEST_F(HttpFetchTest, RedirectsInsideTheScopeAreFollowed) {
   EXPECT_EQ((*answer)["status"], 200);
   EXPECT_EQ((*answer)["url"], server_.url("/new"));
   EXPECT_EQ(body(*rid), "moved here");
+}
+
+// Answers may come compressed and are handed to the page decoded; a cookie that one answer sets
+// goes with the page's next request.
+TEST_F(HttpFetchTest, CompressedAnswersAreDecodedAndCookiesKept) {
+  const std::string text(100'000, 'z');
+  server_.handle("/login", [&](const tarnwick::testing::Request& request) {
+    const auto offered = request.headers.find("Accept-Encoding");
+    if (offered == request.headers.end() || offered->second.find("gzip") == std::string::npos) return Reply::error(406);
+    return Reply::ok(tarnwick::testing::gzip(text)).with_header("Content-Encoding", "gzip").with_header("Set-Cookie", "s=1; Path=/");
+  });
+  server_.serve("/me", Reply::ok("me"));
+  for (const std::string path : {"/login", "/me"}) {
+    const auto rid = fetch(Json{{"url", server_.url(path)}});
+    ASSERT_TRUE(rid);
+    const Answer answer = send(*rid);
+    ASSERT_TRUE(answer) << answer.error();
+    ASSERT_EQ((*answer)["status"], 200) << path;
+    EXPECT_EQ(body(*rid), path == "/login" ? text : "me");
+  }
+  const auto me = server_.requests_to("/me");
+  ASSERT_EQ(me.size(), 1u);
+  const auto cookie = me[0].headers.find("Cookie");
+  EXPECT_EQ(cookie == me[0].headers.end() ? "<none>" : cookie->second, "s=1");
 }
 
 TEST_F(HttpFetchTest, AddressesOutsideTheScopeAreRefusedBeforeAnyConnection) {

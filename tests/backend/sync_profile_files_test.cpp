@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <strings.h>
+
 #include <map>
 #include <mutex>
 #include <optional>
@@ -12,6 +14,7 @@
 #include "helpers/optional_mods.hpp"
 #include "lib/startup/shared_http_client.hpp"
 #include "support/download_fixture.hpp"
+#include "support/gzip.hpp"
 #include "support/profile_files.hpp"
 #include "support/recording_log.hpp"
 #include "support/samples.hpp"
@@ -426,6 +429,13 @@ TEST(SyncProfileFilesScenarios, Table) {
            Reply::json("[" + std::string(400, ' ') + "]").chunked().in_pieces(1, std::chrono::milliseconds(20)),
        .error = "The file listing of profile survie did not arrive within 0.5 seconds.",
        .limits = {.whole_time = std::chrono::milliseconds(500)}},
+      {.name = "a compressed listing that expands past the size limit touches nothing",
+       .before = Files{{"junk.txt", "J"}},
+       .listing = {},
+       .listing_reply = Reply::ok(tarnwick::testing::gzip("[" + std::string(1u << 20, ' ') + "]"))
+                            .with_header("Content-Encoding", "gzip"),
+       .error = "The file listing of profile survie is larger than 4096 bytes.",
+       .limits = {.max_bytes = 4096}},
   };
 
   for (const auto& s : scenarios) {
@@ -640,6 +650,21 @@ TEST_F(SyncProfileFiles, OneListingPerCallThroughTheSharedClient) {
   ASSERT_EQ(file.size(), 1u);  // the second call found it up to date
   EXPECT_EQ(header(file[0], "Cookie"), "session=s1");
   EXPECT_EQ(header(file[0], "User-Agent"), "voviverevu/1.0.0");
+}
+
+TEST_F(SyncProfileFiles, AListingIsTakenCompressedWhenTheRequestOffersIt) {
+  const std::string listing = listing_body({{"a.txt", "a.txt", sha("A")}, {"mods/m.jar", "m.jar", sha("M")}});
+  launcher.server.handle(std::string(kListingPath), [&](const tarnwick::testing::Request& request) {
+    std::string offered;
+    for (const auto& [name, value] : request.headers)
+      if (strcasecmp(name.c_str(), "Accept-Encoding") == 0) offered = value;
+    if (offered.find("gzip") == std::string::npos) return Reply::error(406);
+    return Reply::ok(tarnwick::testing::gzip(listing)).with_header("Content-Encoding", "gzip");
+  });
+  launcher.files = {{"a.txt", "A"}, {"mods/m.jar", "M"}};
+  TempDir dir;
+  ASSERT_TRUE(sync_with(launcher, client, dir.path() / "p"));
+  EXPECT_EQ(read_files(dir.path() / "p"), (Files{{"a.txt", "A"}, {"mods/m.jar", "M"}}));
 }
 
 // A launcher server that stops answering, before the head, after it or in the middle of the

@@ -8,6 +8,7 @@
 
 #include "http/curl_setup.hpp"
 #include "http/head_parser.hpp"
+#include "http/redirect.hpp"
 #include "http/stall_watch.hpp"
 
 namespace tarnwick::http {
@@ -19,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kMaxIdleTransfers = 32;
 constexpr long kBufferSize = 64 * 1024;
 
-bool is_https(std::string_view url) { return url.size() >= 6 && same_field_name(url.substr(0, 6), "https:"); }
+using Failure = HttpError::Failure;
 
 }  // namespace
 
@@ -32,12 +33,17 @@ struct Transfer {
   CURL* easy = curl_easy_init();
   bool attached = false;
   char error[CURL_ERROR_SIZE] = {};
+  // The request of the current step of the redirects, which the easy handle points into (its
+  // body), and its header lines.
+  Request request;
+  curl_slist* header_lines = nullptr;
   std::string url;
 
   bool head_done = false;
+  bool redirecting = false;   // the head is a redirect's: its body is dropped
+  std::size_t dropped = 0;    // body bytes of the redirect dropped
   ResponseHead head;
   HeadParser parser;
-  std::string refused;  // why a redirect was not followed
   // Body bytes received and not yet handed out: at most `kBodyWindow`, the room reserved once
   // per transfer, so the buffer never grows past it. Once it is full curl is paused and resumed
   // when the piece has been handed out.
@@ -48,13 +54,12 @@ struct Transfer {
   bool finished = false;
   CURLcode result = CURLE_OK;
 
-  // Everything but the URL is set once: the options are the client's and never change.
+  // The client's options are set once, the request's at each `start`.
   Transfer(const ClientOptions& options, CURLSH* share) {
     if (!multi || !easy) return;
     set_up_transfer(easy, ConnectionSettings{options.connect_timeout, options.proxy, options.ca_file});
-    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, options.max_redirects);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(options.min_rate));
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.rate_window.count()));
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kBufferSize);
@@ -76,6 +81,7 @@ struct Transfer {
     detach();
     curl_easy_cleanup(easy);
     curl_multi_cleanup(multi);
+    curl_slist_free_all(header_lines);
   }
 
   void detach() {
@@ -83,20 +89,67 @@ struct Transfer {
     attached = false;
   }
 
-  void reset(std::string_view new_url) {
+  // Sets the easy handle up for `request` as it stands.
+  void start() {
     error[0] = '\0';
-    url = new_url;
+    url = request.url;
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, is_https(url) ? "https" : "http,https");
+    set_method();
+    set_header_lines();
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, request.compressed ? "" : nullptr);
     head_done = false;
+    redirecting = false;
+    dropped = 0;
     head = {};
     parser.clear();
-    refused.clear();
     free_body();
     paused = false;
     peak_pending = 0;
     finished = false;
     result = CURLE_OK;
+  }
+
+  void set_method() {
+    // Back to a plain GET first: a pooled handle keeps the last request's method.
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, nullptr);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{-1});
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, nullptr);
+    if (request.method == "GET" && !request.body) return;
+    if (request.method == "HEAD") {
+      curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else {
+      curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+    if (request.body) {
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body->data());
+    }
+  }
+
+  void set_header_lines() {
+    curl_slist* lines = nullptr;
+    bool has_type = false;
+    for (const auto& [name, value] : request.headers) {
+      has_type = has_type || same_field_name(name, "content-type");
+      const std::string line = value.empty() ? name + ";" : name + ": " + value;
+      lines = curl_slist_append(lines, line.c_str());
+    }
+    // libcurl would name a form type for a body of its own accord: the request's type, or none.
+    if (request.body && !has_type) lines = curl_slist_append(lines, "Content-Type:");
+    lines = curl_slist_append(lines, "Expect:");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, lines);
+    curl_slist_free_all(header_lines);
+    header_lines = lines;
+  }
+
+  // Lets go of the request's memory, for an idle transfer.
+  void forget_request() {
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+    curl_slist_free_all(header_lines);
+    header_lines = nullptr;
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, nullptr);
+    request = {};
   }
 
   // Gives the body buffers' memory back: an idle transfer keeps none.
@@ -126,10 +179,14 @@ struct Transfer {
   }
 
   TarnwickError error_of(CURLcode code) const {
-    if (!refused.empty()) return TarnwickError::http(HttpError{refused, std::nullopt, url});
     std::string message = error[0] != '\0' ? std::string(error) : curl_easy_strerror(code);
     if (code == CURLE_OPERATION_TIMEDOUT) return timed_out(std::move(message));
-    return TarnwickError::http(HttpError{std::move(message), std::nullopt, url});
+    return TarnwickError::http(
+        HttpError{std::move(message), std::nullopt, url, Failure::Transfer, curl_easy_strerror(code)});
+  }
+
+  TarnwickError failed(Failure failure, std::string message) const {
+    return TarnwickError::http(HttpError{std::move(message), std::nullopt, url, failure});
   }
 
   TarnwickError timed_out(std::string reason) const {
@@ -137,35 +194,28 @@ struct Transfer {
   }
 
   TarnwickError abandoned() const {
-    return TarnwickError::http(HttpError{"request abandoned", std::nullopt, url});
+    return failed(Failure::Stopped, "request abandoned");
   }
 
   static size_t on_header(char* data, size_t size, size_t count, void* user) {
     auto& self = *static_cast<Transfer*>(user);
-    if (self.parser.feed(std::string_view(data, size * count)) == HeadParser::Line::End) {
-      long status = 0;
-      curl_easy_getinfo(self.easy, CURLINFO_RESPONSE_CODE, &status);
-      const bool interim = status >= 100 && status < 200;
-      const bool redirected = status >= 300 && status < 400 && !self.parser.location().empty();
-      if (redirected && is_https(self.url) && !self.redirect_stays_on_https()) return 0;
-      if (!interim && !redirected) {
-        self.head_done = true;
-        self.head = ResponseHead{status, self.parser.content_length()};
-      }
-    }
-    return size * count;
-  }
-
-  // Whether the redirect just received leads to https; records the refusal when it does not.
-  bool redirect_stays_on_https() {
-    char* current = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &current);
-    const std::string from = current ? current : url;
-    const std::string to = resolve_location(from, parser.location()).value_or(parser.location());
-    if (is_https(to)) return true;
-    refused = "refused the redirect from " + from + " to " + to +
-              ": a request made over https is not redirected to another scheme";
-    return false;
+    const size_t length = size * count;
+    // Trailers after the body are not part of the head.
+    if (self.head_done) return length;
+    if (self.parser.feed(std::string_view(data, length)) != HeadParser::Line::End) return length;
+    long status = 0;
+    curl_easy_getinfo(self.easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 100 && status < 200) return length;
+    self.head_done = true;
+    self.redirecting = is_redirect(status) && !self.parser.location().empty();
+    self.head.status = status;
+    self.head.reason = self.parser.reason();
+    self.head.url = self.url;
+    const auto encoding = header_value(self.parser.headers(), "content-encoding");
+    const bool decoded = self.request.compressed && encoding && !same_field_name(*encoding, "identity");
+    if (!decoded && self.request.method != "HEAD") self.head.content_length = self.parser.content_length();
+    self.head.headers = self.parser.take_headers();
+    return length;
   }
 
   static size_t on_body(char* data, size_t size, size_t count, void* user) {
@@ -173,6 +223,10 @@ struct Transfer {
     const std::size_t length = size * count;
     // Bodies of redirects and interim responses are not part of the response.
     if (!self.head_done) return length;
+    if (self.redirecting) {
+      self.dropped += length;
+      return length;
+    }
     // A paused write has taken none of the chunk: curl hands the same bytes again on resuming.
     if (!self.pending.empty() && self.pending.size() + length > kBodyWindow) {
       self.paused = true;
@@ -187,9 +241,10 @@ struct Transfer {
   enum class Wait { ready, timed_out, stopped };
 
   // Drives the transfer on this thread until `ready()` holds or the transfer has finished; it
-  // times out once `watch` sees no progress (a wait for the head counts none).
+  // times out at the deadline of `watch`, which bytes moving either way put off when
+  // `progress_counts`.
   template <class Ready>
-  Wait pump(StallWatch& watch, const std::stop_token& stop, Ready ready) {
+  Wait pump(StallWatch& watch, const std::stop_token& stop, Ready ready, bool progress_counts = false) {
     std::stop_callback wake(stop, [this] { curl_multi_wakeup(multi); });
     for (;;) {
       int running = 0;
@@ -207,12 +262,25 @@ struct Transfer {
       }
       if (finished || ready()) return Wait::ready;
       if (stop.stop_requested()) return Wait::stopped;
+      if (progress_counts) watch.stalled(bytes_received(), bytes_sent());
       const auto now = Clock::now();
       if (now >= watch.deadline()) return Wait::timed_out;
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(watch.deadline() - now);
       curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::min<std::int64_t>(left.count(), 1000)),
                       nullptr);
     }
+  }
+
+  std::uint64_t bytes_received() const { return bytes(CURLINFO_SIZE_DOWNLOAD_T, CURLINFO_HEADER_SIZE); }
+  std::uint64_t bytes_sent() const { return bytes(CURLINFO_SIZE_UPLOAD_T, CURLINFO_REQUEST_SIZE); }
+
+  // A body's byte count and a head's, added.
+  std::uint64_t bytes(CURLINFO body_info, CURLINFO head_info) const {
+    curl_off_t body = 0;
+    long head_bytes = 0;
+    curl_easy_getinfo(easy, body_info, &body);
+    curl_easy_getinfo(easy, head_info, &head_bytes);
+    return static_cast<std::uint64_t>(body) + static_cast<std::uint64_t>(head_bytes);
   }
 };
 
@@ -275,46 +343,74 @@ void Client::release(std::unique_ptr<detail::Transfer> transfer) {
   // A transfer dropped while paused holds curl's unread chunk: it is not reused.
   if (transfer->paused) return;
   transfer->detach();
+  transfer->forget_request();
   transfer->free_body();
   std::lock_guard lock(shared_->pool_mutex);
   if (shared_->idle.size() < kMaxIdleTransfers) shared_->idle.push_back(std::move(transfer));
 }
 
 Result<Response> Client::get(std::string_view url, std::stop_token stop) {
+  return send(Request{.url = std::string(url)}, std::move(stop));
+}
+
+Result<Response> Client::send(const Request& request, std::stop_token stop) {
   auto transfer = acquire();
   if (!transfer->multi || !transfer->easy) {
-    return fail_with(TarnwickError::http(HttpError{"cannot create a transfer", std::nullopt,
-                                                   std::string(url)}));
+    return fail_with(TarnwickError::http(HttpError{"cannot create a transfer", std::nullopt, request.url}));
   }
-  transfer->reset(url);
-  CURL* easy = transfer->easy;
-
-  if (curl_multi_add_handle(transfer->multi, easy) != CURLM_OK) {
-    return fail_with(TarnwickError::http(HttpError{"cannot start the request", std::nullopt,
-                                                   transfer->url}));
-  }
-  transfer->attached = true;
-
   auto& t = *transfer;
+  t.request = request;
+  const auto failing = [&](TarnwickError error) {
+    release(std::move(transfer));
+    return fail_with(std::move(error));
+  };
+  // One wait for the final head, across the redirects.
   StallWatch head_wait(options_.head_timeout);
-  const auto wait = t.pump(head_wait, stop, [&] { return t.head_done; });
-  std::optional<TarnwickError> failure;
-  if (wait == detail::Transfer::Wait::timed_out) {
-    failure = t.timed_out("no response head within " + std::to_string(options_.head_timeout.count()) + " ms");
-  } else if (wait == detail::Transfer::Wait::stopped) {
-    failure = t.abandoned();
-  } else if (!t.head_done) {
-    if (t.result != CURLE_OK) {
-      failure = t.error_of(t.result);
-    } else {
-      curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &t.head.status);
+  const bool progress_counts = options_.head_timeout_restarts_on_progress;
+  const auto timed_out = [&] {
+    return t.timed_out(progress_counts ? head_wait.text()
+                                       : "no response head within " + std::to_string(options_.head_timeout.count()) + " ms");
+  };
+  for (long redirects = 0;; ++redirects) {
+    t.url = t.request.url;
+    if (t.request.scope_check) {
+      if (auto refusal = t.request.scope_check(t.request.url)) return failing(t.failed(Failure::Refused, *refusal));
+    }
+    t.start();
+    if (curl_multi_add_handle(t.multi, t.easy) != CURLM_OK) {
+      return failing(t.failed(Failure::Other, "cannot start the request"));
+    }
+    t.attached = true;
+    if (progress_counts) head_wait.moved();
+
+    const auto wait = t.pump(head_wait, stop, [&] { return t.head_done; }, progress_counts);
+    if (wait == detail::Transfer::Wait::timed_out) return failing(timed_out());
+    if (wait == detail::Transfer::Wait::stopped) return failing(t.abandoned());
+    if (!t.head_done) {
+      if (t.result != CURLE_OK) return failing(t.error_of(t.result));
+      curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &t.head.status);
       t.head.content_length = t.parser.content_length();
+      t.head.url = t.url;
       t.head_done = true;
     }
-  }
-  if (failure) {
-    release(std::move(transfer));
-    return fail_with(std::move(*failure));
+    if (!t.redirecting) break;
+
+    if (redirects >= options_.max_redirects) {
+      return failing(t.failed(Failure::TooManyRedirects,
+                              "Maximum (" + std::to_string(options_.max_redirects) + ") redirects followed"));
+    }
+    const std::string location = t.parser.location();
+    const auto next = resolve_location(t.url, location);
+    if (auto refusal = downgrade_refusal(t.url, next.value_or(location))) {
+      return failing(t.failed(Failure::Refused, std::move(*refusal)));
+    }
+    if (!next) return failing(t.failed(Failure::BadRedirect, "invalid redirect location: " + location));
+    // The redirect's body is read and dropped, so that its connection serves the next step; one
+    // longer than the window is cut off instead (its connection closes).
+    const auto drained = t.pump(head_wait, stop, [&] { return t.dropped > kBodyWindow; }, progress_counts);
+    if (drained == detail::Transfer::Wait::stopped) return failing(t.abandoned());
+    t.detach();
+    follow_redirect(t.request, t.head.status, *next);
   }
   return Response(shared_from_this(), std::move(transfer), std::move(stop));
 }
@@ -370,19 +466,31 @@ std::size_t Client::idle_body_capacity() const {
 }
 
 Result<std::string> Response::read_all() {
-  const std::uint64_t limit = client_->options().document_limit;
+  const ClientOptions& options = client_->options();
+  return read_all(BodyLimits{options.document_limit, options.idle_timeout});
+}
+
+Result<std::string> Response::read_all(const BodyLimits& limits) {
+  auto& t = *transfer_;
   const auto too_large = [&] {
-    return fail_with(TarnwickError::http(HttpError{
-        "response body larger than the limit of " + std::to_string(limit) + " bytes", std::nullopt,
-        transfer_->url}));
+    return fail_with(t.failed(Failure::TooLarge, "response body larger than the limit of " +
+                                                     std::to_string(limits.max_bytes) + " bytes"));
   };
-  if (head().content_length.value_or(0) > limit) return too_large();
+  const auto declared = head().content_length;
+  if (declared.value_or(0) > limits.max_bytes) return too_large();
   std::string body;
+  body.reserve(declared.value_or(0));
   for (;;) {
-    auto piece = next_piece(client_->options().idle_timeout);
+    auto wait = limits.idle;
+    if (limits.deadline) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*limits.deadline - Clock::now());
+      if (left <= std::chrono::milliseconds::zero()) return fail_with(t.timed_out("the body did not end in time"));
+      wait = std::min(wait, left);
+    }
+    auto piece = next_piece(wait);
     if (!piece) return fail_with(std::move(piece.error()));
     if (!*piece) return body;
-    if ((*piece)->size() > limit - body.size()) return too_large();
+    if ((*piece)->size() > limits.max_bytes - body.size()) return too_large();
     body.append(**piece);
   }
 }

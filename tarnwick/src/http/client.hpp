@@ -10,6 +10,8 @@
 #include <string_view>
 
 #include "error.hpp"
+#include "http/head_parser.hpp"
+#include "http/request.hpp"
 
 namespace tarnwick::http {
 
@@ -19,6 +21,9 @@ struct ClientOptions {
   std::chrono::milliseconds connect_timeout{30'000};
   // Longest time from sending a request to the end of its final response head.
   std::chrono::milliseconds head_timeout{60'000};
+  // Whether bytes moving either way before the head start `head_timeout` anew: then it bounds
+  // a wait without progress (a slow upload that keeps sending is none) instead of the whole wait.
+  bool head_timeout_restarts_on_progress = false;
   // Longest wait for the next piece of a body that is read whole (`Response::read_all`).
   std::chrono::milliseconds idle_timeout{60'000};
   // A transfer whose rate stays below `min_rate` bytes a second for `rate_window` ends with
@@ -28,6 +33,7 @@ struct ClientOptions {
   // The largest body `Response::read_all` takes (JSON documents), checked against the
   // Content-Length and while reading.
   std::uint64_t document_limit = std::uint64_t{32} << 20;
+  // Redirects followed for one request; the next one fails it.
   long max_redirects = 10;
   // Certificates (PEM) trusted instead of the system's; empty: the system's.
   std::string ca_file;
@@ -37,7 +43,19 @@ struct ClientOptions {
 
 struct ResponseHead {
   long status = 0;
+  std::string reason;  // the status line's phrase, possibly empty
+  HeaderList headers;  // as received, names as sent
+  std::string url;     // the address answered, after redirects
+  // The length of the body handed out: unknown for a body that is decoded and for a HEAD.
   std::optional<std::uint64_t> content_length;
+};
+
+// What a whole body read may take.
+struct BodyLimits {
+  std::uint64_t max_bytes = 0;
+  std::chrono::milliseconds idle{60'000};  // the longest wait for each piece
+  // When the body must have ended; unset: no whole-time limit.
+  std::optional<std::chrono::steady_clock::time_point> deadline = {};
 };
 
 // The most body bytes one transfer holds before its consumer takes them: curl waits meanwhile.
@@ -74,6 +92,9 @@ class Response {
   // The rest of the body, each piece within the client's idle timeout; `Http` at once when it
   // declares or reaches more than the client's document limit.
   Result<std::string> read_all();
+  // The same within `limits`: `Http` (`TooLarge`) past `max_bytes`, `Timeout` when a piece does
+  // not come within `idle` or the body has not ended by the deadline.
+  Result<std::string> read_all(const BodyLimits& limits);
 
   BodyMemory body_memory() const;
 
@@ -87,12 +108,12 @@ class Response {
   std::stop_token stop_;
 };
 
-// The engine's HTTP client on libcurl, meant to be shared by every request of the program (and
-// safe to use from many threads at once): TLS verified against the system's certificates, the
-// environment's proxy settings, an in-memory cookie store, redirects followed, connections, DNS
-// answers and TLS sessions reused across requests and threads. Only http and https URLs are
-// fetched, also when redirected, and a request that starts on https is never redirected to
-// another scheme.
+// The HTTP client on libcurl, meant to be shared by the requests of the program (and safe to use
+// from many threads at once): TLS verified against the system's certificates, the environment's
+// proxy settings, an in-memory cookie store, connections, DNS answers and TLS sessions reused
+// across requests and threads. Redirects are followed here, on the same transfer, under the
+// rules of `follow_redirect`; only http and https URLs are fetched, and a request that is on
+// https is never redirected to another scheme.
 class Client : public std::enable_shared_from_this<Client> {
  public:
   static std::shared_ptr<Client> create(ClientOptions options = {});
@@ -102,9 +123,12 @@ class Client : public std::enable_shared_from_this<Client> {
 
   const ClientOptions& options() const { return options_; }
 
-  // Sends a GET for `url` and waits for the final response's head. `Http` when the request
-  // cannot be made (bad URL, no connection, TLS failure), `Timeout` when connecting or the head
-  // takes longer than allowed; a stop request ends the wait with `Http`.
+  // Sends `request` and waits for the final response's head. `Http` when the request cannot be
+  // made (bad URL, no connection, TLS failure), is refused (its scope check, a redirect off
+  // https) or redirected too often; `Timeout` when connecting or the head takes longer than
+  // allowed; a stop request ends the wait with `Http`. Errors name the address being fetched.
+  Result<Response> send(const Request& request, std::stop_token stop = {});
+  // Sends a GET for `url`.
   Result<Response> get(std::string_view url, std::stop_token stop = {});
 
   // The body memory that the pooled, idle transfers hold (for tests).

@@ -325,6 +325,7 @@ TestServer::TestServer(Unbound, const Tls* tls) : impl_(std::make_unique<Impl>(t
   };
   server.Get(".*", answer);
   server.Post(".*", answer);
+  server.Put(".*", answer);
 }
 
 std::optional<std::string> TestServer::listen(int port) {

@@ -3,12 +3,14 @@
 #include <chrono>
 #include <cstddef>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "http/client.hpp"
 #include "http/head_parser.hpp"
 #include "http/stall_watch.hpp"
 #include "lib/permissions/address_scope.hpp"
@@ -52,14 +54,18 @@ std::string out_of_scope_text(const std::string& url);
 // names that are tokens and values without line breaks.
 std::expected<void, std::string> check_request(const FetchRequest& request);
 
-// Sends `request` with libcurl (the system's certificates, the proxy of `options`) and reads the
-// whole answer. The address, and every address a redirect leads to, must be admitted by
-// `scope` before a connection is made to it; redirects are followed here (303, and 301/302 after
-// a POST, continue as GET without a body; Authorization is not sent on to another origin).
-// A stop requested on `cancel` ends the transfer at once, wherever it waits, with "Request
-// cancelled". A request fails when it makes no progress for the stall limit, and when the
-// answer's body grows past `kMaxFetchBodyBytes`.
-std::expected<FetchResponse, std::string> perform_fetch(const FetchRequest& request, const AddressScope& scope,
-                                                        const FetchOptions& options, std::stop_token cancel);
+// The client of the page's fetches, with connections and cookies of its own: the proxy, user
+// agent and redirect count of `options`, no progress for the stall limit failing a request, and
+// bodies up to `kMaxFetchBodyBytes`.
+std::shared_ptr<tarnwick::http::Client> make_fetch_client(const FetchOptions& options);
+
+// Sends `request` on `client` (one of `make_fetch_client`), compressed answers accepted, and
+// reads the whole answer. The address, and every address a redirect leads to, must be admitted
+// by `scope` before a connection is made to it; redirects follow the client's rules. A stop
+// requested on `cancel` ends the transfer at once, wherever it waits, with "Request cancelled".
+// A request fails when it makes no progress for the stall limit, and when the answer's body
+// grows past `kMaxFetchBodyBytes`.
+std::expected<FetchResponse, std::string> perform_fetch(tarnwick::http::Client& client, const FetchRequest& request,
+                                                        const AddressScope& scope, std::stop_token cancel);
 
 }  // namespace vv

@@ -136,6 +136,7 @@ Answer prepare(Fetches& fetches, const Json& args, CommandContext& context) {
 
 Plugin make_http_plugin(FetchOptions options) {
   auto fetches = std::make_shared<Fetches>();
+  auto client = make_fetch_client(options);
   const auto with_fetch = [fetches](auto action) -> CommandHandler {
     return [fetches, action](const Json& args, CommandContext& context) -> Answer {
       auto id = required_arg<std::uint64_t>(args, "rid");
@@ -147,13 +148,13 @@ Plugin make_http_plugin(FetchOptions options) {
       "http",
       {
           {"fetch", [fetches](const Json& args, CommandContext& context) { return prepare(*fetches, args, context); }},
-          {"fetch_send", with_fetch([fetches, options](std::uint64_t id, CommandContext& context) -> Answer {
+          {"fetch_send", with_fetch([fetches, client](std::uint64_t id, CommandContext& context) -> Answer {
              const auto fetch = fetches->begin_send(id);
              if (!fetch) return reject(fetch.error());
              // The back end shutting down ends the request as a cancel does.
              std::stop_source& cancel = (*fetch)->cancel;
              std::stop_callback shutting_down(context.stop, [&cancel] { cancel.request_stop(); });
-             auto response = perform_fetch((*fetch)->request, (*fetch)->scope, options, cancel.get_token());
+             auto response = perform_fetch(*client, (*fetch)->request, (*fetch)->scope, cancel.get_token());
              if (!response) {
                fetches->take(id);
                return reject(response.error());
