@@ -4,6 +4,8 @@
 // game, and a Java runtime whose launcher records its arguments), the launcher server's profile
 // listing and files, and the launch request the page would send.
 
+#include <strings.h>
+
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "lib/json.hpp"
+#include "support/gzip.hpp"
 #include "support/installer_jar.hpp"
 #include "support/java_fixture.hpp"
 #include "support/samples.hpp"
@@ -78,7 +81,20 @@ class LauncherServer {
                            {"hash", tarnwick::sha1_hex(content)}});
       }
     }
-    server_.serve(listing_path(), Reply::json(listing.dump()).delayed(delay_));
+    // As a launcher server sends it: gzip when the request offers it, compressed once as a
+    // static file is (the test server would compress it again at each request otherwise, with
+    // Brotli at its slowest). Its media type is one the test server does not compress itself.
+    const std::string type = "application/json; charset=utf-8";
+    server_.handle(listing_path(), [plain = Reply::ok(listing.dump(), type).delayed(delay_),
+                                    compressed = Reply::ok(tarnwick::testing::gzip(listing.dump()), type)
+                                                     .with_header("Content-Encoding", "gzip")
+                                                     .delayed(delay_)](const tarnwick::testing::Request& request) {
+      for (const auto& [name, value] : request.headers) {
+        if (strcasecmp(name.c_str(), "Accept-Encoding") == 0 && value.find("gzip") != std::string::npos)
+          return compressed;
+      }
+      return plain;
+    });
   }
 
   struct Files {
