@@ -353,13 +353,13 @@ Result<Response> Client::get(std::string_view url, std::stop_token stop) {
   return send(Request{.url = std::string(url)}, std::move(stop));
 }
 
-Result<Response> Client::send(const Request& request, std::stop_token stop) {
+Result<Response> Client::send(Request request, std::stop_token stop) {
   auto transfer = acquire();
   if (!transfer->multi || !transfer->easy) {
     return fail_with(TarnwickError::http(HttpError{"cannot create a transfer", std::nullopt, request.url}));
   }
   auto& t = *transfer;
-  t.request = request;
+  t.request = std::move(request);
   const auto failing = [&](TarnwickError error) {
     release(std::move(transfer));
     return fail_with(std::move(error));

@@ -127,7 +127,7 @@ class Client : public std::enable_shared_from_this<Client> {
   // made (bad URL, no connection, TLS failure), is refused (its scope check, a redirect off
   // https) or redirected too often; `Timeout` when connecting or the head takes longer than
   // allowed; a stop request ends the wait with `Http`. Errors name the address being fetched.
-  Result<Response> send(const Request& request, std::stop_token stop = {});
+  Result<Response> send(Request request, std::stop_token stop = {});
   // Sends a GET for `url`.
   Result<Response> get(std::string_view url, std::stop_token stop = {});
 

@@ -88,7 +88,7 @@ std::expected<FetchResponse, std::string> perform_fetch(tarnwick::http::Client& 
   if (auto checked = check_request(request); !checked) return std::unexpected(checked.error());
   const auto address = parse_address(request.url);
   if (!address || !scope.admits(*address)) return std::unexpected(out_of_scope_text(request.url));
-  const tarnwick::http::Request sent{
+  tarnwick::http::Request sent{
       .method = request.method,
       .url = address->normalized,
       .headers = request.headers,
@@ -100,7 +100,7 @@ std::expected<FetchResponse, std::string> perform_fetch(tarnwick::http::Client& 
     if (cancel.stop_requested()) return std::unexpected(std::string("Request cancelled"));
     return std::unexpected(failure_text(error, request, client.options()));
   };
-  auto response = client.send(sent, cancel);
+  auto response = client.send(std::move(sent), cancel);
   if (!response) return failed(response.error());
   auto body = response->read_all();
   if (!body) return failed(body.error());
