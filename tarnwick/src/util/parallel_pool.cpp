@@ -1,5 +1,6 @@
 #include "util/parallel_pool.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 
@@ -88,7 +89,10 @@ void ParallelPool::for_each_index(std::size_t count, const std::function<void(st
       std::lock_guard lock(mutex_);
       passes_.push_back(pass);
     }
-    wake_.notify_all();
+    // Only as many workers as the pass has items for beside the caller: a pass of two, as
+    // many callers start, must not wake the whole pool.
+    const std::size_t helpers = std::min(count - 1, workers_.size());
+    for (std::size_t i = 0; i < helpers; ++i) wake_.notify_one();
   }
   pass->run();
   {
