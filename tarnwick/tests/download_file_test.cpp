@@ -147,9 +147,9 @@ TEST_F(DownloadFileTest, ChecksTheSha1AsTheBytesArrive) {
   }
 }
 
-TEST_F(DownloadFileTest, LargePiecesAreWrittenAndCheckedWhole) {
-  // Pieces of half the client's window and more are written and hashed on two threads at once;
-  // the digest made beside the transfer is the file's.
+TEST_F(DownloadFileTest, ALargeBodyIsHashedPieceByPieceAsItArrives) {
+  // The body comes in pieces of at most the client's window, each written and hashed as it
+  // arrives; the digest made of them is the file's.
   const std::string body = pattern(16 << 20);
   std::string corrupted = body;
   corrupted[corrupted.size() - 3] ^= 0x55;
@@ -174,7 +174,7 @@ TEST_F(DownloadFileTest, LargePiecesAreWrittenAndCheckedWhole) {
     largest = std::max(largest, event.downloaded - before);
     before = event.downloaded;
   }
-  EXPECT_GE(largest, kConcurrentHashPiece) << "no piece took the concurrent path";
+  EXPECT_GE(progress.all().size(), std::size_t{(16 << 20) / kBodyWindow}) << "the body came in fewer pieces";
   EXPECT_LE(largest, kBodyWindow) << "a piece larger than the client's window";
 }
 

@@ -18,7 +18,6 @@
 #include "http/status_text.hpp"
 #include "util/sha1_hasher.hpp"
 #include "util/atomic_file.hpp"
-#include "util/parallel_pool.hpp"
 #include "util/path_text.hpp"
 #include "util/retry.hpp"
 #include "util/temp_sibling.hpp"
@@ -116,20 +115,10 @@ Result<> fetch_into(std::string_view url, const fs::path& path, const ProgressSi
                            .with_source(std::string(url), "the body is longer than its Content-Length"));
     }
     progress.downloaded += bytes.size();
-    Result<> written;
-    if (hasher && bytes.size() >= kConcurrentHashPiece) {
-      ParallelPool::shared().for_each_index(2, [&](std::size_t part) {
-        if (part == 0) {
-          written = file->write(bytes);
-        } else {
-          hasher->update(bytes);
-        }
-      });
-    } else {
-      written = file->write(bytes);
-      if (written && hasher) hasher->update(bytes);
-    }
-    if (!written) return written;
+    // Hashed here, as it arrives: handing the piece's hash to another thread cost more processor
+    // time in wake-ups than it saved, with ten transfers in flight.
+    if (auto written = file->write(bytes); !written) return written;
+    if (hasher) hasher->update(bytes);
     if (sink) {
       // The payload is made only when someone listens.
       sink->file_progress([&progress] { return progress.record(); });

@@ -29,10 +29,6 @@ struct DownloadOptions {
   std::stop_token stop{};
 };
 
-// Pieces at least this large are written and hashed at the same time, on two threads: the
-// pieces of a consumer that has fallen a full window behind the transfer.
-inline constexpr std::size_t kConcurrentHashPiece = kBodyWindow / 2;
-
 // Jobs of `download_files` in flight at once, at most.
 inline constexpr std::size_t kDownloadWindow = 10;
 
