@@ -46,10 +46,16 @@ void add_folders(const fs::path& file, const std::vector<fs::path>& roots, std::
   }
 }
 
+// A flush waits on the disk, not on the processor: with many in flight the file system commits
+// them together (100,000 small files took 2.0 s on one thread per processor, 0.8 s on 128).
+constexpr std::size_t kFlushesInFlight = 128;
+
 Result<> flush_all(const std::vector<fs::path>& paths, int flags) {
+  if (paths.empty()) return {};
+  ParallelPool flushers(std::min(paths.size(), kFlushesInFlight) - 1);
   std::mutex mutex;
   std::optional<TarnwickError> failure;
-  ParallelPool::shared().for_each_index(paths.size(), [&](std::size_t i) {
+  flushers.for_each_index(paths.size(), [&](std::size_t i) {
     if (auto error = flush_one(paths[i], flags)) {
       std::lock_guard lock(mutex);
       if (!failure) failure = TarnwickError::io(*error, paths[i]);
