@@ -31,6 +31,8 @@ struct CurlRun {
   // Its time and then a flush of its folder's file system, as durable as the launcher's files
   // are once its batch ends.
   double flushed_seconds = -1;
+  // The whole machine's busy processor time from its start to the end of that flush.
+  double machine_seconds = 0;
 };
 
 // Fetches every URL into `folder` (by its path below `base_url`) with
@@ -51,6 +53,7 @@ inline CurlRun curl_fetch(const std::vector<std::string>& urls, const std::strin
                              "--noproxy", "*", "--config", config_text.c_str(), nullptr};
   ::sync();  // nothing left dirty by the runs before
   CurlRun run;
+  const double machine_before = machine_busy_seconds();
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
   if (pid < 0) return run;
@@ -82,6 +85,7 @@ inline CurlRun curl_fetch(const std::vector<std::string>& urls, const std::strin
     if (::syncfs(fd) == 0) run.flushed_seconds = seconds_since(start);
     ::close(fd);
   }
+  run.machine_seconds = machine_busy_seconds() - machine_before;
   run.processor_seconds = ProcessorTime::seconds_of(usage);
   return run;
 }

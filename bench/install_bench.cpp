@@ -263,11 +263,16 @@ GameConfig config_for(const fs::path& game_dir, const std::shared_ptr<http::Clie
 }
 
 // One install; its time, or a negative one when it failed.
-double timed_install(const GameConfig& config, const http::DownloadOptions& options, const char* what) {
+// Seconds of one install; `machine_seconds`, when given, gets the whole machine's busy processor
+// time over it.
+double timed_install(const GameConfig& config, const http::DownloadOptions& options, const char* what,
+                     double* machine_seconds = nullptr) {
   ::sync();  // nothing left dirty by the runs before
+  const double machine_before = bench::machine_busy_seconds();
   const auto start = Clock::now();
   auto result = install_game(config, nullptr, options);
   const double seconds = seconds_since(start);
+  if (machine_seconds) *machine_seconds = bench::machine_busy_seconds() - machine_before;
   if (!result) {
     std::fprintf(stderr, "%s failed: %s\n", what, result.error().debug().c_str());
     return -1;
@@ -455,6 +460,8 @@ int main(int argc, char** argv) {
   std::vector<double> curl_cpu;     // curl
   std::vector<double> server_cpu;   // this process while curl runs: the server
   std::vector<double> install_own_cpu;  // the install alone, when the server has a process of its own
+  std::vector<double> install_machine;  // the whole machine's busy time: the install
+  std::vector<double> curl_machine;     // and curl with its flush
   std::vector<double> install_start;  // this process's resident memory before the install, MB
   std::vector<double> install_peak;   // its peak during the install, over the start
   std::vector<double> install_after;  // what it holds after the install, over the start
@@ -470,9 +477,11 @@ int main(int argc, char** argv) {
     const ProcessorTime before_install = ProcessorTime::now();
     ResidentMemory memory;
     memory.start();
-    const double seconds = timed_install(config_for(game_dir, client, endpoints), options, "install");
+    double machine_seconds = 0;
+    const double seconds = timed_install(config_for(game_dir, client, endpoints), options, "install", &machine_seconds);
     if (seconds < 0) return 1;
     installs.push_back(seconds);
+    install_machine.push_back(machine_seconds);
     const double install_server = server->processor_seconds() - server_before_install;
     install_cpu.push_back((ProcessorTime::now() - before_install).self + install_server);
     install_own_cpu.push_back(install_cpu.back() - install_server);
@@ -496,6 +505,7 @@ int main(int argc, char** argv) {
     curls_flushed.push_back(curl.flushed_seconds);
     const ProcessorTime curl_used = ProcessorTime::now() - before_curl;
     curl_cpu.push_back(curl.processor_seconds);
+    curl_machine.push_back(curl.machine_seconds);
     curl_peak.push_back(curl.peak_mb);
     server_cpu.push_back(curl_used.self + server->processor_seconds() - server_before_curl);
     fs::remove_all(curl_dir);
@@ -525,6 +535,9 @@ int main(int argc, char** argv) {
     std::printf("  install cpu    %.3f s, %.2fx curl's (goal: 1.5 at most; the server's time is left out only when it\n"
                 "                 runs in a process of its own)\n",
                 median(install_own_cpu), median(install_own_cpu) / median(curl_cpu));
+    std::printf("  machine cpu    install %.3f s, curl + flush %.3f s: %.2fx (every processor's busy time over\n"
+                "                 each, the server's and the kernel's write-back of the files included)\n",
+                median(install_machine), median(curl_machine), median(install_machine) / median(curl_machine));
     std::printf("  memory         install: peak %.1f MB over the %.1f MB held before it (goal: 64 at most), %.1f MB after it\n"
                 "                 (goal: 10 at most); curl: peak %.1f MB\n",
                 median(install_peak), median(install_start), median(install_after), median(curl_peak));

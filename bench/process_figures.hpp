@@ -5,6 +5,7 @@
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <fstream>
@@ -33,6 +34,18 @@ struct ProcessorTime {
   }
   ProcessorTime operator-(const ProcessorTime& other) const { return {self - other.self, children - other.children}; }
 };
+
+// Busy processor seconds of the whole machine so far (/proc/stat: user, nice, system, irq and
+// softirq time of every processor). Taken around a run on an otherwise idle machine, it is what
+// the run cost everywhere: the server's processes and the kernel's own threads, which write back
+// the files of a program that does not flush them itself, included.
+inline double machine_busy_seconds() {
+  std::ifstream stat("/proc/stat");
+  std::string cpu;
+  unsigned long long user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0;
+  stat >> cpu >> user >> nice >> system >> idle >> iowait >> irq >> softirq;
+  return static_cast<double>(user + nice + system + irq + softirq) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
 
 // The name of a running process (/proc/<pid>/comm); empty once it is gone.
 inline std::string process_name(std::string_view pid) {

@@ -387,6 +387,7 @@ int run_cold(const Settings& settings, const cpu_set_t* server_cpus, const fs::p
   const bool with_curl = bench::curl_has_parallel();
   std::vector<double> syncs, sync_cpu, sync_start, sync_peak, sync_after;
   std::vector<double> curls, curls_flushed, curl_cpu, curl_peak, server_sync_cpu, server_curl_cpu;
+  std::vector<double> sync_machine, curl_machine;
   const auto server_seconds = [&] { return server ? server->processor_seconds() : 0.0; };
   for (long round = 0; round < settings.rounds; ++round) {
     const fs::path game_dir = dir / ("cold-" + std::to_string(round));
@@ -395,10 +396,12 @@ int run_cold(const Settings& settings, const cpu_set_t* server_cpus, const fs::p
     const bench::ProcessorTime before = bench::ProcessorTime::now();
     bench::ResidentMemory memory;
     memory.start();
+    const double machine_before = bench::machine_busy_seconds();
     const auto start = Clock::now();
     auto result = vv::sync_profile_files(game_dir / "profiles" / "survie", "survie", {}, {}, tarnwick::Emitter{},
                                          client, base);
     const double seconds = seconds_since(start);
+    sync_machine.push_back(bench::machine_busy_seconds() - machine_before);
     if (!result) {
       std::fprintf(stderr, "synchronisation failed: %s\n", result.error().debug().c_str());
       return 1;
@@ -419,6 +422,7 @@ int run_cold(const Settings& settings, const cpu_set_t* server_cpus, const fs::p
     curls.push_back(curl.seconds);
     curls_flushed.push_back(curl.flushed_seconds);
     curl_cpu.push_back(curl.processor_seconds);
+    curl_machine.push_back(curl.machine_seconds);
     curl_peak.push_back(curl.peak_mb);
     server_curl_cpu.push_back(server_seconds() - server_before_curl);
     fs::remove_all(curl_dir);
@@ -451,6 +455,9 @@ int run_cold(const Settings& settings, const cpu_set_t* server_cpus, const fs::p
     std::printf("  processor      sync %.3f s, curl %.3f s; the server %.3f s and %.3f s%s\n", median(sync_cpu),
                 median(curl_cpu), median(server_sync_cpu), median(server_curl_cpu),
                 server ? "" : " (inside the sync's figure)");
+    std::printf("  machine cpu    sync %.3f s, curl + flush %.3f s: %.2fx (every processor's busy time over each,\n"
+                "                 the server's and the kernel's write-back of the files included)\n",
+                median(sync_machine), median(curl_machine), median(sync_machine) / median(curl_machine));
     std::printf("  memory         sync: peak %.1f MB over the %.1f MB held before it (goal: 64 at most), %.1f MB after\n"
                 "                 it (goal: 10 at most); curl: peak %.1f MB\n",
                 median(sync_peak), median(sync_start), median(sync_after), median(curl_peak));
