@@ -262,9 +262,8 @@ GameConfig config_for(const fs::path& game_dir, const std::shared_ptr<http::Clie
   return config;
 }
 
-// One install; its time, or a negative one when it failed.
-// Seconds of one install; `machine_seconds`, when given, gets the whole machine's busy processor
-// time over it.
+// One install; its time, or a negative one when it failed. `machine_seconds`, when given, gets
+// the whole machine's busy processor time over it.
 double timed_install(const GameConfig& config, const http::DownloadOptions& options, const char* what,
                      double* machine_seconds = nullptr) {
   ::sync();  // nothing left dirty by the runs before
