@@ -1,9 +1,13 @@
 #include "util/parallel_pool.hpp"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -74,6 +78,21 @@ TEST(ParallelPoolTest, RethrowsAfterThePassAndStaysUsable) {
   pool.for_each_index(5, [&](std::size_t) { ++calls; });
   EXPECT_EQ(calls.load(), 105);
   EXPECT_GE(ParallelPool::shared().concurrency(), 1u);
+}
+
+TEST(ParallelPoolTest, APoolThatGetsFewerThreadsThanAskedRunsEveryItem) {
+  // The process's user may start few threads: the pool starts what it can and works with them.
+  if (::geteuid() != 0) GTEST_SKIP() << "needs to become a user of its own to limit its threads";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child starts afresh, without this process's threads
+  const auto limited_run = [] {
+    const rlimit few{4, 4};
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0 || ::setrlimit(RLIMIT_NPROC, &few) != 0) std::_Exit(2);
+    ParallelPool pool(16);
+    std::atomic<int> calls{0};
+    pool.for_each_index(100, [&](std::size_t) { ++calls; });
+    std::_Exit(calls.load() == 100 && pool.concurrency() <= 4 ? 0 : 1);
+  };
+  EXPECT_EXIT(limited_run(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <system_error>
 
 namespace tarnwick {
 
@@ -42,7 +43,13 @@ struct ParallelPool::Pass {
 
 ParallelPool::ParallelPool(std::size_t workers) {
   workers_.reserve(workers);
-  for (std::size_t i = 0; i < workers; ++i) workers_.emplace_back([this] { work_loop(); });
+  for (std::size_t i = 0; i < workers; ++i) {
+    try {
+      workers_.emplace_back([this] { work_loop(); });
+    } catch (const std::system_error&) {
+      break;  // no more threads for this process: the pool works with those it has
+    }
+  }
 }
 
 ParallelPool::~ParallelPool() {

@@ -17,7 +17,8 @@ namespace tarnwick {
 // in the order they were started.
 class ParallelPool {
  public:
-  // `workers` threads beside the calling one; with 0 the calling thread does all the work.
+  // `workers` threads beside the calling one, fewer when the system starts no more; with 0 the
+  // calling thread does all the work.
   explicit ParallelPool(std::size_t workers);
   ~ParallelPool();
   ParallelPool(const ParallelPool&) = delete;
