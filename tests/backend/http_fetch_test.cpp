@@ -107,8 +107,7 @@ TEST_F(HttpFetchTest, RedirectsInsideTheScopeAreFollowed) {
 TEST_F(HttpFetchTest, CompressedAnswersAreDecodedAndCookiesKept) {
   const std::string text(100'000, 'z');
   server_.handle("/login", [&](const tarnwick::testing::Request& request) {
-    const auto offered = request.headers.find("Accept-Encoding");
-    if (offered == request.headers.end() || offered->second.find("gzip") == std::string::npos) return Reply::error(406);
+    if (!tarnwick::testing::offers_gzip(request)) return Reply::error(406);
     return Reply::ok(tarnwick::testing::gzip(text)).with_header("Content-Encoding", "gzip").with_header("Set-Cookie", "s=1; Path=/");
   });
   server_.serve("/me", Reply::ok("me"));

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <strings.h>
-
 #include <map>
 #include <mutex>
 #include <optional>
@@ -655,10 +653,7 @@ TEST_F(SyncProfileFiles, OneListingPerCallThroughTheSharedClient) {
 TEST_F(SyncProfileFiles, AListingIsTakenCompressedWhenTheRequestOffersIt) {
   const std::string listing = listing_body({{"a.txt", "a.txt", sha("A")}, {"mods/m.jar", "m.jar", sha("M")}});
   launcher.server.handle(std::string(kListingPath), [&](const tarnwick::testing::Request& request) {
-    std::string offered;
-    for (const auto& [name, value] : request.headers)
-      if (strcasecmp(name.c_str(), "Accept-Encoding") == 0) offered = value;
-    if (offered.find("gzip") == std::string::npos) return Reply::error(406);
+    if (!tarnwick::testing::offers_gzip(request)) return Reply::error(406);
     return Reply::ok(tarnwick::testing::gzip(listing)).with_header("Content-Encoding", "gzip");
   });
   launcher.files = {{"a.txt", "A"}, {"mods/m.jar", "M"}};

@@ -4,8 +4,6 @@
 // game, and a Java runtime whose launcher records its arguments), the launcher server's profile
 // listing and files, and the launch request the page would send.
 
-#include <strings.h>
-
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -85,15 +83,12 @@ class LauncherServer {
     // static file is (the test server would compress it again at each request otherwise, with
     // Brotli at its slowest). Its media type is one the test server does not compress itself.
     const std::string type = "application/json; charset=utf-8";
-    server_.handle(listing_path(), [plain = Reply::ok(listing.dump(), type).delayed(delay_),
-                                    compressed = Reply::ok(tarnwick::testing::gzip(listing.dump()), type)
+    const std::string text = listing.dump();
+    server_.handle(listing_path(), [plain = Reply::ok(text, type).delayed(delay_),
+                                    compressed = Reply::ok(tarnwick::testing::gzip(text), type)
                                                      .with_header("Content-Encoding", "gzip")
                                                      .delayed(delay_)](const tarnwick::testing::Request& request) {
-      for (const auto& [name, value] : request.headers) {
-        if (strcasecmp(name.c_str(), "Accept-Encoding") == 0 && value.find("gzip") != std::string::npos)
-          return compressed;
-      }
-      return plain;
+      return tarnwick::testing::offers_gzip(request) ? compressed : plain;
     });
   }
 

@@ -89,10 +89,9 @@ struct Transfer {
     attached = false;
   }
 
-  // Sets the easy handle up for `request` as it stands.
+  // Sets the easy handle up for `request` as it stands (`url` already names its address).
   void start() {
     error[0] = '\0';
-    url = request.url;
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     set_method();
     set_header_lines();

@@ -1,5 +1,6 @@
 #include "support/gzip.hpp"
 
+#include <strings.h>
 #include <zlib.h>
 
 #include <stdexcept>
@@ -21,6 +22,13 @@ std::string gzip(std::string_view data) {
   if (result != Z_STREAM_END) throw std::runtime_error("deflate did not finish");
   out.resize(stream.total_out);
   return out;
+}
+
+bool offers_gzip(const Request& request) {
+  for (const auto& [name, value] : request.headers) {
+    if (strcasecmp(name.c_str(), "Accept-Encoding") == 0 && value.find("gzip") != std::string::npos) return true;
+  }
+  return false;
 }
 
 }  // namespace tarnwick::testing
