@@ -4,8 +4,8 @@
 #include <functional>
 #include <optional>
 #include <set>
-#include <system_error>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "error.hpp"
