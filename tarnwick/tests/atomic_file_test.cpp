@@ -55,6 +55,20 @@ TEST(AtomicFileTest, ReplacesTheTargetWholeAndLeavesNoTemporaryFile) {
   EXPECT_EQ(testing::read_file(dir.path() / "empty"), "");
 }
 
+// What killed writes left in the folder goes; the file of a writer still at work stays.
+TEST(AtomicFileTest, LeftoversOfKilledWritesGoButALiveWritersFileStays) {
+  testing::TempDir dir;
+  const auto target = dir.path() / "storage.json";
+  write(dir.path() / ".storage.json.tmp-0123456789abcdef", "{\"cut");
+  write(dir.path() / ".other.json.tmp-00aa", "{");
+  auto live = TempSiblingFile::create(dir.path() / "other.json");
+  ASSERT_TRUE(live);
+
+  ASSERT_TRUE(write_file_atomically(target, "{}"));
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{live->temp_path().filename().string(), "storage.json"}));
+  ASSERT_TRUE(live->commit());
+}
+
 TEST(AtomicFileTest, FailedWriteKeepsTheOldContent) {
   testing::TempDir dir;
   const auto target = dir.path() / "client.jar";

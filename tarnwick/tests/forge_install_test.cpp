@@ -13,6 +13,7 @@
 #include "support/download_fixture.hpp"
 #include "support/installer_jar.hpp"
 #include "support/java_fixture.hpp"
+#include "support/small_disk.hpp"
 #include "support/test_mirror.hpp"
 #include "util/json_file.hpp"
 
@@ -111,6 +112,19 @@ TEST_F(ForgeInstallTest, InstallStoresTheMergedDocumentAndFetchesItsLibraries) {
   EXPECT_EQ(server.count(forge_path), 0u);
   for (const auto& request : server.requests())
     EXPECT_FALSE(request.path.starts_with("/maven/")) << request.path;
+}
+
+// On a full disk the installer's archive, profiles and extracted files fail naming their path
+// like every other file of the install.
+TEST_F(ForgeInstallTest, OnAFullDiskEveryFailureNamesItsPath) {
+  server.serve(testing::forge_installer_path("1.20.1-47.2.0"), Reply::ok(installer()));
+  const auto failures = testing::failures_on_small_disks(data(), 1024, [&] {
+    return install_game(config_with(std::make_unique<Forge>("47.2.0")), nullptr, options);
+  });
+  if (!failures) GTEST_SKIP() << "a file system of its own needs root";
+  const auto named = testing::paths_named(*failures, data(), std::errc::no_space_on_device);
+  EXPECT_THAT(named.others, IsEmpty());
+  EXPECT_THAT(named.folders, ::testing::IsSupersetOf({".forge", "libraries", "versions"}));
 }
 
 // A damaged merged document goes back through the merge, which unpacks a damaged cached profile

@@ -28,6 +28,7 @@ using ::testing::IsEmpty;
 using testing::read_file;
 using testing::Reply;
 using testing::ZipEntrySpec;
+using testing::ZipMethod;
 
 constexpr std::string_view kInstallProfile = R"({
   "profile": "forge",
@@ -303,7 +304,17 @@ TEST_F(ForgeInstallerTest, FailuresOfTheArchiveAndItsProfiles) {
   const std::string legacy_loader_profile = testing::installer_jar(
       kInstallProfile, R"({"id": "x", "inheritsFrom": "1.12.2", "releaseTime": "r", "time": "t",
                            "mainClass": "m", "minecraftArguments": "--x", "libraries": []})");
+  // A small archive whose installer profile inflates to megabytes.
+  const std::string bloated_profile = testing::zip_bytes(
+      {{"install_profile.json", std::string(kInstallProfile) + std::string(5 << 20, ' '), ZipMethod::Deflate},
+       {"version.json", std::string(kVersionJson)}});
   const std::vector<Case> cases{
+      {"bloated installer profile",
+       Reply::ok(bloated_profile),
+       TarnwickError::Kind::Zip,
+       "Archive " + (forge_folder() / "installers/forge-1.20.1-47.2.0.jar").string() +
+           " unpacks to more than 4194304 bytes",
+       {"installers/forge-1.20.1-47.2.0.jar"}},
       {"missing",
        Reply::error(404),
        TarnwickError::Kind::Download,

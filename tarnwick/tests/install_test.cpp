@@ -12,6 +12,7 @@
 #include <set>
 
 #include "support/download_fixture.hpp"
+#include "support/small_disk.hpp"
 #include "support/test_mirror.hpp"
 #include "util/atomic_file.hpp"
 #include "util/json/document.hpp"
@@ -392,6 +393,32 @@ TEST_F(InstallTest, AFolderInPlaceOfAFileEndsTheInstallNamingIt) {
   ASSERT_FALSE(result);
   ASSERT_EQ(result.error().kind(), TarnwickError::Kind::IO) << result.error().debug();
   EXPECT_EQ(result.error().io_error()->path, plain);
+}
+
+// A full disk fails the install at whichever write comes first, a read-only one at its first
+// write; each failure names the file or folder it concerns.
+TEST_F(InstallTest, OnAFullOrReadOnlyDiskEveryFailureNamesItsPath) {
+  publish(mirror.legacy_version("1.7.10"));
+  const GameConfig config = config_for("1.7.10");
+  const auto failures = testing::failures_on_small_disks(data(), 1024, [&] { return install(config); });
+  if (!failures) GTEST_SKIP() << "a file system of its own needs root";
+  ASSERT_FALSE(failures->empty());
+  const auto full = testing::paths_named(*failures, data(), std::errc::no_space_on_device);
+  EXPECT_THAT(full.others, IsEmpty());
+  // Which file of the download batch and of the steps after it meets the full disk first varies;
+  // the asset index and the version document always do.
+  EXPECT_THAT(full.folders, ::testing::IsSupersetOf({"assets", "versions"}));
+
+  testing::SmallDisk disk(data());
+  ASSERT_TRUE(disk.mount(4096));
+  ASSERT_TRUE(install(config));
+  fs::remove_all(data() / "versions");
+  ASSERT_TRUE(disk.make_read_only());
+  auto read_only = install(config);
+  ASSERT_FALSE(read_only);
+  const auto named = testing::paths_named({read_only.error()}, data(), std::errc::read_only_file_system);
+  EXPECT_THAT(named.others, IsEmpty());
+  EXPECT_EQ(named.folders, std::set<std::string>{"versions"});
 }
 
 TEST_F(InstallTest, LeftoversOfAnInterruptedRunGoButALiveWritersFileStays) {

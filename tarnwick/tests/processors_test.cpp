@@ -257,6 +257,9 @@ TEST_F(ProcessorRunTest, AProcessorThatDoesNotEndIsEndedAtItsTimeLimitOrAtAStop)
 TEST_F(ProcessorRunTest, FailuresBeforeAnyProcessRuns) {
   zip_library("test:plain:1", {{"META-INF/", ""}, {"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\n"}});
   zip_library("test:tool:1", {{"META-INF/", ""}, {"META-INF/MANIFEST.MF", "Main-Class: Tool\n"}});
+  // A small jar whose manifest inflates to megabytes.
+  zip_library("test:bloated:1",
+              {{"META-INF/MANIFEST.MF", "Main-Class: Tool\n" + std::string(5 << 20, ' '), testing::ZipMethod::Deflate}});
   const struct {
     std::string jar;
     bool with_data;
@@ -269,6 +272,8 @@ TEST_F(ProcessorRunTest, FailuresBeforeAnyProcessRuns) {
       {"no-coordinate", true, false, TarnwickError::Kind::Parse, ""},
       {"test:missing:1", true, false, TarnwickError::Kind::IO, ""},
       {"test:plain:1", true, false, TarnwickError::Kind::NotFound, "Main-Class of processor not found"},
+      {"test:bloated:1", true, false, TarnwickError::Kind::Zip,
+       "Entry 'META-INF/MANIFEST.MF' of archive " + library("test:bloated:1").string() + " is larger than 4194304 bytes"},
       {"test:tool:1", true, false, TarnwickError::Kind::IO, ""},  // no runtime installed
   };
   for (const auto& c : cases) {

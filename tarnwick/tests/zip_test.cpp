@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <limits>
 
 #include "support/samples.hpp"
 #include "support/zip_builder.hpp"
@@ -13,6 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ZipEntrySpec;
+
+constexpr std::uint64_t kAnySize = std::numeric_limits<std::uint64_t>::max();
 using testing::ZipMethod;
 
 // Every file and folder below `root`, relative to it with "/" separators, sorted.
@@ -62,7 +66,7 @@ TEST_F(ZipTest, EverySupportedMethodExtractsAndReads) {
     EXPECT_EQ(testing::read_file(destination / "lwjgl.dll"), big) << label;
     EXPECT_EQ(testing::read_file(destination / "empty.txt"), "") << label;
 
-    const auto manifest = read_zip_entry(path, "META-INF/MANIFEST.MF");
+    const auto manifest = read_zip_entry(path, "META-INF/MANIFEST.MF", kAnySize);
     ASSERT_TRUE(manifest) << label << ": " << manifest.error().debug();
     EXPECT_EQ(*manifest, "Manifest-Version: 1.0\n");
   }
@@ -70,7 +74,7 @@ TEST_F(ZipTest, EverySupportedMethodExtractsAndReads) {
 
 TEST_F(ZipTest, Deflate64IsAnArchiveError) {
   const auto path = archive({{"a.bin", "data", ZipMethod::Deflate64}});
-  const auto read = read_zip_entry(path, "a.bin");
+  const auto read = read_zip_entry(path, "a.bin", kAnySize);
   ASSERT_FALSE(read);
   EXPECT_EQ(read.error().kind(), TarnwickError::Kind::Zip);
   EXPECT_EQ(read.error().display(), "Unsupported ZIP compression method (9: deflation-64-bit)");
@@ -120,18 +124,18 @@ TEST_F(ZipTest, NamesAreComparedAsRawBytes) {
   const auto path = archive({{"meta-inf/manifest.mf", "lower"},
                              {"caf\xc3\xa9.txt", "utf8"},
                              {"raw\x82.txt", "raw", ZipMethod::Stored, /*utf8_flag=*/false}});
-  const auto lower = read_zip_entry(path, "META-INF/MANIFEST.MF");
+  const auto lower = read_zip_entry(path, "META-INF/MANIFEST.MF", kAnySize);
   ASSERT_FALSE(lower);
   EXPECT_EQ(lower.error().kind(), TarnwickError::Kind::NotFound);
   EXPECT_EQ(lower.error().display(), "File 'META-INF/MANIFEST.MF' in the ZIP archive not found");
 
-  EXPECT_EQ(read_zip_entry(path, "caf\xc3\xa9.txt").value_or("?"), "utf8");
-  EXPECT_EQ(read_zip_entry(path, "raw\x82.txt").value_or("?"), "raw");
+  EXPECT_EQ(read_zip_entry(path, "caf\xc3\xa9.txt", kAnySize).value_or("?"), "utf8");
+  EXPECT_EQ(read_zip_entry(path, "raw\x82.txt", kAnySize).value_or("?"), "raw");
 }
 
 TEST_F(ZipTest, ReadEntryRequiresUtf8Content) {
   const auto path = archive({{"bin", std::string("\xff\xfe", 2)}});
-  const auto read = read_zip_entry(path, "bin");
+  const auto read = read_zip_entry(path, "bin", kAnySize);
   ASSERT_FALSE(read);
   EXPECT_EQ(read.error().kind(), TarnwickError::Kind::IO);
   EXPECT_EQ(read.error().display(), "stream did not contain valid UTF-8");
@@ -186,6 +190,101 @@ TEST_F(ZipTest, ExtractionStopsAtItsLimits) {
   }
 }
 
+// An entry read whole is refused once past its size, whether its header states that size or
+// understates it; nothing past the size is held.
+TEST_F(ZipTest, AnEntryReadIntoMemoryStopsAtItsSize) {
+  const std::string spaces(5 << 20, ' ');  // a few KiB deflated
+  const auto path = archive({{"small.txt", "0123456789"},
+                             {"stated.txt", spaces, ZipMethod::Deflate},
+                             {"understated.txt", spaces, ZipMethod::Deflate, true, false, /*declared_size=*/100}});
+  const auto too_large = [&](const std::string& name, std::uint64_t size) {
+    return "Entry '" + name + "' of archive " + path.string() + " is larger than " + std::to_string(size) + " bytes";
+  };
+  const struct {
+    std::string name;
+    std::uint64_t max_size;
+    std::string error;  // empty: it reads
+  } cases[] = {
+      {"small.txt", 10, ""},
+      {"small.txt", 9, too_large("small.txt", 9)},
+      {"stated.txt", 4 << 20, too_large("stated.txt", 4 << 20)},
+      {"understated.txt", 4 << 20, too_large("understated.txt", 4 << 20)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name + " within " + std::to_string(c.max_size));
+    const auto read = read_zip_entry(path, c.name, c.max_size);
+    if (c.error.empty()) {
+      ASSERT_TRUE(read) << read.error().debug();
+      EXPECT_EQ(*read, "0123456789");
+    } else {
+      ASSERT_FALSE(read);
+      EXPECT_EQ(read.error().kind(), TarnwickError::Kind::Zip);
+      EXPECT_EQ(read.error().display(), c.error);
+    }
+  }
+}
+
+// The extractions of single files and folders keep the same limits as a whole archive's, by
+// default those of every archive the engine unpacks.
+TEST_F(ZipTest, FileAndFolderExtractionsStopAtTheirLimits) {
+  const std::string spaces(5 << 20, ' ');
+  const auto path = archive({{"install_profile.json", spaces, ZipMethod::Deflate},
+                             {"maven/", ""},
+                             {"maven/a.jar", "aaaa"},
+                             {"maven/b.jar", "bbbb"}});
+  std::vector<ZipEntrySpec> many;
+  for (std::uint64_t i = 0; i <= kArchiveLimits.max_entries; ++i) many.push_back({"x/" + std::to_string(i), ""});
+  const auto crowded = archive(many, "crowded.jar");
+  const auto bytes = [](const fs::path& archive, std::uint64_t limit) {
+    return "Archive " + archive.string() + " unpacks to more than " + std::to_string(limit) + " bytes";
+  };
+  const auto entries = [](const fs::path& archive, std::uint64_t limit) {
+    return "Archive " + archive.string() + " holds more than " + std::to_string(limit) + " entries";
+  };
+  const std::uint64_t any = std::numeric_limits<std::uint64_t>::max();
+  const struct {
+    const char* name;
+    std::function<Result<>(const fs::path& destination)> extract;
+    std::string error;  // empty: it succeeds
+    std::vector<std::string> written;
+  } cases[] = {
+      {"a file within both limits",
+       [&](const fs::path& d) { return extract_zip_file(path, "maven/b.jar", d / "b.jar", {4, 4}); }, "", {"b.jar"}},
+      {"a file past the bytes",
+       [&](const fs::path& d) { return extract_zip_file(path, "install_profile.json", d / "p.json", {4 << 20, any}); },
+       bytes(path, 4 << 20), {}},
+      {"a file past the entries looked at",
+       [&](const fs::path& d) { return extract_zip_file(path, "maven/b.jar", d / "b.jar", {any, 3}); },
+       entries(path, 3), {}},
+      {"a folder past the bytes",
+       [&](const fs::path& d) { return extract_zip_dir(path, "maven", d, {7, any}); }, bytes(path, 7), {"a.jar"}},
+      {"a folder past the entries looked at",
+       [&](const fs::path& d) { return extract_zip_dir(path, "maven", d, {any, 3}); }, entries(path, 3), {"a.jar"}},
+      {"a folder within the default limits",
+       [&](const fs::path& d) { return extract_zip_dir(path, "maven", d); }, "", {"a.jar", "b.jar"}},
+      {"a folder past the default entries",
+       [&](const fs::path& d) { return extract_zip_dir(crowded, "maven", d); },
+       entries(crowded, kArchiveLimits.max_entries), {}},
+      {"a file past the default entries",
+       [&](const fs::path& d) { return extract_zip_file(crowded, "x/10000", d / "x"); },
+       entries(crowded, kArchiveLimits.max_entries), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path destination = out(c.name);
+    fs::create_directories(destination);
+    auto result = c.extract(destination);
+    if (c.error.empty()) {
+      ASSERT_TRUE(result) << result.error().debug();
+    } else {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error().kind(), TarnwickError::Kind::Zip);
+      EXPECT_EQ(result.error().display(), c.error);
+    }
+    EXPECT_EQ(tree(destination), c.written);
+  }
+}
+
 TEST_F(ZipTest, UnopenableArchives) {
   const auto missing = extract_zip_to_dir(out("missing.jar"), out());
   ASSERT_FALSE(missing);
@@ -195,7 +294,7 @@ TEST_F(ZipTest, UnopenableArchives) {
   std::ofstream(out("text.jar")) << "<html>not found</html>";
   std::ofstream(out("empty.jar")).close();
   for (const auto* name : {"text.jar", "empty.jar"}) {
-    const auto read = read_zip_entry(out(name), "x");
+    const auto read = read_zip_entry(out(name), "x", kAnySize);
     ASSERT_FALSE(read) << name;
     EXPECT_EQ(read.error().kind(), TarnwickError::Kind::Zip) << name;
   }

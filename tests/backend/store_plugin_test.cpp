@@ -300,8 +300,16 @@ TEST_F(StorePluginTest, AnInterruptedSaveLeavesACompleteFile) {
     const std::string value = content.value("value", "");
     EXPECT_TRUE(value == big_a || value == big_b) << "round " << round << ": " << value.size() << " bytes";
   }
-  // The temporary files of killed writes do not count as stores; the file still loads.
-  EXPECT_TRUE(StoreFile::open(path, false));
+  // The temporary files of killed writes do not count as stores; the file still loads, and its
+  // next save removes them, with one left by an earlier run.
+  std::ofstream(folder_ / ".storage.json.tmp-0123456789abcdef") << "{\"value\": \"cut";
+  auto later = StoreFile::open(path, false);
+  ASSERT_TRUE(later);
+  (*later)->set("value", "saved");
+  ASSERT_TRUE((*later)->save());
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"storage.json"});
 }
 
 }  // namespace

@@ -13,19 +13,15 @@
 
 namespace tarnwick {
 
-// Far above any real native archive (a few MiB in a few dozen entries), and each archive on its
-// own.
-inline constexpr ExtractLimits kNativeArchiveLimits{256ULL << 20, 10'000};
-
 // Fetches every archive once more (one attempt each, checked against its SHA-1 when it has one)
 // and unpacks them, in order, into a new folder beside `natives_folder` that then takes the
-// place of the empty `natives_folder`. An archive that unpacks past `limits` fails with the `Zip`
-// error naming it. A failure leaves `natives_folder` as it was and removes the new folder, so a
-// later install unpacks again.
+// place of the empty `natives_folder`. An archive that unpacks past `limits` (each archive on its
+// own) fails with the `Zip` error naming it. A failure leaves `natives_folder` as it was and
+// removes the new folder, so a later install unpacks again.
 Result<> install_native_archives(const std::vector<NativeArchive>& archives,
                                  const std::filesystem::path& natives_folder, const Emitter* emitter,
                                  std::shared_ptr<http::Client> client,
                                  const http::DownloadOptions& options,
-                                 const ExtractLimits& limits = kNativeArchiveLimits);
+                                 const ExtractLimits& limits = kArchiveLimits);
 
 }  // namespace tarnwick

@@ -1,6 +1,7 @@
 #include "minecraft/processors.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "minecraft/maven.hpp"
 #include "util/child_process.hpp"
@@ -16,6 +17,9 @@ namespace {
 constexpr std::string_view kClientSide = "client";
 constexpr std::string_view kManifestEntry = "META-INF/MANIFEST.MF";
 constexpr std::string_view kMainClassPrefix = "Main-Class:";
+// A manifest names a few attributes; a signed jar adds a digest line per entry, some 100 bytes
+// for each of up to `kArchiveLimits.max_entries` entries.
+constexpr std::uint64_t kManifestMaxSize = 4 << 20;
 
 // The library path of a coordinate; nothing when it is not one.
 std::optional<std::string> library_path(const std::filesystem::path& libraries_dir, std::string_view coordinate) {
@@ -51,7 +55,7 @@ Result<> run_processor(const GameConfig& config, const VersionMeta& meta, const 
   if (!classpath.empty()) classpath += config.platform.classpath_separator;
   classpath += path_text(jar);
 
-  auto manifest = read_zip_entry(jar, kManifestEntry);
+  auto manifest = read_zip_entry(jar, kManifestEntry, kManifestMaxSize);
   if (!manifest) return fail_with(std::move(manifest.error()));
   auto main_class = manifest_main_class(*manifest);
   if (!main_class) return fail_with(TarnwickError::not_found("Main-Class of processor"));

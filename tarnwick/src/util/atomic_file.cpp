@@ -112,6 +112,7 @@ Result<> TempSiblingFile::commit(Sync sync) {
 
 Result<> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
                                TempSiblingFile::Sync sync, mode_t mode) {
+  remove_leftover_temp_siblings(target.parent_path());
   auto file = TempSiblingFile::create(target, mode);
   if (!file) return fail_with(std::move(file.error()));
   if (auto written = file->write(bytes); !written) return written;

@@ -58,6 +58,7 @@ class TempSiblingFile {
 };
 
 // Replaces `target` with `bytes` through a `TempSiblingFile` of `mode`; the folder must exist.
+// The temporary siblings that runs ended before finishing are removed from the folder first.
 Result<> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
                                TempSiblingFile::Sync sync = TempSiblingFile::Sync::Data,
                                mode_t mode = 0666);

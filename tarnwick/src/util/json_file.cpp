@@ -6,7 +6,6 @@
 #include <cerrno>
 
 #include "util/atomic_file.hpp"
-#include "util/temp_sibling.hpp"
 #include "util/utf8.hpp"
 
 namespace tarnwick {
@@ -52,7 +51,6 @@ Result<std::optional<std::string>> read_stored_file(const std::filesystem::path&
 Result<> write_file_replacing(const std::filesystem::path& path, std::string_view bytes) {
   if (path.has_parent_path()) {
     if (auto made = create_folders(path.parent_path()); !made) return made;
-    remove_leftover_temp_siblings(path.parent_path());
   }
   return write_file_atomically(path, bytes);
 }

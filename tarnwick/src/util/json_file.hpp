@@ -20,8 +20,8 @@ Result<std::string> read_file_bytes(const std::filesystem::path& path);
 Result<std::string> read_text_file(const std::filesystem::path& path);
 
 // Replaces the file at `path` with `bytes`, creating its missing folders first; the content goes
-// to a temporary sibling that is renamed into place once complete (leftover temporary siblings
-// in the folder go first). `IO` on failure, after which the file is as it was.
+// to a temporary sibling that is renamed into place once complete (see `write_file_atomically`).
+// `IO` on failure, after which the file is as it was.
 Result<> write_file_replacing(const std::filesystem::path& path, std::string_view bytes);
 
 // A JSON document file decoded into a record: `IO` for the file, `Json` for the content (with

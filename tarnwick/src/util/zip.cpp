@@ -76,13 +76,18 @@ class ZipReader {
     const int status = archive_read_next_header(archive_, &entry_);
     if (status == ARCHIVE_EOF) return std::optional<std::string>();
     if (status < ARCHIVE_WARN) return zip_error();
+    if (entries_ == limits_.max_entries) {
+      return fail_with(TarnwickError::zip("Archive " + path_text(path_) + " holds more than " +
+                                          std::to_string(limits_.max_entries) + " entries"));
+    }
+    ++entries_;
     const char* name = archive_entry_pathname(entry_);
     if (!name) return zip_error();
     return std::optional<std::string>(name);
   }
 
-  // From now on the content of all entries together may not pass `bytes`.
-  void limit_content(std::uint64_t bytes) { content_limit_ = bytes; }
+  // From now on the entries looked at and the content copied count against `limits`.
+  void limit(const ExtractLimits& limits) { limits_ = limits; }
 
   // Streams the current entry's content to `sink(const char*, size_t) -> Result<>`.
   template <class Sink>
@@ -104,9 +109,20 @@ class ZipReader {
     }
   }
 
-  Result<std::string> read_content() {
+  // The current entry's content, named `name` in the error when it passes `max_size`.
+  Result<std::string> read_content(std::string_view name, std::uint64_t max_size) {
+    const auto too_large = [&] {
+      return fail_with(TarnwickError::zip("Entry '" + std::string(name) + "' of archive " + path_text(path_) +
+                                          " is larger than " + std::to_string(max_size) + " bytes"));
+    };
+    // A declared size too large is refused before anything is inflated.
+    if (archive_entry_size_is_set(entry_) && archive_entry_size(entry_) > 0 &&
+        static_cast<std::uint64_t>(archive_entry_size(entry_)) > max_size) {
+      return too_large();
+    }
     std::string content;
     auto appended = copy_content([&](const char* data, std::size_t size) -> Result<> {
+      if (size > max_size - content.size()) return too_large();
       content.append(data, size);
       return {};
     });
@@ -136,9 +152,9 @@ class ZipReader {
   // Hands a piece to `sink` unless it takes the content past the limit.
   template <class Sink>
   Result<> counted(Sink& sink, const char* data, std::size_t size) {
-    if (size > content_limit_ - content_) {
+    if (size > limits_.max_bytes - content_) {
       return fail_with(TarnwickError::zip("Archive " + path_text(path_) + " unpacks to more than " +
-                                          std::to_string(content_limit_) + " bytes"));
+                                          std::to_string(limits_.max_bytes) + " bytes"));
     }
     content_ += size;
     return sink(data, size);
@@ -159,14 +175,17 @@ class ZipReader {
   int fd_ = -1;
   struct archive* archive_ = nullptr;
   struct archive_entry* entry_ = nullptr;
+  ExtractLimits limits_;
+  std::uint64_t entries_ = 0;
   std::uint64_t content_ = 0;
-  std::uint64_t content_limit_ = std::numeric_limits<std::uint64_t>::max();
 };
 
-Result<std::unique_ptr<ZipReader>> open_started(const std::filesystem::path& archive) {
+Result<std::unique_ptr<ZipReader>> open_started(const std::filesystem::path& archive,
+                                                const ExtractLimits& limits = {}) {
   auto reader = ZipReader::open(archive);
   if (!reader) return reader;
   if (auto started = (*reader)->start(); !started) return fail_with(std::move(started.error()));
+  (*reader)->limit(limits);
   return reader;
 }
 
@@ -229,20 +248,17 @@ Result<> extract_zip_to_dir(const std::filesystem::path& archive, const std::fil
   if (!reader) return fail_with(std::move(reader.error()));
   if (auto made = create_folders(destination); !made) return made;
   if (auto started = (*reader)->start(); !started) return started;
-  (*reader)->limit_content(limits.max_bytes);
-  for (std::uint64_t entries = 0;; ++entries) {
+  (*reader)->limit(limits);
+  for (;;) {
     auto name = (*reader)->next();
     if (!name) return fail_with(std::move(name.error()));
     if (!*name) return {};
-    if (entries == limits.max_entries) {
-      return fail_with(TarnwickError::zip("Archive " + path_text(archive) + " holds more than " +
-                                          std::to_string(limits.max_entries) + " entries"));
-    }
     if (auto placed = place_entry(**reader, **name, below(destination, **name)); !placed) return placed;
   }
 }
 
-Result<std::string> read_zip_entry(const std::filesystem::path& archive, std::string_view name) {
+Result<std::string> read_zip_entry(const std::filesystem::path& archive, std::string_view name,
+                                   std::uint64_t max_size) {
   auto reader = open_started(archive);
   if (!reader) return fail_with(std::move(reader.error()));
   for (;;) {
@@ -250,15 +266,15 @@ Result<std::string> read_zip_entry(const std::filesystem::path& archive, std::st
     if (!entry) return fail_with(std::move(entry.error()));
     if (!*entry) return fail_with(missing_file(name));
     if (**entry != name) continue;
-    auto content = (*reader)->read_content();
+    auto content = (*reader)->read_content(name, max_size);
     if (content && !is_valid_utf8(*content)) return fail_with(TarnwickError::io(IoError::invalid_utf8(archive)));
     return content;
   }
 }
 
 Result<> extract_zip_file(const std::filesystem::path& archive, std::string_view name,
-                          const std::filesystem::path& destination_file) {
-  auto reader = open_started(archive);
+                          const std::filesystem::path& destination_file, const ExtractLimits& limits) {
+  auto reader = open_started(archive, limits);
   if (!reader) return fail_with(std::move(reader.error()));
   if (destination_file.has_parent_path()) {
     if (auto made = create_folders(destination_file.parent_path()); !made) return made;
@@ -272,8 +288,8 @@ Result<> extract_zip_file(const std::filesystem::path& archive, std::string_view
 }
 
 Result<> extract_zip_dir(const std::filesystem::path& archive, std::string_view folder,
-                         const std::filesystem::path& destination) {
-  auto reader = open_started(archive);
+                         const std::filesystem::path& destination, const ExtractLimits& limits) {
+  auto reader = open_started(archive, limits);
   if (!reader) return fail_with(std::move(reader.error()));
   if (auto made = create_folders(destination); !made) return made;
 

@@ -125,7 +125,7 @@ void write_zip(const std::filesystem::path& path, const std::vector<ZipEntrySpec
       put16(out, 0x5a21);  // date
       put32(out, crc);
       put32(out, static_cast<std::uint32_t>(data.size()));
-      put32(out, static_cast<std::uint32_t>(entry.content.size()));
+      put32(out, entry.declared_size.value_or(static_cast<std::uint32_t>(entry.content.size())));
       put16(out, static_cast<std::uint16_t>(entry.name.size()));
       put16(out, 0);  // extra length
     };

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct ZipEntrySpec {
   ZipMethod method = ZipMethod::Stored;
   bool utf8_flag = true;     // general purpose bit 11
   bool corrupt_crc = false;  // stores a wrong CRC-32
+  std::optional<std::uint32_t> declared_size = {};  // the uncompressed size the headers state, if not the content's
 };
 
 // Writes a ZIP archive holding the entries in the given order (local headers, then the central

@@ -11,6 +11,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The installer and loader profiles are texts of some tens of KiB, read whole once extracted.
+constexpr ExtractLimits kProfileLimits{.max_bytes = 4 << 20, .max_entries = kArchiveLimits.max_entries};
+
 // The profile cached at `cached` while it reads; else unpacked there again from the archive
 // entry `entry`.
 template <class Profile>
@@ -21,7 +24,7 @@ Result<Profile> cached_profile(const fs::path& cached, std::string_view entry,
   if (!kept) return fail_with(std::move(kept.error()));
   if (*kept) return std::move(**kept);
   if (auto fetched = ensure_archive(); !fetched) return fail_with(std::move(fetched.error()));
-  if (auto extracted = extract_zip_file(archive, entry, cached); !extracted) {
+  if (auto extracted = extract_zip_file(archive, entry, cached, kProfileLimits); !extracted) {
     return fail_with(std::move(extracted.error()));
   }
   return read_json_file<Profile>(cached);
