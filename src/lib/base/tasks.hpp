@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -18,13 +19,18 @@ namespace vv {
 // at its next step once it is.
 using Task = std::function<void(std::stop_token stop)>;
 
+// The threads the runner starts beside its workers for tasks that wait on the network, at most,
+// as many as the connections a browser holds open at once.
+inline constexpr std::size_t kApartThreads = 256;
+
 // A bounded pool of worker threads with lanes: the tasks of one lane run one at a time, in the
 // order they were posted; tasks of different lanes run side by side on at most `workers`
-// threads, so a long task holds up its own lane only.
+// threads, so a long task holds up its own lane only. Tasks that spend their time waiting on
+// the network run apart, each on a thread of its own, and hold no worker.
 class TaskRunner {
  public:
-  explicit TaskRunner(std::size_t workers);
-  // Shuts down (without a time limit) and joins the workers.
+  explicit TaskRunner(std::size_t workers, std::size_t apart_threads = kApartThreads);
+  // Shuts down (without a time limit) and joins the workers and the threads apart.
   ~TaskRunner();
   TaskRunner(const TaskRunner&) = delete;
   TaskRunner& operator=(const TaskRunner&) = delete;
@@ -33,12 +39,24 @@ class TaskRunner {
   // the runner shuts down it takes no new work: the task is dropped and the answer is false.
   bool post(std::string lane, Task task);
 
+  // Runs `task` on a thread of its own, started for it: however many such tasks wait, every
+  // worker stays free for the lanes. At most `apart_threads` run at once; the tasks posted past
+  // them start in order as earlier ones end. Refused as `post` once the runner shuts down.
+  bool post_apart(Task task);
+
   // Takes no new work, drops the queued tasks, asks the running ones to stop and waits for them
   // for at most `limit`; true when none runs any more.
   bool shut_down(std::chrono::milliseconds limit);
 
  private:
+  // Queues `task` in `lane` (an empty one: a lane of its own); under the lock.
+  void enqueue(std::string lane, Task task);
   void work();
+  void work_apart(std::uint64_t serial);
+  // Starts a thread apart for the queued tasks; false when the system gives none.
+  bool start_apart();
+  // The threads apart that have ended, taken out to be joined outside the lock.
+  std::vector<std::thread> take_ended_apart();
 
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -49,6 +67,13 @@ class TaskRunner {
   bool stopping_ = false;
   std::stop_source stop_;
   std::vector<std::thread> workers_;
+
+  const std::size_t apart_limit_;
+  std::deque<Task> apart_queue_;
+  std::map<std::uint64_t, std::thread> apart_;  // started and not yet joined, by serial
+  std::vector<std::uint64_t> ended_apart_;
+  std::size_t apart_running_ = 0;  // threads apart that still take queued tasks
+  std::uint64_t apart_serial_ = 0;
 };
 
 // The worker threads of the back end's runner: enough for the long tasks that may run at once (a
