@@ -94,13 +94,14 @@ TEST(TaskRunnerTest, OwnLanesRunSideBySide) {
 // the one worker stays free for the lanes; past the limit they wait until others end.
 TEST(TaskRunnerTest, TasksApartHoldNoWorkerAndWaitPastTheirLimit) {
   constexpr std::size_t kApart = 4;
-  TaskRunner runner(1, kApart);
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   std::latch waiting(kApart);
   std::mutex mutex;
   std::vector<int> late_order;
   std::latch late_done(3);
+  std::promise<void> lane_ran;
+  TaskRunner runner(1, kApart);  // ends before what its tasks use
   for (std::size_t i = 0; i < kApart; ++i) {
     ASSERT_TRUE(runner.post_apart([&](std::stop_token) {
       waiting.count_down();
@@ -115,7 +116,6 @@ TEST(TaskRunnerTest, TasksApartHoldNoWorkerAndWaitPastTheirLimit) {
     }));
   }
   waiting.wait();  // every task apart waits at once, beside the one worker
-  std::promise<void> lane_ran;
   runner.post("store", [&](std::stop_token) { lane_ran.set_value(); });
   EXPECT_EQ(lane_ran.get_future().wait_for(10s), std::future_status::ready);
   {
@@ -131,13 +131,13 @@ TEST(TaskRunnerTest, TasksApartHoldNoWorkerAndWaitPastTheirLimit) {
 // At shutdown a running task apart is asked to stop and waited for, a queued one is let go
 // unrun, and none is taken any more.
 TEST(TaskRunnerTest, AtShutdownTasksApartStopAndNoneIsTaken) {
-  TaskRunner runner(1, 1);
   std::latch started(1);
   std::atomic<bool> stopped{false}, queued_ran{false}, queued_released{false};
   struct Dropped {
     std::atomic<bool>* flag;
     ~Dropped() { flag->store(true); }
   };
+  TaskRunner runner(1, 1);
   runner.post_apart([&](std::stop_token stop) {
     started.count_down();
     while (!stop.stop_requested()) std::this_thread::sleep_for(1ms);

@@ -13,12 +13,9 @@ TaskRunner::TaskRunner(std::size_t workers, std::size_t apart_threads) : apart_l
 TaskRunner::~TaskRunner() {
   (void)shut_down(std::chrono::milliseconds::max());
   for (std::thread& worker : workers_) worker.join();
-  std::map<std::uint64_t, std::thread> apart;
-  {
-    std::lock_guard lock(mutex_);
-    apart.swap(apart_);
-  }
-  for (auto& [serial, thread] : apart) thread.join();
+  // A thread apart touches the runner last when it lets go of the lock after counting itself out.
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return apart_running_ == 0; });
 }
 
 bool TaskRunner::post(std::string lane, Task task) {
@@ -56,16 +53,12 @@ bool TaskRunner::post_apart(Task task) {
     enqueue("", std::move(apart_queue_.back()));
     apart_queue_.pop_back();
   }
-  std::vector<std::thread> ended = take_ended_apart();
-  lock.unlock();
-  for (std::thread& thread : ended) thread.join();
   return true;
 }
 
 bool TaskRunner::start_apart() {
-  const std::uint64_t serial = ++apart_serial_;
   try {
-    apart_.emplace(serial, std::thread([this, serial] { work_apart(serial); }));
+    std::thread([this] { work_apart(); }).detach();
   } catch (const std::system_error&) {
     return false;
   }
@@ -73,19 +66,7 @@ bool TaskRunner::start_apart() {
   return true;
 }
 
-std::vector<std::thread> TaskRunner::take_ended_apart() {
-  std::vector<std::thread> ended;
-  for (const std::uint64_t serial : ended_apart_) {
-    const auto found = apart_.find(serial);
-    if (found == apart_.end()) continue;
-    ended.push_back(std::move(found->second));
-    apart_.erase(found);
-  }
-  ended_apart_.clear();
-  return ended;
-}
-
-void TaskRunner::work_apart(std::uint64_t serial) {
+void TaskRunner::work_apart() {
   std::unique_lock lock(mutex_);
   while (!stopping_ && !apart_queue_.empty()) {
     Task task = std::move(apart_queue_.front());
@@ -99,7 +80,7 @@ void TaskRunner::work_apart(std::uint64_t serial) {
     if (stopping_) changed_.notify_all();
   }
   --apart_running_;
-  ended_apart_.push_back(serial);  // joined by the next post apart, or at the end
+  changed_.notify_all();
 }
 
 void TaskRunner::work() {

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
-#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -19,8 +18,8 @@ namespace vv {
 // at its next step once it is.
 using Task = std::function<void(std::stop_token stop)>;
 
-// The threads the runner starts beside its workers for tasks that wait on the network, at most,
-// as many as the connections a browser holds open at once.
+// The most threads the runner runs beside its workers for tasks that wait on the network: as
+// many as the connections a browser holds open at once.
 inline constexpr std::size_t kApartThreads = 256;
 
 // A bounded pool of worker threads with lanes: the tasks of one lane run one at a time, in the
@@ -30,7 +29,7 @@ inline constexpr std::size_t kApartThreads = 256;
 class TaskRunner {
  public:
   explicit TaskRunner(std::size_t workers, std::size_t apart_threads = kApartThreads);
-  // Shuts down (without a time limit) and joins the workers and the threads apart.
+  // Shuts down (without a time limit), joins the workers and waits for the threads apart.
   ~TaskRunner();
   TaskRunner(const TaskRunner&) = delete;
   TaskRunner& operator=(const TaskRunner&) = delete;
@@ -52,11 +51,9 @@ class TaskRunner {
   // Queues `task` in `lane` (an empty one: a lane of its own); under the lock.
   void enqueue(std::string lane, Task task);
   void work();
-  void work_apart(std::uint64_t serial);
-  // Starts a thread apart for the queued tasks; false when the system gives none.
+  void work_apart();
+  // Starts a thread apart for the queued tasks; false when the system gives none. Under the lock.
   bool start_apart();
-  // The threads apart that have ended, taken out to be joined outside the lock.
-  std::vector<std::thread> take_ended_apart();
 
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -70,10 +67,7 @@ class TaskRunner {
 
   const std::size_t apart_limit_;
   std::deque<Task> apart_queue_;
-  std::map<std::uint64_t, std::thread> apart_;  // started and not yet joined, by serial
-  std::vector<std::uint64_t> ended_apart_;
-  std::size_t apart_running_ = 0;  // threads apart that still take queued tasks
-  std::uint64_t apart_serial_ = 0;
+  std::size_t apart_running_ = 0;  // threads apart (detached), each until its last queued task
 };
 
 // The worker threads of the back end's runner: enough for the long tasks that may run at once (a
