@@ -131,7 +131,7 @@ TEST(PageRequests, HeldRequestsHoldUpNoOtherCallAndTheirAnswersTogetherDoNoHarm)
       {"event.listen", {{"event", "progress"}}},
   };
 
-  for (; round < kRounds;) {
+  while (round < kRounds) {
     SCOPED_TRACE("round " + std::to_string(round));
     const auto rids = send_unawaited(page, (*server)->url("/www/silent"), kHeld);
     ASSERT_TRUE(rids && rids->is_array() && rids->size() == kHeld) << (rids ? rids->dump() : rids.error());
