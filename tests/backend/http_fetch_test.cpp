@@ -9,6 +9,7 @@
 #include "lib/plugins/http/http_plugin.hpp"
 #include "plugin_test_app.hpp"
 #include "support/gzip.hpp"
+#include "support/held_server.hpp"
 #include "support/test_server.hpp"
 
 namespace vv {
@@ -256,8 +257,8 @@ TEST_F(HttpFetchTest, AStuckRequestHoldsNeitherAnotherRequestNorItsCancel) {
   EXPECT_EQ(stuck_sent.get(), reject("Request cancelled"));
 }
 
-// With every worker held by a stuck request, a cancel still answers as it is dispatched: the
-// worker it frees takes the request queued meanwhile.
+// With as many stuck requests as the runner has workers, a cancel still answers as it is
+// dispatched and ends its request, and a request sent meanwhile is answered.
 TEST_F(HttpFetchTest, ACancelAnswersWhenStuckRequestsHoldEveryWorker) {
   using namespace std::chrono_literals;
   server_.serve("/trickle", Reply::ok("abcdef").in_pieces(1, 1h));
@@ -284,11 +285,57 @@ TEST_F(HttpFetchTest, ACancelAnswersWhenStuckRequestsHoldEveryWorker) {
     ASSERT_TRUE(answered(stuck_sent[i], 20s)) << "request #" << i;
     EXPECT_EQ(stuck_sent[i].get(), reject("Request cancelled")) << "request #" << i;
     if (i == 0) {
-      ASSERT_TRUE(answered(healthy_sent, 20s)) << "the queued request did not run on the freed worker";
+      ASSERT_TRUE(answered(healthy_sent, 20s)) << "the request sent meanwhile was not answered";
       const Answer answer = healthy_sent.get();
       ASSERT_TRUE(answer) << answer.error();
       EXPECT_EQ(body(*healthy), "fine");
     }
+  }
+}
+
+// Requests that wait on a server that never answers, twice as many as the runner has workers,
+// hold up no other call: the calls of the lanes that keep their order and a healthy request are
+// answered while they wait, and ending them all at once answers each.
+TEST_F(HttpFetchTest, RequestsThatWaitOnTheNetworkHoldUpNoOtherCall) {
+  using namespace std::chrono_literals;
+  test::HeldServer held;
+  server_.serve("/healthy", Reply::ok("fine"));
+  const std::vector<Json> held_scope{Json{{"url", held.url("")}}};
+  const auto answering = [](const char* name, const char* command) {
+    return Plugin{name, {{command, [](const Json&, CommandContext&) -> Answer { return Json(true); }}}};
+  };
+  // Nothing but the release ends the held requests: no stall limit within the test.
+  plugin_ = make_http_plugin(FetchOptions{.proxy = "", .user_agent = "voviverevu/1.0.0", .stall_limit = 2h});
+  const std::vector<Plugin> plugins{plugin_, answering("store", "get"), answering("window", "is_maximized"),
+                                    answering("event", "listen")};
+  PluginHost host(app_, plugin_testing::open_table(plugins), plugins);
+  constexpr std::size_t kHeld = 2 * kTaskWorkers;
+  std::vector<std::future<Answer>> held_sent;
+  for (std::size_t i = 0; i < kHeld; ++i) {
+    const Answer rid = call(plugin_, "fetch", Json{{"url", held.url("/silent")}}, app_, held_scope);
+    ASSERT_TRUE(rid) << rid.error();
+    held_sent.push_back(dispatched(host, "http.fetch_send", Json{{"rid", *rid}}));
+  }
+  for (int i = 0; i < 2000 && held.held() < kHeld; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(held.held(), kHeld) << "the requests did not all wait at once";
+
+  for (const char* command : {"store.get", "window.is_maximized", "event.listen"}) {
+    auto answer = dispatched(host, command, Json::object());
+    ASSERT_TRUE(answered(answer, 10s)) << command << " waited behind the held requests";
+    EXPECT_EQ(answer.get(), Answer(Json(true))) << command;
+  }
+  const auto healthy = fetch(Json{{"url", server_.url("/healthy")}});
+  ASSERT_TRUE(healthy);
+  auto healthy_sent = dispatched(host, "http.fetch_send", Json{{"rid", *healthy}});
+  ASSERT_TRUE(answered(healthy_sent, 10s)) << "the healthy request waited behind the held ones";
+  const Answer answer = healthy_sent.get();
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ(body(*healthy), "fine");
+
+  held.release();
+  for (std::size_t i = 0; i < kHeld; ++i) {
+    ASSERT_TRUE(answered(held_sent[i], 20s)) << "request #" << i << " did not end with its connection";
+    EXPECT_FALSE(held_sent[i].get()) << "request #" << i;
   }
 }
 

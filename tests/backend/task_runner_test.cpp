@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <latch>
@@ -87,6 +88,70 @@ TEST(TaskRunnerTest, OwnLanesRunSideBySide) {
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (met < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
   EXPECT_EQ(met, 2);
+}
+
+// Tasks apart wait side by side, beyond the number of workers and up to their own limit, while
+// the one worker stays free for the lanes; past the limit they wait until others end.
+TEST(TaskRunnerTest, TasksApartHoldNoWorkerAndWaitPastTheirLimit) {
+  constexpr std::size_t kApart = 4;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::latch waiting(kApart);
+  std::mutex mutex;
+  std::vector<int> late_order;
+  std::latch late_done(3);
+  std::promise<void> lane_ran;
+  TaskRunner runner(1, kApart);  // ends before what its tasks use
+  for (std::size_t i = 0; i < kApart; ++i) {
+    ASSERT_TRUE(runner.post_apart([&](std::stop_token) {
+      waiting.count_down();
+      released.wait();
+    }));
+  }
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(runner.post_apart([&, i](std::stop_token) {
+      std::lock_guard lock(mutex);
+      late_order.push_back(i);
+      late_done.count_down();
+    }));
+  }
+  waiting.wait();  // every task apart waits at once, beside the one worker
+  runner.post("store", [&](std::stop_token) { lane_ran.set_value(); });
+  EXPECT_EQ(lane_ran.get_future().wait_for(10s), std::future_status::ready);
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(late_order.empty()) << "a task past the limit started";
+  }
+  release.set_value();
+  late_done.wait();
+  std::sort(late_order.begin(), late_order.end());
+  EXPECT_EQ(late_order, (std::vector<int>{0, 1, 2}));
+}
+
+// At shutdown a running task apart is asked to stop and waited for, a queued one is let go
+// unrun, and none is taken any more.
+TEST(TaskRunnerTest, AtShutdownTasksApartStopAndNoneIsTaken) {
+  std::latch started(1);
+  std::atomic<bool> stopped{false}, queued_ran{false}, queued_released{false};
+  struct Dropped {
+    std::atomic<bool>* flag;
+    ~Dropped() { flag->store(true); }
+  };
+  TaskRunner runner(1, 1);
+  runner.post_apart([&](std::stop_token stop) {
+    started.count_down();
+    while (!stop.stop_requested()) std::this_thread::sleep_for(1ms);
+    stopped = true;
+  });
+  runner.post_apart([&, held = std::make_shared<Dropped>(Dropped{&queued_released})](std::stop_token) {
+    queued_ran = true;
+  });
+  started.wait();
+  EXPECT_TRUE(runner.shut_down(10s));
+  EXPECT_TRUE(stopped);
+  EXPECT_FALSE(queued_ran);
+  EXPECT_TRUE(queued_released);
+  EXPECT_FALSE(runner.post_apart([](std::stop_token) {}));
 }
 
 TEST(TaskRunnerTest, AtShutdownRunningTasksAreAskedToStopAndNoNewWorkIsTaken) {

@@ -9,6 +9,7 @@ enum class CallLane {
   plugin,   // the plugin's one lane: its calls run one at a time, in the order the page sent them
   own,      // a lane of each call's own: it runs beside every other call
   at_once,  // on the calling thread, before the call returns: never queued behind busy workers
+  apart,    // on a thread of its own beside the workers: a call that waits on the network holds none
 };
 
 // The lane of "<plugin>.<command>": the command's entry in the table, else its plugin's, else

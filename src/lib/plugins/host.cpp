@@ -83,6 +83,9 @@ void PluginHost::dispatch(Invocation invocation) {
     case CallLane::own:
       tasks().post("", std::move(run));
       return;
+    case CallLane::apart:
+      tasks().post_apart(std::move(run));
+      return;
   }
 }
 

@@ -15,7 +15,8 @@ namespace vv {
 
 // Routes a plugin command ("<plugin>.<command>") to its plugin after the permission check;
 // refusals are plain JSON strings. Each admitted command runs on the back end's task runner in
-// the lane `call_lane` names for it (or at once, for the few that never queue).
+// the lane `call_lane` names for it (or at once, for the few that never queue, or on a thread
+// apart, for a request that waits on the network).
 class PluginHost {
  public:
   // The platform plugins under the compiled permission table; the updater's settings are the

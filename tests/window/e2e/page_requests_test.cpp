@@ -1,7 +1,11 @@
 // The page's requests through the real window against a server that trickles: one held request
-// delays neither another request nor its own cancel, and the launcher's exit ends the rest.
+// delays neither another request nor its own cancel, and the launcher's exit ends the rest; and
+// against a server that never answers: many held requests hold up no other call, and their
+// answers, given all at once when the server lets go of them, are delivered without harm.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "support/test_server.hpp"
@@ -82,6 +86,83 @@ TEST(PageRequests, AStuckRequestHoldsNeitherAnotherRequestNorItsCancelAndEndsAtE
   ASSERT_TRUE(descendant_processes("voviverevu").empty()) << "the launcher still runs after its window closed";
   EXPECT_EQ(read_file(launcher.log_file()).find("Tasks still running at exit are abandoned"), std::string::npos)
       << read_file(launcher.log_file());
+}
+
+// Rounds of 12 requests held by a server that does not answer: meanwhile the store, the window,
+// the event plugin and a healthy request answer; then the server lets go of all 12 at once (each
+// gets a head and its connection closes before the body), and their answers reach the page
+// together.
+TEST(PageRequests, HeldRequestsHoldUpNoOtherCallAndTheirAnswersTogetherDoNoHarm) {
+  if (!built_for_fixture_services(VOVIVEREVU_SETTINGS_FILE)) GTEST_SKIP() << "not built for the fixture services";
+  constexpr std::size_t kHeld = 12;
+  constexpr int kRounds = 4;
+  // The server's handlers use these: they outlive it.
+  std::mutex mutex;
+  std::condition_variable let_go;
+  int round = 0, released = -1;
+  auto server = TestServer::on_port(48620);
+  ASSERT_TRUE(server) << server.error();
+  struct LetGoAtTheEnd {
+    std::mutex& mutex;
+    std::condition_variable& let_go;
+    int& released;
+    ~LetGoAtTheEnd() {
+      std::lock_guard lock(mutex);
+      released = kRounds;
+      let_go.notify_all();
+    }
+  } let_go_at_the_end{mutex, let_go, released};
+  (*server)->handle("/www/silent", [&](const tarnwick::testing::Request&) {
+    std::unique_lock lock(mutex);
+    const int mine = round;
+    let_go.wait_for(lock, 120s, [&] { return released >= mine; });
+    return Reply::ok("never sent").cut_after(0);
+  });
+  (*server)->serve("/www/healthy", Reply::ok("fine"));
+  auto started = LauncherSession::start();
+  ASSERT_TRUE(started) << started.error();
+  auto& launcher = **started;
+  WebDriverSession& page = launcher.driver();
+  const auto loaded = launcher.invoke("store.load", {{"path", "storage.json"}, {"autoSave", false}});
+  ASSERT_TRUE(loaded && loaded->contains("resolved")) << (loaded ? loaded->dump() : loaded.error());
+  const std::vector<std::pair<std::string, json>> others{
+      {"store.get", {{"rid", (*loaded)["resolved"]["rid"]}, {"key", "options"}}},
+      {"window.is_maximized", json::object()},
+      {"event.listen", {{"event", "progress"}}},
+  };
+
+  while (round < kRounds) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const auto rids = send_unawaited(page, (*server)->url("/www/silent"), kHeld);
+    ASSERT_TRUE(rids && rids->is_array() && rids->size() == kHeld) << (rids ? rids->dump() : rids.error());
+    const std::size_t expected = kHeld * static_cast<std::size_t>(round + 1);
+    for (int i = 0; i < 400 && (*server)->count("/www/silent") < expected; ++i) std::this_thread::sleep_for(50ms);
+    ASSERT_EQ((*server)->count("/www/silent"), expected) << "the requests did not all wait at once";
+
+    for (const auto& [command, args] : others) {
+      const auto outcome = launcher.invoke(command, args);
+      ASSERT_TRUE(outcome) << command << " waited behind the held requests: " << outcome.error();
+      EXPECT_TRUE(outcome->contains("resolved")) << command << ": " << outcome->dump();
+    }
+    const auto healthy = launcher.invoke("http.fetch", {{"url", (*server)->url("/www/healthy")}});
+    ASSERT_TRUE(healthy && healthy->contains("resolved")) << (healthy ? healthy->dump() : healthy.error());
+    const auto answered = launcher.invoke("http.fetch_send", {{"rid", (*healthy)["resolved"]}});
+    ASSERT_TRUE(answered) << "the healthy request waited behind the held ones: " << answered.error();
+    EXPECT_EQ((*answered)["resolved"].value("status", 0), 200) << answered->dump();
+
+    {
+      std::lock_guard lock(mutex);
+      released = round++;
+    }
+    let_go.notify_all();
+    for (const json& rid : *rids) {
+      const json outcome = sent_outcome(page, rid, 20s);
+      EXPECT_TRUE(outcome.is_object() && outcome.contains("rejected")) << "request " << rid << ": " << outcome.dump();
+    }
+    const auto after = launcher.invoke("app.version");
+    ASSERT_TRUE(after) << "the launcher did not outlive the answers: " << after.error();
+    EXPECT_EQ(*after, (json{{"resolved", "1.0.0"}}));
+  }
 }
 
 }  // namespace

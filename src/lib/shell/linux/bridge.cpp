@@ -28,28 +28,30 @@ void add_top_frame_script(WebKitUserContentManager* manager, const std::string& 
 const std::string kWorld(kBridgeWorld);
 const std::string kHandler(kBridgeHandler);
 
+// The context the answers' values are made in, made on the main loop at the first answer and
+// kept until the process ends. A message's own context is WebKit's: holding it past the message
+// would make the channel's release end its script machine, outside WebKit's own order.
+JSCContext* answer_context() {
+  static JSCContext* const context = jsc_context_new();
+  return context;
+}
+
 // The page's pending Promise in WebKit; used and released only on the main loop.
 class WebKitReplyChannel final : public ReplyChannel {
  public:
-  WebKitReplyChannel(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply_(webkit_script_message_reply_ref(reply)),
-        context_(JSC_CONTEXT(g_object_ref(context))) {}
-  ~WebKitReplyChannel() override {
-    webkit_script_message_reply_unref(reply_);
-    g_object_unref(context_);
-  }
+  explicit WebKitReplyChannel(WebKitScriptMessageReply* reply) : reply_(webkit_script_message_reply_ref(reply)) {}
+  ~WebKitReplyChannel() override { webkit_script_message_reply_unref(reply_); }
   WebKitReplyChannel(const WebKitReplyChannel&) = delete;
   WebKitReplyChannel& operator=(const WebKitReplyChannel&) = delete;
 
   void send(const std::string& text) override {
-    JSCValue* value = jsc_value_new_string(context_, text.c_str());
+    JSCValue* value = jsc_value_new_string(answer_context(), text.c_str());
     webkit_script_message_reply_return_value(reply_, value);
     g_object_unref(value);
   }
 
  private:
   WebKitScriptMessageReply* reply_;
-  JSCContext* context_;
 };
 
 std::string string_member(const Json& message, const char* key) {
@@ -96,7 +98,7 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value,
 }
 
 void Bridge::receive(JSCValue* value, WebKitScriptMessageReply* reply) {
-  auto channel = std::make_unique<WebKitReplyChannel>(reply, jsc_value_get_context(value));
+  auto channel = std::make_unique<WebKitReplyChannel>(reply);
   if (jsc_value_is_string(value) && string_length(value) > kMaxCallLength) {
     channel->send(encode_answer(reject("invocation too large (over " + std::to_string(kMaxCallLength >> 20) + " MiB)")));
     return;
