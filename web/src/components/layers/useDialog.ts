@@ -1,0 +1,164 @@
+import { useCallback, useEffect, useRef, type RefObject } from "react";
+
+// A dialog or overlay holds the keyboard while it is open: it takes the focus, Tab and Shift+Tab
+// go round its own controls, Escape does what its backdrop does, and the focus goes back to what
+// opened it once it closes. Everything else is inert, except what is marked to stay above every
+// layer (the window buttons), which keeps the pointer but is left out of the Tab round.
+
+export interface DialogOptions {
+  /** What Escape does; absent for a dialog that Escape leaves open. */
+  onEscape?: () => void;
+  /** The control that takes the focus on opening; by default the first one, else the layer. */
+  initialFocus?: RefObject<HTMLElement | null>;
+}
+
+/** Marks an element that stays reachable by the pointer above every dialog. */
+export const ABOVE_DIALOGS = { "data-above-dialogs": "" };
+
+/** Marks the control a dialog focused itself, so that it shows its ring whatever moved the focus. */
+export const FOCUS_RING_ATTRIBUTE = "data-focus-ring";
+
+interface OpenDialog {
+  layer: HTMLElement;
+  options: RefObject<DialogOptions>;
+  opener: HTMLElement | null;
+}
+
+const open: OpenDialog[] = [];
+let madeInert: HTMLElement[] = [];
+
+const TABBABLE = [
+  "a[href]",
+  "button:not([disabled])",
+  "input:not([disabled]):not([type=hidden])",
+  "select:not([disabled])",
+  "textarea:not([disabled])",
+  "iframe",
+  "[tabindex]",
+].join(",");
+
+/** The layer's controls in Tab order (the document's; the page sets no positive tabindex). */
+export function tabbables(layer: HTMLElement): HTMLElement[] {
+  return [...layer.querySelectorAll<HTMLElement>(TABBABLE)].filter(
+    (element) =>
+      element.tabIndex >= 0 &&
+      !element.closest("[inert],[hidden]") &&
+      (typeof element.checkVisibility !== "function" || element.checkVisibility({ visibilityProperty: true })),
+  );
+}
+
+/** Makes inert everything but the top dialog, the elements above dialogs and their ancestors. */
+function applyInert() {
+  for (const element of madeInert) element.removeAttribute("inert");
+  madeInert = [];
+  const top = open.at(-1);
+  if (!top) return;
+  const kept = [top.layer, ...document.querySelectorAll<HTMLElement>("[data-above-dialogs]")];
+  const onPath = new Set<Element>();
+  for (const element of kept) {
+    for (let node: Element | null = element; node && node !== document.body; node = node.parentElement) onPath.add(node);
+  }
+  for (const element of onPath) {
+    if (kept.includes(element as HTMLElement)) continue;
+    for (const child of element.children) {
+      if (onPath.has(child) || !(child instanceof HTMLElement) || child.hasAttribute("inert")) continue;
+      child.setAttribute("inert", "");
+      madeInert.push(child);
+    }
+  }
+  for (const child of document.body.children) {
+    if (onPath.has(child) || !(child instanceof HTMLElement) || child.hasAttribute("inert")) continue;
+    child.setAttribute("inert", "");
+    madeInert.push(child);
+  }
+}
+
+function focusWithRing(element: HTMLElement) {
+  element.setAttribute(FOCUS_RING_ATTRIBUTE, "");
+  element.addEventListener("blur", () => element.removeAttribute(FOCUS_RING_ATTRIBUTE), { once: true });
+  element.focus();
+}
+
+function focusInitial(dialog: OpenDialog) {
+  const chosen = dialog.options.current.initialFocus?.current;
+  const target = chosen && dialog.layer.contains(chosen) ? chosen : (tabbables(dialog.layer)[0] ?? dialog.layer);
+  if (target === dialog.layer) dialog.layer.focus();
+  else focusWithRing(target);
+}
+
+function onKeyDown(event: KeyboardEvent) {
+  const top = open.at(-1);
+  if (!top) return;
+  if (event.key === "Escape") {
+    const onEscape = top.options.current.onEscape;
+    event.preventDefault();
+    onEscape?.();
+    return;
+  }
+  if (event.key !== "Tab") return;
+  event.preventDefault();
+  const controls = tabbables(top.layer);
+  if (controls.length === 0) {
+    top.layer.focus();
+    return;
+  }
+  const at = controls.indexOf(document.activeElement as HTMLElement);
+  const step = event.shiftKey ? -1 : 1;
+  const next = at < 0 ? (event.shiftKey ? controls.length - 1 : 0) : (at + step + controls.length) % controls.length;
+  controls[next].focus();
+}
+
+function push(dialog: OpenDialog) {
+  if (open.length === 0) document.addEventListener("keydown", onKeyDown, true);
+  open.push(dialog);
+  applyInert();
+  focusInitial(dialog);
+}
+
+function remove(dialog: OpenDialog) {
+  const at = open.indexOf(dialog);
+  if (at < 0) return;
+  const wasTop = at === open.length - 1;
+  open.splice(at, 1);
+  // A dialog opened from inside this one goes back to this one's opener.
+  for (const other of open.slice(at)) {
+    if (other.opener && dialog.layer.contains(other.opener)) other.opener = dialog.opener;
+  }
+  applyInert();
+  if (open.length === 0) document.removeEventListener("keydown", onKeyDown, true);
+  if (!wasTop) return;
+  const opener = dialog.opener;
+  const top = open.at(-1);
+  if (opener?.isConnected && !opener.closest("[inert]") && (!top || top.layer.contains(opener))) opener.focus();
+  else if (top) focusInitial(top);
+}
+
+/**
+ * Holds the keyboard in `layer` while `active`: give the layer `tabIndex={-1}` so that it can
+ * take the focus when it has no control of its own.
+ */
+export function useDialog(layer: RefObject<HTMLElement | null>, active: boolean, options: DialogOptions = {}) {
+  const current = useRef(options);
+  current.current = options;
+  const shown = useRef<OpenDialog | undefined>(undefined);
+  useEffect(() => {
+    const element = layer.current;
+    if (!active || !element) return;
+    const focused = document.activeElement;
+    const dialog: OpenDialog = {
+      layer: element,
+      options: current,
+      opener: focused instanceof HTMLElement && focused !== document.body ? focused : null,
+    };
+    shown.current = dialog;
+    push(dialog);
+    return () => {
+      shown.current = undefined;
+      remove(dialog);
+    };
+  }, [active, layer]);
+  /** Gives the focus again as on opening, for a dialog whose content was replaced. */
+  return useCallback(() => {
+    if (shown.current && shown.current === open.at(-1)) focusInitial(shown.current);
+  }, []);
+}
