@@ -36,7 +36,7 @@ export const LoadingOverlay = memo(function LoadingOverlay() {
       {...dragRegionProps}
       ref={layer}
       tabIndex={-1}
-      role="dialog"
+      role="alertdialog"
       aria-modal="true"
       aria-busy="true"
       aria-labelledby={titleId}

@@ -20,8 +20,9 @@ export const FOCUS_RING_ATTRIBUTE = "data-focus-ring";
 
 interface OpenDialog {
   layer: HTMLElement;
-  options: RefObject<DialogOptions>;
-  opener: HTMLElement | null;
+  options: { readonly current: DialogOptions };
+  /** Where the focus goes back to: the opener, else the nearest control before it that is left. */
+  returnTo: HTMLElement[];
 }
 
 const open: OpenDialog[] = [];
@@ -120,17 +121,28 @@ function remove(dialog: OpenDialog) {
   if (at < 0) return;
   const wasTop = at === open.length - 1;
   open.splice(at, 1);
-  // A dialog opened from inside this one goes back to this one's opener.
+  // A dialog opened from inside this one goes back to where this one would.
   for (const other of open.slice(at)) {
-    if (other.opener && dialog.layer.contains(other.opener)) other.opener = dialog.opener;
+    if (other.returnTo[0] && dialog.layer.contains(other.returnTo[0])) other.returnTo = dialog.returnTo;
   }
   applyInert();
   if (open.length === 0) document.removeEventListener("keydown", onKeyDown, true);
   if (!wasTop) return;
-  const opener = dialog.opener;
   const top = open.at(-1);
-  if (opener?.isConnected && !opener.closest("[inert]") && (!top || top.layer.contains(opener))) opener.focus();
+  const back = dialog.returnTo.find(
+    (element) => element.isConnected && tabbables(element.parentElement ?? document.body).includes(element) && (!top || top.layer.contains(element)),
+  );
+  if (back) back.focus();
   else if (top) focusInitial(top);
+}
+
+/** The focused control, then the controls before it, nearest first. */
+function returnPlaces(): HTMLElement[] {
+  const focused = document.activeElement;
+  if (!(focused instanceof HTMLElement) || focused === document.body) return [];
+  const controls = tabbables(document.body);
+  const at = controls.indexOf(focused);
+  return [focused, ...controls.slice(0, Math.max(at, 0)).reverse()];
 }
 
 /**
@@ -144,12 +156,7 @@ export function useDialog(layer: RefObject<HTMLElement | null>, active: boolean,
   useEffect(() => {
     const element = layer.current;
     if (!active || !element) return;
-    const focused = document.activeElement;
-    const dialog: OpenDialog = {
-      layer: element,
-      options: current,
-      opener: focused instanceof HTMLElement && focused !== document.body ? focused : null,
-    };
+    const dialog: OpenDialog = { layer: element, options: current, returnTo: returnPlaces() };
     shown.current = dialog;
     push(dialog);
     return () => {
