@@ -16,7 +16,13 @@ export async function seriousViolations(page) {
   });
 }
 
+/** Checks `screen` once its animations have ended: a fading element is measured at its last colours. */
 export async function assertAccessible(page, screen) {
+  await page.waitForFunction(
+    () => document.getAnimations().every((animation) => animation.effect?.getTiming().iterations === Infinity),
+    null,
+    { polling: 50, timeout: 10_000 },
+  );
   assert.deepEqual(await seriousViolations(page), [], `axe-core on ${screen}`);
 }
 
