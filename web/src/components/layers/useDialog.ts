@@ -26,7 +26,7 @@ interface OpenDialog {
 }
 
 const open: OpenDialog[] = [];
-let madeInert: HTMLElement[] = [];
+let madeInert = new Set<HTMLElement>();
 
 const TABBABLE = [
   "a[href]",
@@ -48,31 +48,43 @@ export function tabbables(layer: HTMLElement): HTMLElement[] {
   );
 }
 
-/** Makes inert everything but the top dialog, the elements above dialogs and their ancestors. */
-function applyInert() {
-  for (const element of madeInert) element.removeAttribute("inert");
-  madeInert = [];
+/** What must be inert: everything but the top dialog, the elements above dialogs and their ancestors. */
+function toMakeInert(): Set<HTMLElement> {
+  const inert = new Set<HTMLElement>();
   const top = open.at(-1);
-  if (!top) return;
-  const kept = [top.layer, ...document.querySelectorAll<HTMLElement>("[data-above-dialogs]")];
-  const onPath = new Set<Element>();
+  if (!top) return inert;
+  const kept = new Set<Element>([top.layer, ...document.querySelectorAll("[data-above-dialogs]")]);
+  const onPath = new Set<Element>([document.body]);
   for (const element of kept) {
     for (let node: Element | null = element; node && node !== document.body; node = node.parentElement) onPath.add(node);
   }
   for (const element of onPath) {
-    if (kept.includes(element as HTMLElement)) continue;
+    if (kept.has(element)) continue;
     for (const child of element.children) {
-      if (onPath.has(child) || !(child instanceof HTMLElement) || child.hasAttribute("inert")) continue;
-      child.setAttribute("inert", "");
-      madeInert.push(child);
+      if (!onPath.has(child) && child instanceof HTMLElement && (madeInert.has(child) || !child.hasAttribute("inert"))) inert.add(child);
     }
   }
-  for (const child of document.body.children) {
-    if (onPath.has(child) || !(child instanceof HTMLElement) || child.hasAttribute("inert")) continue;
-    child.setAttribute("inert", "");
-    madeInert.push(child);
-  }
+  return inert;
 }
+
+function applyInert() {
+  const wanted = toMakeInert();
+  for (const element of madeInert) if (!wanted.has(element)) element.removeAttribute("inert");
+  for (const element of wanted) if (!madeInert.has(element)) element.setAttribute("inert", "");
+  madeInert = wanted;
+}
+
+// Parts of the page that mount while a dialog is open (the window buttons of a layout that comes
+// after the start-up's overlay) take their place too.
+let pending = false;
+const pageChanges = new MutationObserver(() => {
+  if (pending) return;
+  pending = true;
+  queueMicrotask(() => {
+    pending = false;
+    applyInert();
+  });
+});
 
 function focusWithRing(element: HTMLElement) {
   element.setAttribute(FOCUS_RING_ATTRIBUTE, "");
@@ -110,7 +122,10 @@ function onKeyDown(event: KeyboardEvent) {
 }
 
 function push(dialog: OpenDialog) {
-  if (open.length === 0) document.addEventListener("keydown", onKeyDown, true);
+  if (open.length === 0) {
+    document.addEventListener("keydown", onKeyDown, true);
+    pageChanges.observe(document.body, { childList: true, subtree: true });
+  }
   open.push(dialog);
   applyInert();
   focusInitial(dialog);
@@ -126,7 +141,10 @@ function remove(dialog: OpenDialog) {
     if (other.returnTo[0] && dialog.layer.contains(other.returnTo[0])) other.returnTo = dialog.returnTo;
   }
   applyInert();
-  if (open.length === 0) document.removeEventListener("keydown", onKeyDown, true);
+  if (open.length === 0) {
+    document.removeEventListener("keydown", onKeyDown, true);
+    pageChanges.disconnect();
+  }
   if (!wasTop) return;
   const top = open.at(-1);
   const back = dialog.returnTo.find(
