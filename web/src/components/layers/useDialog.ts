@@ -108,7 +108,8 @@ function onKeyDown(event: KeyboardEvent) {
     onEscape?.();
     return;
   }
-  if (event.key !== "Tab") return;
+  // WebKitGTK names Shift+Tab (GTK's ISO_Left_Tab) "Unidentified": the key's place tells.
+  if (event.key !== "Tab" && event.code !== "Tab") return;
   event.preventDefault();
   const controls = tabbables(top.layer);
   if (controls.length === 0) {
