@@ -103,11 +103,18 @@ std::string PageDriver::focused_name() {
 }
 
 std::expected<void, std::string> PageDriver::type(const std::string& css, const std::string& text) {
-  auto element = session_.find_element(css);
-  if (!element) return std::unexpected(element.error());
-  auto typed = session_.command("POST", "/element/" + *element + "/value", {{"text", text}});
-  if (!typed) return std::unexpected(typed.error());
-  return {};
+  // A field behind a layer that holds the keyboard (the start-up's overlay) cannot take the
+  // focus until the layer has gone: each try finds the field again.
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  for (;;) {
+    auto element = session_.find_element(css);
+    if (!element) return std::unexpected(element.error());
+    auto typed = session_.command("POST", "/element/" + *element + "/value", {{"text", text}});
+    if (typed) return {};
+    if (typed.error().find("not interactable") == std::string::npos || std::chrono::steady_clock::now() >= deadline)
+      return std::unexpected(typed.error());
+    std::this_thread::sleep_for(100ms);
+  }
 }
 
 std::string PageDriver::text() {

@@ -45,7 +45,7 @@ class PageDriver {
   std::expected<void, std::string> press(const std::string& key, bool shift = false);
   // What the focused element is called: its aria-label, placeholder or text; "(body)" for none.
   std::string focused_name();
-  // Types `text` into the element matching `css`.
+  // Types `text` into the element matching `css`, once it can take the focus.
   std::expected<void, std::string> type(const std::string& css, const std::string& text);
   // The whole page's visible text, blanks squeezed.
   std::string text();

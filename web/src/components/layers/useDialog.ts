@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, type RefObject } from "react";
+import { useCallback, useLayoutEffect, useRef, type RefObject } from "react";
 
 // A dialog or overlay holds the keyboard while it is open: it takes the focus, Tab and Shift+Tab
 // go round its own controls, Escape does what its backdrop does, and the focus goes back to what
@@ -172,7 +172,8 @@ export function useDialog(layer: RefObject<HTMLElement | null>, active: boolean,
   const current = useRef(options);
   current.current = options;
   const shown = useRef<OpenDialog | undefined>(undefined);
-  useEffect(() => {
+  // At the commit itself, so that nothing stays inert once the layer has gone.
+  useLayoutEffect(() => {
     const element = layer.current;
     if (!active || !element) return;
     const dialog: OpenDialog = { layer: element, options: current, returnTo: returnPlaces() };
