@@ -117,6 +117,8 @@ class NavigationTest : public ::testing::Test {
       link.id = "test-link"; link.href = href; link.textContent = "a link";
       if (target) link.target = target;
       link.style.cssText = "position:fixed;left:10px;top:10px;z-index:2147483647;padding:10px;background:#fff";
+      // Above every layer, as the window buttons: an open dialog leaves it reachable.
+      link.setAttribute("data-above-dialogs", "");
       document.body.appendChild(link);
       return true;
     )js",
@@ -220,6 +222,8 @@ TEST_F(NavigationTest, ModifierClicksOnLinksGoToTheOpenerOnlyForOtherSites) {
       if (target) link.target = target;
       link.innerHTML = "a <span id='test-inner'>link</span>";
       link.style.cssText = "position:fixed;left:10px;top:10px;z-index:2147483647;padding:10px;background:#fff";
+      // Above every layer, as the window buttons: an open dialog leaves it reachable.
+      link.setAttribute("data-above-dialogs", "");
       link.addEventListener("click", (event) => {
         window.__linkClicks += 1;
         if (cancels) event.preventDefault();

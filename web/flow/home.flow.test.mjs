@@ -7,29 +7,12 @@ import { readFileSync } from "node:fs";
 import { startLauncherServer } from "./fixtures.mjs";
 import { startWebsite } from "./website.mjs";
 import { SHOTS, openFlowPage, startBrowser, stopBrowser, windowButtonsReachable } from "./browser.mjs";
+import { RECORD_LAUNCHES } from "./launches.mjs";
 
 const fixture = (name) => JSON.parse(readFileSync(new URL(`../tests/fixtures/${name}`, import.meta.url), "utf8"));
 
 const STEVE = { email: "steve@example.org", username: "Steve" };
 const TOKEN = "token-steve";
-
-// Launch requests are recorded; the answer is the scenario's, 300 ms later or when let go.
-const RECORD_LAUNCHES = `(() => {
-  const bridge = window.__VOVIVEREVU__;
-  const invoke = bridge.invoke.bind(bridge);
-  window.__launches = [];
-  bridge.invoke = async (command, args) => {
-    if (command !== "launch") return invoke(command, args);
-    window.__launches.push(JSON.stringify(args));
-    // A held launch answers when the test lets it go.
-    await new Promise((resolve) => {
-      window.__answerLaunch = resolve;
-      if (!window.__flowScenario.holdLaunch) setTimeout(resolve, 300);
-    });
-    if (window.__flowScenario.launchFailure !== undefined) throw window.__flowScenario.launchFailure;
-    return null;
-  };
-})();`;
 
 before(startBrowser);
 after(stopBrowser);

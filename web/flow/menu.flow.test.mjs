@@ -9,7 +9,8 @@ import { A, B, C, openPage, waitForPath } from "./accountsPage.mjs";
 before(startBrowser);
 after(stopBrowser);
 
-const SKIN = readFileSync(new URL("../src/assets/default-skin.png", import.meta.url)).toString("base64");
+// A 64x64 JPEG: a skin the player drew in another format.
+const JPEG_SKIN = readFileSync(new URL("../tests/fixtures/skin.jpg", import.meta.url));
 
 async function home(scenario = {}, site = {}) {
   const website = await startWebsite({ live: ["a-token", "b-token", "c-token"], faces: ["Alice", "Bob"], ...site });
@@ -66,8 +67,8 @@ describe("account menu", () => {
     }
   });
 
-  it("the skin dialog shows the website's texture, uploads a picked file and reloads on 200 only", async () => {
-    const { page, website, close } = await home({ pick: "/home/player/skin.jpg", pickBytes: SKIN });
+  it("the skin dialog shows the website's texture, uploads a picked JPEG as skin.png and reloads on 200 only", async () => {
+    const { page, website, close } = await home({ pick: "/home/player/skin.jpg", pickBytes: JPEG_SKIN.toString("base64") });
     try {
       await menuButton(page).click();
       await page.getByLabel("Changer de skin").click();
@@ -93,6 +94,7 @@ describe("account menu", () => {
         { name: "access_token", value: "a-token" },
         { name: "skin", file: "skin.png", contentType: "image/png" },
       ]);
+      assert.ok(website.uploadBodies[1].includes(JPEG_SKIN), "the JPEG's own bytes");
     } finally {
       await close();
     }
@@ -117,7 +119,7 @@ describe("account menu", () => {
       assert.equal(await page.evaluate(() => localStorage.getItem("playerSkin")), null);
 
       await page.getByRole("button", { name: "Choisir un fichier" }).click({ position: { x: 12, y: 12 } });
-      await page.getByRole("alert").filter({ hasText: "Ce fichier n'est pas une image PNG." }).waitFor();
+      await page.getByRole("alert").filter({ hasText: "Ce fichier n'est pas une image PNG ou JPEG." }).waitFor();
       await page.screenshot({ path: SHOTS + "skin-refused.png" });
       await page.getByText("Changer de Skin").click();
       await page.waitForTimeout(500);

@@ -63,7 +63,7 @@ function formFields(type, body) {
  */
 export async function startWebsite({ logins = {}, live = [], faces = [], bombs = [], unanswered = [] } = {}) {
   if (bombs.length > 0) bomb ??= pictureBomb();
-  const site = { logins, live: new Set(live), requests: [], uploads: [], skinStatus: 200, issued: 0, knownFaces: new Set(faces) };
+  const site = { logins, live: new Set(live), requests: [], uploads: [], uploadBodies: [], skinStatus: 200, issued: 0, knownFaces: new Set(faces) };
   const send = (response, status, body, type = "application/json") => {
     response.writeHead(status, { "Content-Type": type, "Access-Control-Allow-Origin": "*" });
     response.end(typeof body === "string" || Buffer.isBuffer(body) ? body : JSON.stringify(body));
@@ -91,6 +91,7 @@ export async function startWebsite({ logins = {}, live = [], faces = [], bombs =
     }
     if (request.method === "POST" && path === "/api/skin-api/skins") {
       site.uploads.push(formFields(request.headers["content-type"], body));
+      site.uploadBodies.push(body);
       return send(response, site.skinStatus, "");
     }
     const skin = /^\/api\/skin-api\/skins\/(.+)\.png$/.exec(path);

@@ -25,6 +25,16 @@ export const PICTURE_BOMB = pngHead(20_000, 20_000);
 
 export const JPEG_HEAD = new Uint8Array([0xff, 0xd8, 0xff, 0xe0, 0x00, 0x10, 0x4a, 0x46, 0x49, 0x46]);
 
+const uint16 = (value: number) => [value >>> 8, value & 0xff];
+
+/** The start of a baseline JPEG of the given size: SOI, a JFIF segment, a comment, the frame header. */
+export function jpegHead(width: number, height: number): Uint8Array<ArrayBuffer> {
+  const jfif = [0xff, 0xe0, ...uint16(16), 0x4a, 0x46, 0x49, 0x46, 0x00, 1, 1, 0, 0, 1, 0, 1, 0, 0];
+  const comment = [0xff, 0xfe, ...uint16(6), 0x73, 0x6b, 0x69, 0x6e];
+  const frame = [0xff, 0xc0, ...uint16(17), 8, ...uint16(height), ...uint16(width), 3, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1];
+  return new Uint8Array([0xff, 0xd8, ...jfif, ...comment, ...frame, 0xff, 0xd9]);
+}
+
 /** Finishes loading a picture element as the browser would, with the size its header gives. */
 export function pictureLoaded(picture: HTMLImageElement, width: number, height: number): void {
   Object.defineProperty(picture, "naturalWidth", { value: width, configurable: true });

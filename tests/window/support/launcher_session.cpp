@@ -6,7 +6,8 @@
 namespace vv::test {
 
 std::expected<std::unique_ptr<LauncherSession>, std::string> LauncherSession::start(const Environment& env,
-                                                                                     const std::filesystem::path& binary) {
+                                                                                     const std::filesystem::path& binary,
+                                                                                     bool keep_output) {
   std::unique_ptr<LauncherSession> launcher(new LauncherSession);
   // WebDriver starts the launcher with its own environment.
   const std::filesystem::path home = launcher->home_.path();
@@ -18,7 +19,7 @@ std::expected<std::unique_ptr<LauncherSession>, std::string> LauncherSession::st
   setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
   for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
 
-  auto driver = WebDriver::start();
+  auto driver = WebDriver::start(10s, keep_output ? launcher->output_file() : std::filesystem::path());
   if (!driver) return std::unexpected(driver.error());
   launcher->web_driver_ = std::move(*driver);
   auto session = launcher->web_driver_->new_session(binary, {"--automation"});

@@ -17,14 +17,16 @@ using InvokeOutcome = json;
 // variables in `env` are set for it too), waiting until its page has the bridge.
 class LauncherSession {
  public:
-  // `binary` is the program to start: the test build's launcher unless told.
+  // `binary` is the program to start: the test build's launcher unless told. With
+  // `keep_output`, its output (the page's console among it) goes to output_file().
   static std::expected<std::unique_ptr<LauncherSession>, std::string> start(
-      const Environment& env = {}, const std::filesystem::path& binary = launcher_binary());
+      const Environment& env = {}, const std::filesystem::path& binary = launcher_binary(), bool keep_output = false);
   ~LauncherSession();
 
   WebDriverSession& driver() { return *session_; }
   const std::filesystem::path& home() const { return home_.path(); }
   std::filesystem::path log_file() const;
+  std::filesystem::path output_file() const { return home_.path() / "output.txt"; }
   // Waits until the log file holds `text`; fails with the log's text after `within`.
   std::expected<void, std::string> wait_for_log(const std::string& text,
                                                 std::chrono::milliseconds within = 20s);

@@ -79,12 +79,42 @@ std::expected<void, std::string> PageDriver::click_at(int x, int y) {
   return {};
 }
 
-std::expected<void, std::string> PageDriver::type(const std::string& css, const std::string& text) {
-  auto element = session_.find_element(css);
-  if (!element) return std::unexpected(element.error());
-  auto typed = session_.command("POST", "/element/" + *element + "/value", {{"text", text}});
-  if (!typed) return std::unexpected(typed.error());
+std::expected<void, std::string> PageDriver::press(const std::string& key, bool shift) {
+  constexpr const char* kShift = "\uE008";
+  json steps = json::array();
+  if (shift) steps.push_back({{"type", "keyDown"}, {"value", kShift}});
+  steps.push_back({{"type", "keyDown"}, {"value", key}});
+  steps.push_back({{"type", "keyUp"}, {"value", key}});
+  if (shift) steps.push_back({{"type", "keyUp"}, {"value", kShift}});
+  const json actions = {{"actions", {{{"type", "key"}, {"id", "keyboard"}, {"actions", steps}}}}};
+  auto done = session_.command("POST", "/actions", actions);
+  if (!done) return std::unexpected(done.error());
+  (void)session_.command("DELETE", "/actions");
   return {};
+}
+
+std::string PageDriver::focused_name() {
+  auto name = session_.execute(R"js(
+    const element = document.activeElement;
+    if (!element || element === document.body) return "(body)";
+    return (element.getAttribute("aria-label") || element.getAttribute("placeholder") || element.textContent || element.tagName).trim();
+  )js");
+  return name && name->is_string() ? name->get<std::string>() : std::string();
+}
+
+std::expected<void, std::string> PageDriver::type(const std::string& css, const std::string& text) {
+  // A field behind a layer that holds the keyboard (the start-up's overlay) cannot take the
+  // focus until the layer has gone: each try finds the field again.
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  for (;;) {
+    auto element = session_.find_element(css);
+    if (!element) return std::unexpected(element.error());
+    auto typed = session_.command("POST", "/element/" + *element + "/value", {{"text", text}});
+    if (typed) return {};
+    if (typed.error().find("not interactable") == std::string::npos || std::chrono::steady_clock::now() >= deadline)
+      return std::unexpected(typed.error());
+    std::this_thread::sleep_for(100ms);
+  }
 }
 
 std::string PageDriver::text() {

@@ -19,6 +19,13 @@ template <class T>
   return ::testing::AssertionFailure() << outcome.error();
 }
 
+// WebDriver's key values.
+inline constexpr const char* kTab = "\uE004";
+inline constexpr const char* kEnter = "\uE007";
+inline constexpr const char* kEscape = "\uE00C";
+inline constexpr const char* kSpace = "\uE00D";
+inline constexpr const char* kArrowRight = "\uE014";
+
 class PageDriver {
  public:
   explicit PageDriver(WebDriverSession& session) : session_(session) {}
@@ -33,7 +40,12 @@ class PageDriver {
                                          std::chrono::milliseconds within = 20s);
   // Clicks the point (x, y) of the window's content, in CSS pixels.
   std::expected<void, std::string> click_at(int x, int y);
-  // Types `text` into the element matching `css`.
+  // Presses and releases one key (a WebDriver key value: "\uE004" is Tab), with Shift held
+  // when `shift`, on whatever has the focus.
+  std::expected<void, std::string> press(const std::string& key, bool shift = false);
+  // What the focused element is called: its aria-label, placeholder or text; "(body)" for none.
+  std::string focused_name();
+  // Types `text` into the element matching `css`, once it can take the focus.
   std::expected<void, std::string> type(const std::string& css, const std::string& text);
   // The whole page's visible text, blanks squeezed.
   std::string text();

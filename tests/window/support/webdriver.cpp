@@ -3,6 +3,7 @@
 #include "lib/plugins/base64.hpp"
 
 #include <httplib.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -61,13 +62,18 @@ constexpr const char* kElementKey = "element-6066-11e4-a52e-4f735466cecf";
 }  // namespace
 
 std::expected<std::unique_ptr<WebDriver>, std::string> WebDriver::start(
-    std::chrono::milliseconds ready_within) {
+    std::chrono::milliseconds ready_within, const std::filesystem::path& output) {
   const int port = free_loopback_port();
   if (port == 0) return std::unexpected("no free loopback port");
   const pid_t pid = fork();
   if (pid < 0) return std::unexpected("cannot fork");
   if (pid == 0) {
     setpgid(0, 0);  // the server and the programs it starts form one group, ended together
+    if (!output.empty()) {
+      const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+      dup2(out, 1);
+      dup2(out, 2);
+    }
     const std::string port_arg = "--port=" + std::to_string(port);
     execlp("WebKitWebDriver", "WebKitWebDriver", port_arg.c_str(), "--host=127.0.0.1",
            static_cast<char*>(nullptr));

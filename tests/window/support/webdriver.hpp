@@ -26,8 +26,10 @@ class WebDriverSession;
 // server (or destroying this object) ends the server and every program it started.
 class WebDriver {
  public:
+  // With `output`, the server's standard output and error, and so those of the programs it
+  // starts (the web view's console messages among them), go to that file.
   static std::expected<std::unique_ptr<WebDriver>, std::string> start(
-      std::chrono::milliseconds ready_within = 10s);
+      std::chrono::milliseconds ready_within = 10s, const std::filesystem::path& output = {});
   ~WebDriver();
   WebDriver(const WebDriver&) = delete;
   WebDriver& operator=(const WebDriver&) = delete;

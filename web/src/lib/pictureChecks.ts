@@ -36,14 +36,53 @@ export function pngSize(bytes: Uint8Array): PictureSize | undefined {
   return { width: view.getUint32(16), height: view.getUint32(20) };
 }
 
+const JPEG_START = [0xff, 0xd8, 0xff];
+// The frame headers that carry a JPEG's size: SOF0 to SOF15 but DHT (C4), JPG (C8) and DAC (CC).
+const isFrameHeader = (marker: number) => marker >= 0xc0 && marker <= 0xcf && ![0xc4, 0xc8, 0xcc].includes(marker);
+// Markers that stand alone, without a length: TEM and RST0 to RST7.
+const standsAlone = (marker: number) => marker === 0x01 || (marker >= 0xd0 && marker <= 0xd7);
+
+export const isJpeg = (bytes: Uint8Array) => JPEG_START.every((byte, index) => bytes[index] === byte);
+
+/** The size a JPEG's frame header gives, or undefined for bytes that do not hold one. */
+export function jpegSize(bytes: Uint8Array): PictureSize | undefined {
+  if (!isJpeg(bytes)) return undefined;
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.length);
+  let at = 2;
+  while (at + 4 <= bytes.length) {
+    if (bytes[at] !== 0xff) return undefined;
+    const marker = bytes[at + 1];
+    if (marker === 0xff) {
+      at += 1; // fill byte
+      continue;
+    }
+    if (standsAlone(marker)) {
+      at += 2;
+      continue;
+    }
+    if (marker === 0xd9 || marker === 0xda) return undefined; // the end, or the image data before any frame
+    const length = view.getUint16(at + 2);
+    if (isFrameHeader(marker)) {
+      if (length < 7 || at + 9 > bytes.length) return undefined;
+      return { width: view.getUint16(at + 7), height: view.getUint16(at + 5) };
+    }
+    at += 2 + length;
+  }
+  return undefined;
+}
+
 export const isSkinSize = (size: PictureSize | undefined) =>
   size !== undefined && SKIN_SIZES.some(({ width, height }) => size.width === width && size.height === height);
 
-/** Why a file cannot serve as a skin, or undefined when it can: a PNG of a skin's size, at most 1 MiB. */
-export type SkinFault = "tooLarge" | "notPng" | "wrongSize";
+/**
+ * Why a picked file cannot serve as a skin, or undefined when it can: a PNG or a JPEG of a skin's
+ * size, at most 1 MiB. A JPEG is sent as it is, under the PNG's name and type.
+ */
+export type SkinFault = "tooLarge" | "notPicture" | "wrongSize";
 
 export function skinFault(bytes: Uint8Array): SkinFault | undefined {
   if (bytes.length > SKIN_MAX_BYTES) return "tooLarge";
-  if (!isPng(bytes)) return "notPng";
-  return isSkinSize(pngSize(bytes)) ? undefined : "wrongSize";
+  const size = isPng(bytes) ? pngSize(bytes) : isJpeg(bytes) ? jpegSize(bytes) : null;
+  if (size === null) return "notPicture";
+  return isSkinSize(size) ? undefined : "wrongSize";
 }

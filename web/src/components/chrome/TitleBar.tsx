@@ -2,6 +2,13 @@ import { useEffect, useState, type MouseEvent } from "react";
 import * as appWindow from "../../platform/window";
 import { useIsMacOS } from "../../stores/platform";
 import { CloseIcon, MaximizeIcon, MinimizeIcon } from "./icons";
+import { ABOVE_DIALOGS } from "../layers/useDialog";
+
+export const WINDOW_BUTTON_LABELS = {
+  minimize: "Réduire",
+  maximize: "Agrandir",
+  close: "Fermer",
+};
 
 async function onMacButton(id: string) {
   if (id === "close" || id === "minimize") return appWindow.minimize();
@@ -49,23 +56,23 @@ export function TitleBar({ className = "" }: { className?: string }) {
   if (mac) {
     if (fullscreen) return null;
     return (
-      <div className={`traffic-lights ${ABOVE_LAYERS} ${className}`} onClick={onClick}>
-        <button id="close" className="traffic-light traffic-light-close" />
-        <button id="minimize" className="traffic-light traffic-light-minimize" />
-        <button id="maximize" className="traffic-light traffic-light-maximize" />
+      <div {...ABOVE_DIALOGS} className={`traffic-lights ${ABOVE_LAYERS} ${className}`} onClick={onClick}>
+        <button type="button" id="close" aria-label={WINDOW_BUTTON_LABELS.close} className="traffic-light traffic-light-close" />
+        <button type="button" id="minimize" aria-label={WINDOW_BUTTON_LABELS.minimize} className="traffic-light traffic-light-minimize" />
+        <button type="button" id="maximize" aria-label={WINDOW_BUTTON_LABELS.maximize} className="traffic-light traffic-light-maximize" />
       </div>
     );
   }
   return (
-    <div className={`col-span-12 row-span-1 h-fit w-fit shrink-0 ${ABOVE_LAYERS} ${className}`} onClick={onClick}>
+    <div {...ABOVE_DIALOGS} className={`col-span-12 row-span-1 h-fit w-fit shrink-0 ${ABOVE_LAYERS} ${className}`} onClick={onClick}>
       <div className="flex h-full min-h-8 items-center justify-end">
-        <button id="minimize" className={`${windowsButton} hover:bg-white/5`}>
+        <button type="button" id="minimize" aria-label={WINDOW_BUTTON_LABELS.minimize} className={`${windowsButton} hover:bg-white/5`}>
           <MinimizeIcon className="pointer-events-none w-3" />
         </button>
-        <button id="maximize" className={`${windowsButton} hover:bg-white/5`}>
+        <button type="button" id="maximize" aria-label={WINDOW_BUTTON_LABELS.maximize} className={`${windowsButton} hover:bg-white/5`}>
           <MaximizeIcon className="pointer-events-none h-3 w-3" />
         </button>
-        <button id="close" className={`${windowsButton} hover:bg-[#cd1a2b]`}>
+        <button type="button" id="close" aria-label={WINDOW_BUTTON_LABELS.close} className={`${windowsButton} hover:bg-[#cd1a2b]`}>
           <CloseIcon className="pointer-events-none w-5" />
         </button>
       </div>

@@ -1,7 +1,8 @@
-import { useEffect, useLayoutEffect, useRef } from "react";
+import { useEffect, useId, useLayoutEffect, useRef } from "react";
 import { ModalStore } from "../../stores/modal";
 import { clearLoading } from "../../stores/loading";
 import { dragRegionProps } from "../../platform/dragRegion";
+import { useDialog } from "./useDialog";
 
 export const DIALOG_TEXTS = {
   cancel: "Cancel",
@@ -20,14 +21,19 @@ function selectAll(event: React.MouseEvent<HTMLElement>) {
 export function ModalDialog() {
   const { status, title, message, action, force, bg, clear } = ModalStore();
   const done = useRef<HTMLButtonElement>(null);
+  const layer = useRef<HTMLDivElement>(null);
+  const titleId = useId();
+  const dismiss = () => !force && clear();
+  const refocus = useDialog(layer, status, { initialFocus: done, onEscape: dismiss });
+  // A second dialog shown over the first replaces its buttons.
+  useEffect(() => {
+    if (status) refocus();
+  }, [status, title, message, action, force, refocus]);
 
   // An open dialog never shares the window with the loading overlay.
   useLayoutEffect(() => {
     if (status) clearLoading();
   });
-  useEffect(() => {
-    if (status) done.current?.focus();
-  }, [status, title, message, action]);
 
   if (!status) return null;
 
@@ -39,17 +45,21 @@ export function ModalDialog() {
   return (
     <div
       {...dragRegionProps}
+      ref={layer}
+      tabIndex={-1}
       data-testid="modal-backdrop"
-      onClick={() => !force && clear()}
-      className="fixed inset-0 z-100 flex items-center justify-center bg-black/40 bg-cover bg-center"
+      onClick={dismiss}
+      className="fixed inset-0 z-100 outline-none flex items-center justify-center bg-black/40 bg-cover bg-center"
       style={bg ? { backgroundImage: BACKGROUND } : undefined}
     >
       <div
         role="dialog"
+        aria-modal="true"
+        aria-labelledby={titleId}
         onClick={(event) => event.stopPropagation()}
         className="flex w-[16rem] flex-col rounded-lg bg-body/60 p-4 shadow-[0_20px_25px_rgb(0_0_0/0.2),0_8px_10px_rgb(0_0_0/0.2)] backdrop-blur-[40px]"
       >
-        <h2 className="mt-1 text-center text-base font-bold">{title}</h2>
+        <h2 id={titleId} className="mt-1 text-center text-base font-bold">{title}</h2>
         <p className="text-center text-xs font-light select-text" onClick={selectAll}>
           {message}
         </p>
@@ -65,7 +75,7 @@ export function ModalDialog() {
             </button>
           )}
           {!action && !force && (
-            <button type="button" className={`${button} bg-primary`} onClick={clear}>
+            <button type="button" ref={done} className={`${button} bg-primary`} onClick={clear}>
               {DIALOG_TEXTS.done}
             </button>
           )}

@@ -1,13 +1,16 @@
+import { useId, useRef } from "react";
 import { AnimatePresence, motion } from "framer-motion";
 import type { RemoteOptionalMod } from "../../stores/remoteConfigTypes";
 import { textOf } from "../../lib/textOf";
 import { Toggle } from "../shared/Toggle";
 import { CircularArrow } from "../shared/icons";
 import { ShapesIcon } from "./icons";
+import { useDialog } from "../layers/useDialog";
 
 export const MODS_TEXTS = {
   title: "Mods Optionnels",
   empty: "Aucun mod trouvé",
+  refresh: "Actualiser",
 };
 
 interface OptionalModsModalProps {
@@ -32,34 +35,40 @@ function ModRow({ mod, shade, onToggle }: { mod: RemoteOptionalMod; shade: 0 | 1
         />
       </span>
       <span className="min-w-0 flex-1 truncate">{modLabel(mod.name)}</span>
-      <Toggle value={on} onChange={onToggle} className={on ? "" : otherShade} />
+      <Toggle value={on} onChange={onToggle} label={modLabel(mod.name)} className={on ? "" : otherShade} />
     </li>
   );
 }
 
 /** The selected server's optional mods with a switch each. */
 export function OptionalModsModal({ show, close, mods, onToggle }: OptionalModsModalProps) {
+  const layer = useRef<HTMLDivElement>(null);
+  const titleId = useId();
+  useDialog(layer, show, { onEscape: close });
   return (
     <AnimatePresence>
       {show && (
         <motion.div
+          ref={layer}
+          tabIndex={-1}
           data-testid="mods-backdrop"
           initial={{ opacity: 0 }}
           animate={{ opacity: 1 }}
           exit={{ opacity: 0 }}
           transition={{ duration: 0.3 }}
           onClick={close}
-          className="fixed inset-0 z-50 flex items-center justify-center backdrop-blur"
+          className="fixed inset-0 z-50 flex items-center justify-center outline-none backdrop-blur"
         >
           <div
             role="dialog"
-            aria-label={MODS_TEXTS.title}
+            aria-modal="true"
+            aria-labelledby={titleId}
             onClick={(event) => event.stopPropagation()}
             className="flex max-h-[36rem] min-h-[12rem] w-[44rem] flex-col gap-4 rounded-xl bg-body p-4 text-white shadow-2xl shadow-black/60"
           >
             <div className="flex items-center justify-between">
-              <h2 className="text-lg font-bold">{MODS_TEXTS.title}</h2>
-              <button type="button" className="rounded-md p-1 text-white/60 hover:text-white">
+              <h2 id={titleId} className="text-lg font-bold">{MODS_TEXTS.title}</h2>
+              <button type="button" aria-label={MODS_TEXTS.refresh} className="rounded-md p-1 text-white/60 hover:text-white">
                 <CircularArrow strokeWidth="2" className="h-4 w-4" />
               </button>
             </div>

@@ -65,6 +65,7 @@ export function RangeSlider({ min, max, value, onChange, title, icon, className 
         max={max}
         step={1}
         title={title}
+        aria-label={title}
         value={shown}
         onMouseDown={onMouseDown}
         onChange={(event) => {

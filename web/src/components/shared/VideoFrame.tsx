@@ -2,6 +2,24 @@ import { memo, useEffect, useRef, useState } from "react";
 import { embeddableFrameSource } from "../../lib/externalAddress";
 import { useDocumentVisible } from "../../lib/useDocumentVisible";
 
+const SANDBOX_FLAGS = ["allow-scripts", "allow-same-origin", "allow-presentation"];
+
+export const VIDEO_FRAME_TITLE = "Vidéo du serveur";
+
+/** The flags this web view knows: it logs an error for any other. A list that cannot tell keeps the flag. */
+export function knownSandboxFlags(flags: readonly string[], sandbox: DOMTokenList = document.createElement("iframe").sandbox): string {
+  const known = (flag: string) => {
+    try {
+      return sandbox.supports(flag);
+    } catch {
+      return true;
+    }
+  };
+  return flags.filter(known).join(" ");
+}
+
+let sandboxFlags: string | undefined;
+
 interface VideoFrameProps {
   source?: string;
   onFinish?: () => void;
@@ -28,9 +46,9 @@ export const VideoFrame = memo(function VideoFrame({ source, onFinish }: VideoFr
     <iframe
       ref={frame}
       src={src}
-      title=""
+      title={VIDEO_FRAME_TITLE}
       allow="encrypted-media; picture-in-picture"
-      sandbox="allow-scripts allow-same-origin allow-presentation"
+      sandbox={(sandboxFlags ??= knownSandboxFlags(SANDBOX_FLAGS))}
       onLoad={finish}
       className={`h-full w-full transition duration-500 ease-in-out ${loaded ? "" : "pointer-events-none scale-90 opacity-0 blur-[40px]"}`}
     />

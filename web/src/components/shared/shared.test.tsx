@@ -5,7 +5,7 @@ import { Toggle } from "./Toggle";
 import { RangeSlider, thumbMargin } from "./RangeSlider";
 import { Dropdown } from "./Dropdown";
 import { DragScroll } from "./DragScroll";
-import { VideoFrame } from "./VideoFrame";
+import { VideoFrame, knownSandboxFlags } from "./VideoFrame";
 import { Spinner } from "./Spinner";
 
 describe("Toggle", () => {
@@ -185,6 +185,15 @@ describe("VideoFrame", () => {
     fireEvent.load(frame);
     expect(onFinish).toHaveBeenCalledTimes(2);
     expect(frame).not.toHaveClass("opacity-0");
+  });
+
+  it.each([
+    ["knows every flag", () => true, "allow-scripts allow-same-origin allow-presentation"],
+    ["does not know allow-presentation", (flag: string) => flag !== "allow-presentation", "allow-scripts allow-same-origin"],
+    ["cannot tell", () => { throw new TypeError("no supported tokens"); }, "allow-scripts allow-same-origin allow-presentation"],
+  ])("asks for the sandbox flags the web view knows: a web view that %s", (_, supports, flags) => {
+    const sandbox = { supports } as unknown as DOMTokenList;
+    expect(knownSandboxFlags(["allow-scripts", "allow-same-origin", "allow-presentation"], sandbox)).toBe(flags);
   });
 
   it("drops its page while the document is hidden and loads it again when shown", () => {

@@ -11,7 +11,7 @@ import { PLAYER_SKIN_KEY } from "./playerSkin";
 import { reloadPage } from "../../lib/reloadPage";
 import { bytesToBase64 } from "../../lib/base64";
 import { SKIN_FILE_REFUSALS, SkinModal } from "./SkinModal";
-import { JPEG_HEAD, PICTURE_BOMB, pngHead } from "../../../tests/pictures";
+import { JPEG_HEAD, PICTURE_BOMB, jpegHead, pngHead } from "../../../tests/pictures";
 
 interface FakeViewer {
   options: { canvas: HTMLCanvasElement; width: number; height: number; skin: string };
@@ -222,6 +222,19 @@ describe("choosing and uploading", () => {
     expect(skin).toBeGreaterThan(token);
   });
 
+  it("a 64x64 JPEG is sent as it is, as skin.png of type image/png", async () => {
+    await openDialog();
+    const jpeg = jpegHead(64, 64);
+    await pickFile(jpeg);
+    expect(screen.queryByRole("alert")).not.toBeInTheDocument();
+    await waitFor(() => expect(viewer().loaded).toContain(dataUrl("image/png", jpeg)));
+    await userEvent.setup().click(screen.getByText("Changer de Skin"));
+    await waitFor(() => expect(reloadPage).toHaveBeenCalled());
+    const body = site.uploads()[0].body!;
+    // The body reads as UTF-8 here: the JPEG's own bytes follow the PNG's name and type.
+    expect(body).toMatch(/name="skin"; filename="skin\.png"\r\nContent-Type: image\/png\r\n\r\n\S{1,8}JFIF/);
+  });
+
   it("a 64x32 skin is taken too", async () => {
     await openDialog();
     await pickFile(pngHead(64, 32));
@@ -231,8 +244,9 @@ describe("choosing and uploading", () => {
   });
 
   it.each([
-    ["a text file named .png", new TextEncoder().encode("ceci n'est pas une image"), SKIN_FILE_REFUSALS.notPng],
-    ["a JPEG", JPEG_HEAD, SKIN_FILE_REFUSALS.notPng],
+    ["a text file named .png", new TextEncoder().encode("ceci n'est pas une image"), SKIN_FILE_REFUSALS.notPicture],
+    ["a JPEG without its frame header", JPEG_HEAD, SKIN_FILE_REFUSALS.wrongSize],
+    ["a 20000x20000 JPEG", jpegHead(20_000, 20_000), SKIN_FILE_REFUSALS.wrongSize],
     ["a 20000x20000 PNG", PICTURE_BOMB, SKIN_FILE_REFUSALS.wrongSize],
     ["a 128x128 PNG", pngHead(128, 128), SKIN_FILE_REFUSALS.wrongSize],
     ["a 64x64 PNG of more than 1 MiB", pngHead(64, 64, MIB), SKIN_FILE_REFUSALS.tooLarge],

@@ -15,6 +15,7 @@ import { reloadPage } from "../../lib/reloadPage";
 import { skinFault, type SkinFault } from "../../lib/pictureChecks";
 
 export const SKIN_TEXTS = {
+  dialog: "Skin du joueur",
   chooseFile: "Choisir un fichier",
   hint: "Cliquez ou glissez un fichier pour télécharger.",
   upload: "Changer de Skin",
@@ -24,7 +25,7 @@ export const SKIN_TEXTS = {
 export const SKIN_FILE_REFUSALS: Record<SkinFault | "unreadable", string> = {
   unreadable: "Impossible de lire ce fichier.",
   tooLarge: "Ce fichier est trop lourd : un skin fait au plus 1 Mo.",
-  notPng: "Ce fichier n'est pas une image PNG.",
+  notPicture: "Ce fichier n'est pas une image PNG ou JPEG.",
   wrongSize: "Un skin doit mesurer 64 × 64 ou 64 × 32 pixels.",
 };
 
@@ -123,16 +124,17 @@ export function SkinModal({ setSkinModal }: { setSkinModal: (open: boolean) => v
 
   const stop = (event: MouseEvent) => event.stopPropagation();
 
-  if (!user) return <div role="dialog" onClick={stop} className="rounded-xl bg-body p-2" />;
+  const dialogProps = { role: "dialog", "aria-modal": true, "aria-label": SKIN_TEXTS.dialog, onClick: stop } as const;
+  if (!user) return <div {...dialogProps} className="rounded-xl bg-body p-2" />;
 
   return (
-    <div role="dialog" onClick={stop} className="flex flex-col items-center gap-2 rounded-xl bg-body p-2">
+    <div {...dialogProps} className="flex flex-col items-center gap-2 rounded-xl bg-body p-2">
       <div className="group relative flex w-full flex-col items-center gap-6 overflow-hidden rounded-md p-10 pb-2 outline outline-transparent hover:outline-primary">
         <button
           type="button"
           aria-label={SKIN_TEXTS.chooseFile}
           onClick={() => void chooseFile().catch(toConsole)}
-          className="absolute inset-0 cursor-pointer"
+          className="absolute inset-0 cursor-pointer rounded-md focus-visible:-outline-offset-2 data-focus-ring:-outline-offset-2"
         />
         <div className="pointer-events-none absolute inset-0 rounded-xl bg-primary/10 opacity-0 transition-opacity duration-300 ease-smooth group-hover:opacity-100" />
         <canvas

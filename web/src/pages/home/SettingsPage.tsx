@@ -127,12 +127,17 @@ export function SettingsPage() {
           </Setting>
           <hr />
           <Setting label={SETTINGS_TEXTS.fullScreenLabel}>
-            <Toggle value={options.fullScreen} onChange={(fullScreen) => saving(set({ fullScreen }))} />
+            <Toggle
+              value={options.fullScreen}
+              label={SETTINGS_TEXTS.fullScreenLabel}
+              onChange={(fullScreen) => saving(set({ fullScreen }))}
+            />
           </Setting>
           <hr />
           <Setting label={SETTINGS_TEXTS.discordLabel}>
             <Toggle
               value={options.discordRpc}
+              label={SETTINGS_TEXTS.discordLabel}
               onChange={(discordRpc) => {
                 saving(set({ discordRpc }));
                 void switchDiscordPresence(discordRpc).catch(toConsole);
