@@ -142,19 +142,21 @@ TEST(HttpFramingTest, BrokenOrHostileAnswersAreErrors) {
   }
 }
 
-// A redirect's body is never decoded: only its head counts.
+// A redirect's body is never decoded: only its head counts. Taken as sent, it fits the window,
+// so its connection serves the next step.
 TEST(HttpFramingTest, ARedirectsBodyIsNotDecoded) {
-  testing::TestServer target;
-  target.serve("/there", testing::Reply::ok("arrived"));
-  const std::string location = "Location: " + target.url("/there") + "\r\n";
   for (const std::string& body : {std::string("not gzip, and not read as gzip"),
-                                 testing::compressed_zeros("gzip", std::size_t{100} << 20)}) {
-    testing::RawServer redirect("HTTP/1.1 302 Found\r\n" + location + "Content-Encoding: gzip\r\nContent-Length: " +
-                                std::to_string(body.size()) + "\r\n\r\n" + body);
-    auto response = loopback_client()->send({.url = redirect.url("/x"), .compressed = true});
+                                  testing::compressed_zeros("gzip", std::size_t{100} << 20)}) {
+    testing::KeptConnectionServer server([&](std::string_view head, int) {
+      if (head.starts_with("GET /there ")) return testing::Exchange{answer("", "arrived")};
+      return testing::Exchange{"HTTP/1.1 302 Found\r\nLocation: /there\r\nContent-Encoding: gzip\r\nContent-Length: " +
+                               std::to_string(body.size()) + "\r\n\r\n" + body};
+    });
+    auto response = loopback_client()->send({.url = server.url("/x"), .compressed = true});
     ASSERT_TRUE(response) << response.error().debug();
     EXPECT_EQ(response->head().status, 200);
     EXPECT_EQ(response->read_all(), "arrived");
+    EXPECT_EQ(server.connections(), 1);
   }
 }
 
