@@ -142,6 +142,25 @@ TEST(HttpFramingTest, BrokenOrHostileAnswersAreErrors) {
   }
 }
 
+// A body read whole on its way to its limit holds no more than the limit, whatever the sizes of
+// its pieces: a string that doubles would hold nearly twice as much when it is refused.
+TEST(HttpFramingTest, AWholeBodyOverItsLimitNeverHoldsMoreThanTheLimit) {
+  const std::uint64_t kLimit = 4 << 20;
+  for (const bool compressed : {false, true}) {
+    SCOPED_TRACE(compressed ? "compressed" : "plain");
+    const std::string body = "[" + std::string(6 << 20, ' ');
+    testing::RawServer server(compressed ? answer("Content-Encoding: gzip\r\n", testing::gzip(body))
+                                         : "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body);
+    auto response = loopback_client()->send({.url = server.url("/x"), .compressed = compressed});
+    ASSERT_TRUE(response) << response.error().debug();
+    auto read = response->read_all({.max_bytes = kLimit});
+    ASSERT_FALSE(read);
+    EXPECT_THAT(read.error().debug(), HasSubstr("response body larger than the limit of 4194304 bytes"));
+    EXPECT_GT(response->body_memory().peak_whole_body, kLimit / 2);
+    EXPECT_LE(response->body_memory().peak_whole_body, kLimit);
+  }
+}
+
 // A redirect's body is never decoded: only its head counts. Taken as sent, it fits the window,
 // so its connection serves the next step.
 TEST(HttpFramingTest, ARedirectsBodyIsNotDecoded) {

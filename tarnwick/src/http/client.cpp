@@ -30,31 +30,40 @@ constexpr const char* kAcceptEncoding = "Accept-Encoding: gzip, deflate, br, zst
 
 using Failure = HttpError::Failure;
 
-// A whole body collected in blocks, so that the memory it holds on its way to a limit never
-// passes what it has received by more than one block (a string that doubles would take twice
-// the limit); joined once at the end.
+// A whole body collected in blocks no larger than the room left under its limit, so that the
+// memory it holds on its way to the limit never passes the limit (a string that doubles would
+// take up to twice as much); joined once at the end.
 class BodyBlocks {
  public:
   static constexpr std::size_t kSmallest = std::size_t{64} << 10;
   static constexpr std::size_t kLargest = std::size_t{8} << 20;
 
   // `declared`: the body's length when known, taken in one block.
-  explicit BodyBlocks(std::optional<std::uint64_t> declared) {
+  BodyBlocks(std::optional<std::uint64_t> declared, std::uint64_t limit) : limit_(limit) {
     if (declared) blocks_.emplace_back().reserve(*declared);
   }
 
   std::size_t size() const { return size_; }
 
+  // The memory the blocks hold.
+  std::size_t capacity() const {
+    std::size_t total = 0;
+    for (const std::string& block : blocks_) total += block.capacity();
+    return total;
+  }
+
+  // Takes `bytes`, which fit under the limit.
   void append(std::string_view bytes) {
-    size_ += bytes.size();
     while (!bytes.empty()) {
       if (blocks_.empty() || blocks_.back().size() == blocks_.back().capacity()) {
-        blocks_.emplace_back().reserve(std::clamp(size_, kSmallest, kLargest));
+        const std::uint64_t room = limit_ - size_;
+        blocks_.emplace_back().reserve(static_cast<std::size_t>(std::min<std::uint64_t>(std::clamp(size_, kSmallest, kLargest), room)));
       }
       std::string& block = blocks_.back();
       const std::size_t taken = std::min(bytes.size(), block.capacity() - block.size());
       block.append(bytes.substr(0, taken));
       bytes.remove_prefix(taken);
+      size_ += taken;
     }
   }
 
@@ -70,6 +79,7 @@ class BodyBlocks {
   }
 
  private:
+  std::uint64_t limit_;
   std::vector<std::string> blocks_;
   std::size_t size_ = 0;
 };
@@ -103,6 +113,7 @@ struct Transfer {
   std::string piece;  // the piece last handed out
   bool paused = false;
   std::size_t peak_pending = 0;
+  std::size_t peak_whole_body = 0;  // the most memory `read_all` has held for the body
   bool finished = false;
   CURLcode result = CURLE_OK;
   // A failure found here rather than by curl (a malformed head, a body that does not decode),
@@ -172,6 +183,7 @@ struct Transfer {
     free_body();
     paused = false;
     peak_pending = 0;
+    peak_whole_body = 0;
     finished = false;
     result = CURLE_OK;
     fault.reset();
@@ -634,7 +646,7 @@ Result<std::optional<std::string_view>> Response::next_piece(std::chrono::millis
 }
 
 BodyMemory Response::body_memory() const {
-  return BodyMemory{transfer_->peak_pending, transfer_->body_capacity()};
+  return BodyMemory{transfer_->peak_pending, transfer_->body_capacity(), transfer_->peak_whole_body};
 }
 
 std::size_t Client::idle_body_capacity() const {
@@ -657,7 +669,7 @@ Result<std::string> Response::read_all(const BodyLimits& limits) {
   };
   const auto declared = head().content_length;
   if (declared.value_or(0) > limits.max_bytes) return too_large();
-  BodyBlocks body(declared);
+  BodyBlocks body(declared, limits.max_bytes);
   for (;;) {
     auto wait = limits.idle;
     if (limits.deadline) {
@@ -670,6 +682,7 @@ Result<std::string> Response::read_all(const BodyLimits& limits) {
     if (!*piece) return body.take();
     if ((*piece)->size() > limits.max_bytes - body.size()) return too_large();
     body.append(**piece);
+    t.peak_whole_body = std::max(t.peak_whole_body, body.capacity());
   }
 }
 

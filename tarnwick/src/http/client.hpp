@@ -61,11 +61,12 @@ struct BodyLimits {
 // The most body bytes one transfer holds before its consumer takes them: curl waits meanwhile.
 inline constexpr std::size_t kBodyWindow = std::size_t{256} << 10;
 
-// What a transfer holds of its body (for tests): the largest backlog it has had, and the memory
-// its body buffers hold now.
+// What a transfer holds of its body (for tests): the largest backlog it has had, the memory its
+// body buffers hold now, and the most memory a whole read of the body (`read_all`) has held.
 struct BodyMemory {
   std::size_t peak_pending = 0;
   std::size_t capacity = 0;
+  std::size_t peak_whole_body = 0;
 };
 
 namespace detail {
