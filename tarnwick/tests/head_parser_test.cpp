@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace tarnwick::http {
 namespace {
 
@@ -34,12 +38,39 @@ TEST(HeadParserTest, EachStatusLineStartsANewHead) {
   EXPECT_EQ(header_value(parser.headers(), "location"), std::nullopt);
 }
 
-TEST(HeadParserTest, LengthThatIsNoNumberIsNone) {
-  for (const char* value : {"", "12a", "-1", "1 2"}) {
+// A head whose length cannot be taken at its word is malformed: it is no number, does not fit
+// 64 bits, or two lengths disagree.
+TEST(HeadParserTest, LengthsThatCannotBeTakenMakeTheHeadMalformed) {
+  const struct {
+    std::vector<std::string> values;  // one Content-Length field each
+    std::optional<std::uint64_t> length;
+    std::optional<std::string> fault;
+  } cases[] = {
+      {{"12"}, 12, std::nullopt},
+      {{"18446744073709551615"}, 18446744073709551615u, std::nullopt},
+      {{"12", "12"}, 12, std::nullopt},
+      {{"12, 12"}, 12, std::nullopt},
+      {{"18446744073709551616"}, std::nullopt, "malformed response head: Content-Length 18446744073709551616"},
+      {{"18446744073709551617"}, std::nullopt, "malformed response head: Content-Length 18446744073709551617"},
+      {{"99999999999999999999999"}, std::nullopt, "malformed response head: Content-Length 99999999999999999999999"},
+      {{"12", "13"}, 12, "malformed response head: two different Content-Length values"},
+      {{"12, 13"}, 12, "malformed response head: two different Content-Length values"},
+      {{""}, std::nullopt, "malformed response head: Content-Length "},
+      {{"12a"}, std::nullopt, "malformed response head: Content-Length 12a"},
+      {{"-1"}, std::nullopt, "malformed response head: Content-Length -1"},
+      {{"1 2"}, std::nullopt, "malformed response head: Content-Length 1 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.values.front());
     HeadParser parser;
     parser.feed("HTTP/1.1 200 OK\r\n");
-    parser.feed(std::string("Content-Length: ") + value + "\r\n");
-    EXPECT_EQ(parser.content_length(), std::nullopt) << value;
+    for (const auto& value : c.values) parser.feed("Content-Length: " + value + "\r\n");
+    EXPECT_EQ(parser.feed("\r\n"), Line::End);
+    EXPECT_EQ(parser.content_length(), c.length);
+    EXPECT_EQ(parser.fault(), c.fault);
+    // The next head starts sound.
+    parser.feed("HTTP/1.1 200 OK\r\n");
+    EXPECT_EQ(parser.fault(), std::nullopt);
   }
 }
 

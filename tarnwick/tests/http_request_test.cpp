@@ -91,28 +91,33 @@ TEST(HttpRequestTest, RedirectsKeepOrChangeTheMethodByTheirStatus) {
   }
 }
 
-TEST(HttpRequestTest, AuthorizationGoesOnlyToTheSameOrigin) {
+// The credentials that a request carries in its headers go on to its own origin only.
+TEST(HttpRequestTest, CredentialsGoOnlyToTheSameOrigin) {
   TestServer server;
   TestServer other;
   server.serve("/same", Reply::redirect("/target", 307));
   server.serve("/away", Reply::redirect(other.url("/target"), 307));
   server.serve("/target", Reply::ok("here"));
   other.serve("/target", Reply::ok("there"));
+  const HeaderList credentials = {{"Authorization", "Bearer t"}, {"Cookie", "s=1"}, {"Proxy-Authorization", "Basic p"}};
   const struct {
     std::string path;
     TestServer& reached;
-    std::string authorization;
-  } cases[] = {{"/same", server, "Bearer t"}, {"/away", other, "<none>"}};
+    bool kept;
+  } cases[] = {{"/same", server, true}, {"/away", other, false}};
   auto client = loopback_client();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    auto response = client->send(
-        {.url = server.url(c.path), .headers = {{"Authorization", "Bearer t"}, {"X-Kept", "1"}}});
+    HeaderList headers = credentials;
+    headers.emplace_back("X-Kept", "1");
+    auto response = client->send({.url = server.url(c.path), .headers = headers});
     ASSERT_TRUE(response) << response.error().debug();
     ASSERT_TRUE(response->read_all());
     const auto arrived = c.reached.requests_to("/target");
     ASSERT_EQ(arrived.size(), 1u);
-    EXPECT_EQ(header(arrived[0].headers, "Authorization"), c.authorization);
+    for (const auto& [name, value] : credentials) {
+      EXPECT_EQ(header(arrived[0].headers, name), c.kept ? value : "<none>") << name;
+    }
     EXPECT_EQ(header(arrived[0].headers, "X-Kept"), "1");
   }
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <strings.h>
 
 #include <future>
 #include <thread>
@@ -388,6 +389,54 @@ TEST_F(HttpFetchTest, AnAnswerOverTheBodyLimitFails) {
                                   "): its body is larger than 33554432 bytes"))
         << path;
   }
+}
+
+// A compressed answer is held to the limit of what it decodes to, whatever its coding.
+TEST_F(HttpFetchTest, ACompressedAnswerThatDecodesPastTheBodyLimitFails) {
+  for (const std::string coding : {"gzip", "br", "zstd"}) {
+    const std::string path = "/" + coding;
+    server_.serve(path, Reply::ok(tarnwick::testing::compressed_zeros(coding, std::size_t{100} << 20))
+                            .with_header("Content-Encoding", coding));
+    const auto rid = fetch(Json{{"url", server_.url(path)}});
+    ASSERT_TRUE(rid);
+    EXPECT_EQ(send(*rid), reject("error reading the answer of url (" + server_.url(path) +
+                                 "): its body is larger than 33554432 bytes"))
+        << coding;
+  }
+}
+
+// The headers that frame the request are the client's: the page's are dropped, and the server
+// sees the request as the client framed it.
+TEST_F(HttpFetchTest, ThePageCannotSetTheRequestsFraming) {
+  tarnwick::testing::Request seen;
+  server_.handle("/in", [&](const tarnwick::testing::Request& request) {
+    seen = request;
+    return Reply::ok("taken");
+  });
+  const Json headers = Json::array({Json::array({"Host", "evil.example"}), Json::array({"Content-Length", "3"}),
+                                    Json::array({"transfer-encoding", "chunked"}),
+                                    Json::array({"Connection", "upgrade"}), Json::array({"Upgrade", "websocket"}),
+                                    Json::array({"X-Kept", "1"})});
+  const auto rid = fetch(Json{{"method", "POST"}, {"url", server_.url("/in")}, {"headers", headers},
+                              {"body", base64_encode("the whole body")}});
+  ASSERT_TRUE(rid) << rid.error();
+  const Answer answer = send(*rid);
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ(body(*rid), "taken");
+  EXPECT_EQ(server_.count("/in"), 1u);
+  EXPECT_EQ(seen.body, "the whole body");
+  const auto values = [&](const std::string& name) {
+    std::vector<std::string> found;
+    for (const auto& [key, value] : seen.headers)
+      if (strcasecmp(key.c_str(), name.c_str()) == 0) found.push_back(value);
+    return found;
+  };
+  EXPECT_EQ(values("Host"), std::vector<std::string>{"127.0.0.1:" + std::to_string(server_.port())});
+  EXPECT_EQ(values("Content-Length"), std::vector<std::string>{"14"});
+  EXPECT_EQ(values("Transfer-Encoding"), std::vector<std::string>{});
+  EXPECT_EQ(values("Upgrade"), std::vector<std::string>{});
+  EXPECT_EQ(values("Connection"), std::vector<std::string>{});
+  EXPECT_EQ(values("X-Kept"), std::vector<std::string>{"1"});
 }
 
 // The page's calls on one fetch may arrive together: it is sent once, and its body is handed

@@ -123,7 +123,7 @@ class SyncProfileFiles : public ::testing::Test {
 };
 
 TEST(SyncProfileFilesScenarios, Table) {
-  const std::vector<Scenario> scenarios = {
+  std::vector<Scenario> scenarios = {
       {.name = "new profile: created, every listed file fetched but a switched-off mod",
        .before = std::nullopt,
        .listing = {{"a.txt", "a.txt", sha("A")},
@@ -435,6 +435,16 @@ TEST(SyncProfileFilesScenarios, Table) {
        .error = "The file listing of profile survie is larger than 4096 bytes.",
        .limits = {.max_bytes = 4096}},
   };
+  // A listing bomb of every coding is refused at the listing's own limit.
+  for (const std::string coding : {"gzip", "br", "zstd"}) {
+    scenarios.push_back(
+        {.name = "a " + coding + " listing that decodes past the default limit touches nothing",
+         .before = Files{{"junk.txt", "J"}},
+         .listing = {},
+         .listing_reply = Reply::ok(tarnwick::testing::compressed_zeros(coding, std::size_t{300} << 20))
+                              .with_header("Content-Encoding", coding),
+         .error = "The file listing of profile survie is larger than 268435456 bytes."});
+  }
 
   for (const auto& s : scenarios) {
     SCOPED_TRACE(s.name);

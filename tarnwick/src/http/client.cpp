@@ -1,11 +1,17 @@
 #include "http/client.hpp"
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <vector>
 
+#include "http/body_decoder.hpp"
 #include "http/curl_setup.hpp"
 #include "http/head_parser.hpp"
 #include "http/redirect.hpp"
@@ -19,8 +25,64 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kMaxIdleTransfers = 32;
 constexpr long kBufferSize = 64 * 1024;
+// Offered for a compressed request: the codings `BodyDecoder` reads.
+constexpr const char* kAcceptEncoding = "Accept-Encoding: gzip, deflate, br, zstd";
 
 using Failure = HttpError::Failure;
+
+// A whole body collected in blocks no larger than the room left under its limit, so that the
+// memory it holds on its way to the limit never passes the limit (a string that doubles would
+// take up to twice as much); joined once at the end.
+class BodyBlocks {
+ public:
+  static constexpr std::size_t kSmallest = std::size_t{64} << 10;
+  static constexpr std::size_t kLargest = std::size_t{8} << 20;
+
+  // `declared`: the body's length when known, taken in one block.
+  BodyBlocks(std::optional<std::uint64_t> declared, std::uint64_t limit) : limit_(limit) {
+    if (declared) blocks_.emplace_back().reserve(*declared);
+  }
+
+  std::size_t size() const { return size_; }
+
+  // The memory the blocks hold.
+  std::size_t capacity() const {
+    std::size_t total = 0;
+    for (const std::string& block : blocks_) total += block.capacity();
+    return total;
+  }
+
+  // Takes `bytes`, which fit under the limit.
+  void append(std::string_view bytes) {
+    while (!bytes.empty()) {
+      if (blocks_.empty() || blocks_.back().size() == blocks_.back().capacity()) {
+        const std::uint64_t room = limit_ - size_;
+        blocks_.emplace_back().reserve(static_cast<std::size_t>(std::min<std::uint64_t>(std::clamp(size_, kSmallest, kLargest), room)));
+      }
+      std::string& block = blocks_.back();
+      const std::size_t taken = std::min(bytes.size(), block.capacity() - block.size());
+      block.append(bytes.substr(0, taken));
+      bytes.remove_prefix(taken);
+      size_ += taken;
+    }
+  }
+
+  std::string take() {
+    if (blocks_.size() == 1) return std::move(blocks_.front());
+    std::string whole;
+    whole.reserve(size_);
+    for (std::string& block : blocks_) {
+      whole.append(block);
+      std::string().swap(block);
+    }
+    return whole;
+  }
+
+ private:
+  std::uint64_t limit_;
+  std::vector<std::string> blocks_;
+  std::size_t size_ = 0;
+};
 
 }  // namespace
 
@@ -51,8 +113,22 @@ struct Transfer {
   std::string piece;  // the piece last handed out
   bool paused = false;
   std::size_t peak_pending = 0;
+  std::size_t peak_whole_body = 0;  // the most memory `read_all` has held for the body
   bool finished = false;
   CURLcode result = CURLE_OK;
+  // A failure found here rather than by curl (a malformed head, a body that does not decode),
+  // which ends the transfer.
+  std::optional<TarnwickError> fault;
+  // A compressed body is decoded here, as it is taken, so that what it decodes to never waits in
+  // memory: `encoded` holds the received bytes not yet decoded (one of curl's chunks at most;
+  // curl is paused while some are left), `encoding` the coding of the final head.
+  std::optional<std::string> encoding;
+  std::unique_ptr<BodyDecoder> decoder;
+  std::string encoded;
+  std::size_t encoded_at = 0;
+  // The sockets of the connections that this transfer's multi handle keeps, true for those that
+  // frame every message themselves (HTTP/2).
+  std::map<curl_socket_t, bool> sockets;
 
   // The client's options are set once, the request's at each `start`.
   Transfer(const ClientOptions& options, CURLSH* share) {
@@ -70,6 +146,10 @@ struct Transfer {
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // the cookie engine (its store is shared), no file
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &Transfer::on_open_socket);
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, this);
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &Transfer::on_close_socket);
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
     if (!options.user_agent.empty()) {
       curl_easy_setopt(easy, CURLOPT_USERAGENT, options.user_agent.c_str());
     }
@@ -95,7 +175,6 @@ struct Transfer {
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     set_method();
     set_header_lines();
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, request.compressed ? "" : nullptr);
     head_done = false;
     redirecting = false;
     dropped = 0;
@@ -104,8 +183,11 @@ struct Transfer {
     free_body();
     paused = false;
     peak_pending = 0;
+    peak_whole_body = 0;
     finished = false;
     result = CURLE_OK;
+    fault.reset();
+    encoding.reset();
   }
 
   void set_method() {
@@ -129,13 +211,16 @@ struct Transfer {
   void set_header_lines() {
     curl_slist* lines = nullptr;
     bool has_type = false;
+    bool has_encodings = false;
     for (const auto& [name, value] : request.headers) {
       has_type = has_type || same_field_name(name, "content-type");
+      has_encodings = has_encodings || same_field_name(name, "accept-encoding");
       const std::string line = value.empty() ? name + ";" : name + ": " + value;
       lines = curl_slist_append(lines, line.c_str());
     }
     // libcurl would name a form type for a body of its own accord: the request's type, or none.
     if (request.body && !has_type) lines = curl_slist_append(lines, "Content-Type:");
+    if (request.compressed && !has_encodings) lines = curl_slist_append(lines, kAcceptEncoding);
     lines = curl_slist_append(lines, "Expect:");
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, lines);
     curl_slist_free_all(header_lines);
@@ -155,6 +240,9 @@ struct Transfer {
   void free_body() {
     std::string().swap(pending);
     std::string().swap(piece);
+    std::string().swap(encoded);
+    encoded_at = 0;
+    decoder.reset();
   }
 
   // The heap memory of the body buffers (a short string's room inside the object is none).
@@ -162,14 +250,16 @@ struct Transfer {
     const auto heap = [](const std::string& text) {
       return text.capacity() > std::string().capacity() ? text.capacity() : 0;
     };
-    return heap(pending) + heap(piece);
+    return heap(pending) + heap(piece) + heap(encoded);
   }
 
-  // Moves the received bytes into `piece` and lets curl go on where it was paused for room.
+  // Moves the received bytes into `piece`, decodes the next ones and lets curl go on where it was
+  // paused for room.
   std::string_view hand_out() {
     piece.swap(pending);
     pending.clear();
-    if (paused) {
+    if (decoder) decode_some();
+    if (paused && encoded.empty() && !fault) {
       paused = false;
       // May deliver the held chunk again through `on_body` before it returns.
       curl_easy_pause(easy, CURLPAUSE_CONT);
@@ -196,6 +286,69 @@ struct Transfer {
     return failed(Failure::Stopped, "request abandoned");
   }
 
+  // Decodes what `encoded` holds into `pending` until the window is full or nothing is left.
+  void decode_some() {
+    while (!fault && pending.size() < kBodyWindow && !decoder->ended()) {
+      std::string_view input(encoded);
+      input.remove_prefix(encoded_at);
+      const std::size_t had = pending.size();
+      if (pending.capacity() < kBodyWindow) pending.reserve(kBodyWindow);
+      if (auto decoded = decoder->decode(input, pending, kBodyWindow - pending.size()); !decoded) {
+        fault = failed(Failure::Other, std::move(decoded.error()));
+      }
+      const bool used = encoded.size() - encoded_at != input.size();
+      encoded_at = encoded.size() - input.size();
+      if (!used && pending.size() == had) break;
+    }
+    peak_pending = std::max(peak_pending, pending.size());
+    // Bytes after the end of the stream are not part of the body.
+    if (encoded_at == encoded.size() || decoder->ended()) {
+      encoded.clear();
+      encoded_at = 0;
+    }
+  }
+
+  // The body's end: an error when its compressed stream has not ended.
+  std::optional<TarnwickError> cut_stream() const {
+    if (!decoder || decoder->ended()) return std::nullopt;
+    return failed(Failure::Other, "the response body ends inside its " + std::string(decoder->name()) + " stream");
+  }
+
+  static curl_socket_t on_open_socket(void* user, curlsocktype, curl_sockaddr* address) {
+    auto& self = *static_cast<Transfer*>(user);
+    const curl_socket_t socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (socket != CURL_SOCKET_BAD) self.sockets[socket] = false;
+    return socket;
+  }
+
+  static int on_close_socket(void* user, curl_socket_t socket) {
+    static_cast<Transfer*>(user)->sockets.erase(socket);
+    return ::close(socket);
+  }
+
+  // Notes the framing of the connection that the request just finished left for reuse.
+  void note_connection() {
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    long version = 0;
+    curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &socket);
+    curl_easy_getinfo(easy, CURLINFO_HTTP_VERSION, &version);
+    if (const auto it = sockets.find(socket); it != sockets.end()) it->second = version >= CURL_HTTP_VERSION_2_0;
+  }
+
+  // Whether a kept HTTP/1 connection has received bytes after its last answer ended: they
+  // would be taken for the answer to the next request on it.
+  bool has_stray_bytes() const {
+    for (const auto& [socket, framed] : sockets) {
+      if (framed) continue;
+      pollfd ready{socket, POLLIN, 0};
+      char byte = 0;
+      if (::poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN) != 0 &&
+          ::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0)
+        return true;
+    }
+    return false;
+  }
+
   static size_t on_header(char* data, size_t size, size_t count, void* user) {
     auto& self = *static_cast<Transfer*>(user);
     const size_t length = size * count;
@@ -205,13 +358,18 @@ struct Transfer {
     long status = 0;
     curl_easy_getinfo(self.easy, CURLINFO_RESPONSE_CODE, &status);
     if (status >= 100 && status < 200) return length;
+    if (self.parser.fault()) {
+      self.fault = self.failed(Failure::Other, *self.parser.fault());
+      return 0;
+    }
     self.head_done = true;
     self.redirecting = is_redirect(status) && !self.parser.location().empty();
     self.head.status = status;
     self.head.reason = self.parser.reason();
     self.head.url = self.url;
-    const auto encoding = header_value(self.parser.headers(), "content-encoding");
-    const bool decoded = self.request.compressed && encoding && !same_field_name(*encoding, "identity");
+    auto encoding = header_value(self.parser.headers(), "content-encoding");
+    const bool decoded = self.request.compressed && encoding && !self.redirecting;
+    if (decoded) self.encoding = std::move(encoding);
     if (!decoded && self.request.method != "HEAD") self.head.content_length = self.parser.content_length();
     self.head.headers = self.parser.take_headers();
     return length;
@@ -226,6 +384,8 @@ struct Transfer {
       self.dropped += length;
       return length;
     }
+    if (self.fault) return 0;
+    if (self.encoding) return self.take_encoded(data, length);
     // A paused write has taken none of the chunk: curl hands the same bytes again on resuming.
     if (!self.pending.empty() && self.pending.size() + length > kBodyWindow) {
       self.paused = true;
@@ -235,6 +395,32 @@ struct Transfer {
     self.pending.append(data, length);
     self.peak_pending = std::max(self.peak_pending, self.pending.size());
     return length;
+  }
+
+  // Takes a chunk of a compressed body, and decodes what the window has room for; the chunk
+  // waits in curl while the last one has not been decoded whole.
+  size_t take_encoded(const char* data, std::size_t length) {
+    if (!decoder) {
+      auto made = BodyDecoder::for_encoding(*encoding);
+      if (!made) {
+        fault = failed(Failure::Other, std::move(made.error()));
+        return 0;
+      }
+      // "identity": the body as it comes.
+      if (!*made) {
+        encoding.reset();
+        return on_body(const_cast<char*>(data), 1, length, this);
+      }
+      decoder = std::move(*made);
+    }
+    if (!encoded.empty()) {
+      paused = true;
+      return CURL_WRITEFUNC_PAUSE;
+    }
+    encoded.assign(data, length);
+    encoded_at = 0;
+    decode_some();
+    return fault ? 0 : length;
   }
 
   enum class Wait { ready, timed_out, stopped };
@@ -257,6 +443,7 @@ struct Transfer {
         if (message->msg == CURLMSG_DONE) {
           finished = true;
           result = message->data.result;
+          note_connection();
         }
       }
       if (finished || ready()) return Wait::ready;
@@ -329,10 +516,11 @@ std::shared_ptr<Client> Client::create(ClientOptions options) {
 std::unique_ptr<detail::Transfer> Client::acquire() {
   {
     std::lock_guard lock(shared_->pool_mutex);
-    if (!shared_->idle.empty()) {
+    while (!shared_->idle.empty()) {
       auto transfer = std::move(shared_->idle.back());
       shared_->idle.pop_back();
-      return transfer;
+      // Its connections are dropped with it.
+      if (!transfer->has_stray_bytes()) return transfer;
     }
   }
   return std::make_unique<detail::Transfer>(options_, shared_->share);
@@ -382,7 +570,8 @@ Result<Response> Client::send(Request request, std::stop_token stop) {
     t.attached = true;
     if (progress_counts) head_wait.moved();
 
-    const auto wait = t.pump(head_wait, stop, [&] { return t.head_done; }, progress_counts);
+    const auto wait = t.pump(head_wait, stop, [&] { return t.head_done || t.fault; }, progress_counts);
+    if (t.fault) return failing(std::move(*t.fault));
     if (wait == detail::Transfer::Wait::timed_out) return failing(timed_out());
     if (wait == detail::Transfer::Wait::stopped) return failing(t.abandoned());
     if (!t.head_done) {
@@ -440,12 +629,15 @@ Result<std::optional<std::string_view>> Response::next_piece(std::chrono::millis
   auto& t = *transfer_;
   const auto take = [&]() -> Result<std::optional<std::string_view>> {
     if (!t.pending.empty()) return std::optional<std::string_view>(t.hand_out());
+    if (t.fault) return fail_with(*t.fault);
     if (t.result != CURLE_OK) return fail_with(t.error_of(t.result));
+    if (auto cut = t.cut_stream()) return fail_with(std::move(*cut));
     return std::optional<std::string_view>();
   };
-  if (!t.pending.empty() || t.finished) return take();
+  if (stop_.stop_requested()) return fail_with(t.abandoned());
+  if (!t.pending.empty() || t.finished || t.fault) return take();
   StallWatch watch(wait);
-  switch (t.pump(watch, stop_, [&] { return !t.pending.empty(); })) {
+  switch (t.pump(watch, stop_, [&] { return !t.pending.empty() || t.fault; })) {
     case detail::Transfer::Wait::ready: return take();
     case detail::Transfer::Wait::timed_out: return fail_with(t.timed_out(watch.text()));
     case detail::Transfer::Wait::stopped: return fail_with(t.abandoned());
@@ -454,7 +646,7 @@ Result<std::optional<std::string_view>> Response::next_piece(std::chrono::millis
 }
 
 BodyMemory Response::body_memory() const {
-  return BodyMemory{transfer_->peak_pending, transfer_->body_capacity()};
+  return BodyMemory{transfer_->peak_pending, transfer_->body_capacity(), transfer_->peak_whole_body};
 }
 
 std::size_t Client::idle_body_capacity() const {
@@ -477,8 +669,7 @@ Result<std::string> Response::read_all(const BodyLimits& limits) {
   };
   const auto declared = head().content_length;
   if (declared.value_or(0) > limits.max_bytes) return too_large();
-  std::string body;
-  body.reserve(declared.value_or(0));
+  BodyBlocks body(declared, limits.max_bytes);
   for (;;) {
     auto wait = limits.idle;
     if (limits.deadline) {
@@ -488,9 +679,10 @@ Result<std::string> Response::read_all(const BodyLimits& limits) {
     }
     auto piece = next_piece(wait);
     if (!piece) return fail_with(std::move(piece.error()));
-    if (!*piece) return body;
+    if (!*piece) return body.take();
     if ((*piece)->size() > limits.max_bytes - body.size()) return too_large();
     body.append(**piece);
+    t.peak_whole_body = std::max(t.peak_whole_body, body.capacity());
   }
 }
 

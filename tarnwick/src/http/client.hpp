@@ -61,11 +61,12 @@ struct BodyLimits {
 // The most body bytes one transfer holds before its consumer takes them: curl waits meanwhile.
 inline constexpr std::size_t kBodyWindow = std::size_t{256} << 10;
 
-// What a transfer holds of its body (for tests): the largest backlog it has had, and the memory
-// its body buffers hold now.
+// What a transfer holds of its body (for tests): the largest backlog it has had, the memory its
+// body buffers hold now, and the most memory a whole read of the body (`read_all`) has held.
 struct BodyMemory {
   std::size_t peak_pending = 0;
   std::size_t capacity = 0;
+  std::size_t peak_whole_body = 0;
 };
 
 namespace detail {
@@ -111,7 +112,9 @@ class Response {
 // The HTTP client on libcurl, meant to be shared by the requests of the program (and safe to use
 // from many threads at once): TLS verified against the system's certificates, the environment's
 // proxy settings, an in-memory cookie store, connections, DNS answers and TLS sessions reused
-// across requests and threads. Redirects are followed here, on the same transfer, under the
+// across requests and threads (an HTTP/1 connection on which bytes came after its answer is not
+// used again). A response head with a Content-Length that does not fit 64 bits, or with two that
+// differ, fails the request. Redirects are followed here, on the same transfer, under the
 // rules of `follow_redirect`; only http and https URLs are fetched, and a request that is on
 // https is never redirected to another scheme.
 class Client : public std::enable_shared_from_this<Client> {

@@ -2,17 +2,23 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 
 namespace tarnwick::http {
 
 namespace {
 
+constexpr std::uint64_t kMaxLength = std::numeric_limits<std::uint64_t>::max();
+
+// nullopt for a value that is not a number, or one too large for 64 bits.
 std::optional<std::uint64_t> parse_length(std::string_view text) {
   if (text.empty()) return std::nullopt;
   std::uint64_t value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (kMaxLength - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
   }
   return value;
 }
@@ -46,6 +52,7 @@ void HeadParser::clear() {
   headers_.clear();
   content_length_.reset();
   location_.clear();
+  fault_.reset();
 }
 
 HeadParser::Line HeadParser::feed(std::string_view line) {
@@ -64,8 +71,25 @@ HeadParser::Line HeadParser::feed(std::string_view line) {
   headers_.emplace_back(std::string(name), std::string(value));
   const std::string_view bare = trim_field(name);
   if (same_field_name(bare, "location")) location_ = value;
-  if (same_field_name(bare, "content-length")) content_length_ = parse_length(value);
+  if (same_field_name(bare, "content-length")) read_length(value);
   return Line::Field;
+}
+
+// A list of equal lengths ("42, 42") stands for one.
+void HeadParser::read_length(std::string_view value) {
+  for (std::string_view rest = value; !fault_;) {
+    const auto comma = rest.find(',');
+    const auto length = parse_length(trim_field(rest.substr(0, comma)));
+    if (!length) {
+      fault_ = "malformed response head: Content-Length " + std::string(value);
+    } else if (content_length_ && *content_length_ != *length) {
+      fault_ = "malformed response head: two different Content-Length values";
+    } else {
+      content_length_ = length;
+    }
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
 }
 
 }  // namespace tarnwick::http

@@ -37,6 +37,9 @@ class HeadParser {
   std::optional<std::uint64_t> content_length() const { return content_length_; }
   // The `Location` value, empty when there is none.
   const std::string& location() const { return location_; }
+  // Why the head cannot be taken: a Content-Length that is not a number that fits 64 bits, or
+  // two that differ. nullopt for a sound head.
+  const std::optional<std::string>& fault() const { return fault_; }
 
   void clear();
 
@@ -45,6 +48,9 @@ class HeadParser {
   HeaderList headers_;
   std::optional<std::uint64_t> content_length_;
   std::string location_;
+  std::optional<std::string> fault_;
+
+  void read_length(std::string_view value);
 };
 
 }  // namespace tarnwick::http

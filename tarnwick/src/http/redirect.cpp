@@ -69,7 +69,7 @@ void follow_redirect(Request& request, long status, const std::string& to) {
   }
   const auto from_origin = origin_of(request.url);
   if (!from_origin || from_origin != origin_of(to))
-    drop_headers(request.headers, {"authorization"});
+    drop_headers(request.headers, {"authorization", "cookie", "proxy-authorization"});
   request.url = to;
 }
 

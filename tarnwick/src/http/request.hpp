@@ -19,7 +19,8 @@ struct Request {
   // Sent after the client's own; a name given here replaces the client's (User-Agent).
   HeaderList headers = {};
   std::optional<std::string> body = {};
-  // Offers every encoding libcurl decodes and hands out the decoded body.
+  // Offers gzip, deflate, br and zstd and hands out the decoded body, decoded only as it is read;
+  // a body whose stream is cut short or is not of its coding fails.
   bool compressed = false;
   // Asked of the first address and of every redirect target before a connection is made to it;
   // its text becomes the request's error. Unset: every http and https address is admitted.

@@ -1,5 +1,7 @@
 #include "lib/plugins/http/fetch_request.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 
 #include "http/status_text.hpp"
@@ -18,6 +20,21 @@ bool is_token(std::string_view text) {
     if (std::string_view("!#$%&'*+-.^_`|~").find(c) == std::string_view::npos) return false;
   }
   return true;
+}
+
+// The headers that frame the request on its connection belong to the client: the page's are
+// dropped, as a browser's fetch drops them.
+constexpr std::array<std::string_view, 5> kClientHeaders = {"host", "content-length", "transfer-encoding",
+                                                            "connection", "upgrade"};
+
+HeaderList page_headers(const HeaderList& headers) {
+  HeaderList kept;
+  for (const auto& header : headers) {
+    const bool framing = std::ranges::any_of(
+        kClientHeaders, [&](std::string_view name) { return tarnwick::http::same_field_name(header.first, name); });
+    if (!framing) kept.push_back(header);
+  }
+  return kept;
 }
 
 // The address as the scope's parser writes it.
@@ -91,7 +108,7 @@ std::expected<FetchResponse, std::string> perform_fetch(tarnwick::http::Client& 
   tarnwick::http::Request sent{
       .method = request.method,
       .url = address->normalized,
-      .headers = request.headers,
+      .headers = page_headers(request.headers),
       .body = request.body,
       .compressed = true,
       .scope_check = [&scope](const std::string& url) { return scope_refusal(scope, url); },

@@ -60,8 +60,10 @@ std::expected<void, std::string> check_request(const FetchRequest& request);
 std::shared_ptr<tarnwick::http::Client> make_fetch_client(const FetchOptions& options);
 
 // Sends `request` on `client` (one of `make_fetch_client`), compressed answers accepted, and
-// reads the whole answer. The address, and every address a redirect leads to, must be admitted
-// by `scope` before a connection is made to it; redirects follow the client's rules. A stop
+// reads the whole answer. The request's own Host, Content-Length, Transfer-Encoding, Connection
+// and Upgrade headers are dropped: the client frames the request. The address, and every
+// address a redirect leads to, must be admitted by `scope` before a connection is made to it;
+// redirects follow the client's rules. A stop
 // requested on `cancel` ends the transfer at once, wherever it waits, with "Request cancelled".
 // A request fails when it makes no progress for the stall limit, and when the answer's body
 // grows past `kMaxFetchBodyBytes`.
