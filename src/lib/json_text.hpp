@@ -9,8 +9,8 @@
 namespace vv {
 
 // How deep the arrays and objects of a document read from outside (a page's call, a stored
-// file, a server's answer) may nest. Copying and writing a value recurse once per level, so a
-// deeper one would take the stack; a few levels serve every document the launcher reads.
+// file) may nest. Copying and writing a value recurse once per level, so a much deeper one would
+// take the stack; the page's own values use a few levels.
 inline constexpr int kJsonDepthLimit = 512;
 
 enum class JsonTextFault {
