@@ -56,6 +56,8 @@ AppResult<std::vector<RemoteFile>> fetch_profile_listing(
     return fail(std::move(body.error()));
   }
   auto listing = tarnwick::http::decode_json_array_body<RemoteFile>(*body, url);
+  // The reading of the body counts towards the whole time too.
+  if (Clock::now() >= deadline) return fail(too_slow(profile_id, limits));
   if (!listing) return fail(std::move(listing.error()));
   return std::move(*listing);
 }

@@ -18,7 +18,7 @@ namespace vv {
 struct ListingLimits {
   // Largest body taken; a listing of 200,000 entries is some 40 MB.
   std::size_t max_bytes = std::size_t{256} << 20;
-  // Longest time from sending the request to the body's end.
+  // Longest time from sending the request to the end of the body's reading.
   std::chrono::milliseconds whole_time{120'000};
 };
 
@@ -27,9 +27,9 @@ struct ListingLimits {
 // `Download` and the status text; a failed request with `Http`, a piece that does not come within
 // the client's idle timeout with `Timeout`; a body that does not read as a listing with `Http`
 // "error decoding response body". A body over `max_bytes` fails with General "The file listing
-// of profile <id> is larger than <n> bytes.", a request that lasts longer than `whole_time` with
-// General "The file listing of profile <id> did not arrive within <s> seconds.". A request of
-// `stop` ends the wait with `Http`.
+// of profile <id> is larger than <n> bytes.", a request that lasts longer than `whole_time`, the
+// reading of its body included, with General "The file listing of profile <id> did not arrive
+// within <s> seconds.". A request of `stop` ends the wait with `Http`.
 AppResult<std::vector<RemoteFile>> fetch_profile_listing(
     std::string_view url, std::string_view profile_id,
     const std::shared_ptr<tarnwick::http::Client>& client, const ListingLimits& limits,

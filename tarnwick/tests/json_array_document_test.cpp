@@ -124,6 +124,14 @@ TEST(JsonArrayDocumentTest, AnswersAsTheReaderInOneGo) {
       {"text after the array", plain + " x", kAgain},
       {"cut short in a string", plain.substr(0, plain.size() / 2), kAgain},
       {"an empty array among spaces", "[" + std::string(600'000, ' ') + "]", kOneGo},
+      // Runs of whitespace longer than the cutter's window between the elements.
+      {"two elements and 320,000 spaces after the comma",
+       "[" + item(0) + "," + std::string(320'000, ' ') + item(1) + "]", kParts},
+      {"spaces on both sides of the comma",
+       "[" + item(0) + std::string(200'000, '\n') + "," + std::string(200'000, ' ') + item(1) + "]", kParts},
+      {"ten elements 100,000 spaces apart", array_of(10, item, "," + std::string(100'000, ' ')), kParts},
+      {"a long run of spaces then a wrong element",
+       "[" + item(0) + "," + std::string(320'000, ' ') + R"({"path":1,"size":1})" + "]", kAgain},
       {"an object", "{\"a\":" + plain + "}", kOneGo},
   };
   // Around the nesting allowance: some of these are read, the deeper ones refused.

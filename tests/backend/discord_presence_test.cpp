@@ -220,6 +220,9 @@ TEST_F(DiscordPresenceTest, RefusesBadInputAndForeignSockets) {
   EXPECT_EQ(call(plugin, "start", Json{{"clientId", "12; rm -rf"}}, app_), reject("invalid Discord application id: 12; rm -rf"));
   ASSERT_EQ(call(plugin, "start", Json{{"clientId", "42"}}, app_), Answer(Json()));
   EXPECT_EQ(call(plugin, "set_activity", Json{{"activity", "not json"}}, app_), reject("the activity is not JSON"));
+  const std::string deep = R"({"state": )" + std::string(200'000, '[') + std::string(200'000, ']') + "}";
+  EXPECT_EQ(call(plugin, "set_activity", Json{{"activity", deep}}, app_),
+            reject("the activity is nested deeper than 512 levels"));
   EXPECT_EQ(call(plugin, "set_activity", Json::object(), app_), reject("invalid args `activity`: missing required key"));
   plugin.shutdown();
 

@@ -160,6 +160,12 @@ TEST_F(StorePluginTest, AFolderIsNotAStoreFile) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
 }
 
+// A store file holding the key "deep" with `arrays` arrays nested in each other: one level more
+// with its own object.
+std::string nested_file(int arrays) {
+  return R"({"deep": )" + std::string(arrays, '[') + std::string(arrays, ']') + "}";
+}
+
 // A store file damaged from outside is moved aside with its bytes, the store starts empty, and
 // the load that did it says where the file went; later loads say nothing more.
 TEST_F(StorePluginTest, ADamagedFileIsSetAsideAndTheStoreStartsEmpty) {
@@ -174,6 +180,8 @@ TEST_F(StorePluginTest, ADamagedFileIsSetAsideAndTheStoreStartsEmpty) {
       {"an array", R"([{"user": 1}])"},
       {"null", "null"},
       {"not UTF-8", "{\"user\": \"\xff\xfe\"}"},
+      {"nested 513 levels", nested_file(512)},
+      {"nested 200,000 levels", nested_file(200'000)},
   };
   const fs::path path = folder_ / "storage.json";
   for (const auto& c : cases) {
@@ -267,6 +275,32 @@ TEST_F(StorePluginTest, AReloadOfADamagedFileIsRefusedAndLeavesItAsItIs) {
   EXPECT_EQ(call(store, "reload", Json{{"rid", id}}, app_),
             reject("the store file " + (folder_ / "storage.json").string() + " does not hold a JSON object"));
   EXPECT_EQ(file_text(folder_ / "storage.json"), "{\"user\": [1, 2");
+}
+
+// Values of the depth limit are read, kept and written; a file nested deeper is not read, and a
+// reload of one is refused and leaves it as it is.
+TEST_F(StorePluginTest, TheDepthLimitIsReadAndNoLevelMore) {
+  const fs::path path = folder_ / "storage.json";
+  std::ofstream(path, std::ios::binary) << nested_file(511);
+  const Plugin store = make_store_plugin(folder_);
+  const Answer loaded = call(store, "load", Json{{"path", "storage.json"}, {"autoSave", false}}, app_);
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_EQ((*loaded)["setAside"], nullptr);
+  const Json id = (*loaded)["rid"];
+  const Answer got = call(store, "get", Json{{"rid", id}, {"key", "deep"}}, app_);
+  ASSERT_TRUE(got) << got.error();
+  EXPECT_EQ((*got)["value"].dump(), std::string(511, '[') + std::string(511, ']'));
+  call(store, "set", Json{{"rid", id}, {"key", "other"}, {"value", 1}}, app_);
+  EXPECT_EQ(call(store, "save", Json{{"rid", id}}, app_), Answer(Json()));
+  EXPECT_EQ(file_text(path), R"({"deep":)" + std::string(511, '[') + std::string(511, ']') + R"(,"other":1})");
+
+  for (const int arrays : {512, 200'000}) {
+    SCOPED_TRACE(arrays);
+    std::ofstream(path, std::ios::binary) << nested_file(arrays);
+    EXPECT_EQ(call(store, "reload", Json{{"rid", id}}, app_),
+              reject("the store file " + path.string() + " is nested deeper than 512 levels"));
+    EXPECT_EQ(file_text(path), nested_file(arrays));
+  }
 }
 
 // A process killed in the middle of its saves leaves the old or the new content, never a part.

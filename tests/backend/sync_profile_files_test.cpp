@@ -415,6 +415,15 @@ TEST(SyncProfileFilesScenarios, Table) {
        .listing_reply = Reply::json("[" + std::string(4000, ' ') + "]"),
        .error = "The file listing of profile survie is larger than 1000 bytes.",
        .limits = {.max_bytes = 1000}},
+      {.name = "a listing with 320,000 spaces between two entries is read",
+       .before = std::nullopt,
+       .listing = {},
+       .listing_reply = Reply::json(R"([{"path":"a.txt","name":"a.txt","hash":")" + sha("A") + R"("},)" +
+                                    std::string(320'000, ' ') + R"({"path":"b.txt","name":"b.txt","hash":")" +
+                                    sha("B") + R"("}])"),
+       .served = {{"a.txt", "A"}, {"b.txt", "B"}},
+       .after = Files{{"a.txt", "A"}, {"b.txt", "B"}},
+       .fetched = {"a.txt", "b.txt"}},
       {.name = "a listing of the size limit exactly is read",
        .before = Files{{"l.txt", "L"}},
        .listing = {},

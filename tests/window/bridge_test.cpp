@@ -92,6 +92,35 @@ TEST_F(BridgeTest, ArgumentsThatAreNotJsonAreRefusedInThePage) {
   EXPECT_EQ(*outcome, "string");
 }
 
+// Arguments nested up to the depth limit are answered; deeper ones are refused unread, and the
+// launcher goes on answering.
+TEST_F(BridgeTest, ArgumentsNestedDeeperThanTheLimitAreRefused) {
+  auto outcome = launcher->driver().execute_async(R"js(
+    const done = arguments[arguments.length - 1];
+    const nested = (levels) => {
+      let value = 0;
+      for (let i = 0; i < levels; ++i) value = [value];
+      return value;
+    };
+    const depth = (value) => {
+      let levels = 0;
+      for (; Array.isArray(value); value = value[0]) ++levels;
+      return levels;
+    };
+    const bridge = window.__VOVIVEREVU__;
+    // The call's own object and its arguments' take two levels.
+    const settle = (levels) => bridge.invoke("automation_echo", { value: nested(levels) })
+        .then((answer) => ({ depth: depth(answer.value) }), (error) => ({ error }));
+    Promise.all([settle(510), settle(511), settle(5000)]).then(done);
+  )js");
+  ASSERT_TRUE(outcome) << outcome.error();
+  const json refused = {{"error", "invalid invocation: nested deeper than 512 levels"}};
+  EXPECT_EQ(*outcome, json({{{"depth", 510}}, refused, refused}));
+  auto after = launcher->invoke("app.version");
+  ASSERT_TRUE(after) << after.error();
+  EXPECT_EQ(*after, json({{"resolved", "1.0.0"}}));
+}
+
 // Only the bridge's own script, in a script world of its own, reaches the message handler: the
 // page's scripts and a same-origin frame's see none to post to.
 TEST_F(BridgeTest, NoScriptOfThePageOrOfAFrameSeesTheMessageHandler) {

@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "lib/json_text.hpp"
+
 namespace vv::discord {
 namespace {
 
@@ -23,8 +25,9 @@ Json ordered(const Json& source, std::initializer_list<std::string_view> order) 
 std::expected<Json, std::string> read_activity(const Json& value) {
   Json activity = value;
   if (value.is_string()) {
-    activity = Json::parse(value.get<std::string>(), nullptr, false);
-    if (activity.is_discarded()) return std::unexpected(std::string("the activity is not JSON"));
+    auto parsed = parse_json(value.get<std::string>());
+    if (!parsed) return std::unexpected("the activity is " + describe(parsed.error()));
+    activity = std::move(*parsed);
   }
   if (!activity.is_object()) return std::unexpected(std::string("the activity is not a JSON object"));
   Json out = ordered(activity, {"assets", "details", "state", "timestamps"});

@@ -10,6 +10,7 @@
 #include "lib/base/log.hpp"
 #include "lib/base/private_files.hpp"
 #include "lib/base/tasks.hpp"
+#include "lib/json_text.hpp"
 #include "lib/plugins/store/damaged_store.hpp"
 #include "lib/plugins/store/store_path.hpp"
 #include "util/atomic_file.hpp"
@@ -41,24 +42,21 @@ std::expected<std::optional<std::string>, std::string> read_bytes(const std::fil
   }
 }
 
-// The object that `bytes` hold, if they hold one.
-std::optional<Json> object_of(const std::string& bytes) {
-  Json content = Json::parse(bytes, nullptr, false);
-  if (!content.is_object()) return std::nullopt;
-  return content;
-}
-
-std::string not_an_object(const std::filesystem::path& path) {
-  return "the store file " + path.string() + " does not hold a JSON object";
+// The object that `bytes` read from `path` hold; else why they hold none.
+std::expected<Json, std::string> object_of(const std::filesystem::path& path, const std::string& bytes) {
+  auto content = parse_json(bytes);
+  if (!content && content.error() == JsonTextFault::TooDeep)
+    return std::unexpected("the store file " + path.string() + " is " + describe(content.error()));
+  if (!content || !content->is_object())
+    return std::unexpected("the store file " + path.string() + " does not hold a JSON object");
+  return std::move(*content);
 }
 
 std::expected<Json, std::string> read_content(const std::filesystem::path& path) {
   auto bytes = read_bytes(path);
   if (!bytes) return std::unexpected(bytes.error());
   if (!*bytes) return Json::object();
-  auto content = object_of(**bytes);
-  if (!content) return std::unexpected(not_an_object(path));
-  return std::move(*content);
+  return object_of(path, **bytes);
 }
 
 }  // namespace
@@ -76,13 +74,13 @@ std::expected<std::shared_ptr<StoreFile>, std::string> StoreFile::open(std::file
                                                                        std::filesystem::path folder) {
   auto bytes = read_bytes(path);
   if (!bytes) return std::unexpected(bytes.error());
-  std::optional<Json> content = *bytes ? object_of(**bytes) : Json::object();
+  std::expected<Json, std::string> content = *bytes ? object_of(path, **bytes) : Json::object();
   std::optional<std::filesystem::path> set_aside;
   if (!content) {
     // Damaged from outside (the saves are atomic): kept for the player, and a new start.
     auto moved = set_aside_damaged(path);
-    if (!moved) return std::unexpected(not_an_object(path) + "; " + moved.error());
-    log::warn(log::kMain, not_an_object(path) + "; it was set aside as " + moved->string());
+    if (!moved) return std::unexpected(content.error() + "; " + moved.error());
+    log::warn(log::kMain, content.error() + "; it was set aside as " + moved->string());
     set_aside = std::move(*moved);
     content = Json::object();
   }

@@ -20,9 +20,10 @@ namespace vv {
 class StoreFile : public std::enable_shared_from_this<StoreFile> {
  public:
   // Reads `path` when it exists (a missing file is an empty store). A file that does not hold a
-  // JSON object is set aside (`set_aside_damaged`) and the store starts empty; a file that cannot
-  // be read fails with its path and the reason. With a `folder`, the file is written only while
-  // its location, links resolved, lies inside that folder.
+  // JSON object, or holds one nested deeper than `kJsonDepthLimit`, is set aside
+  // (`set_aside_damaged`) and the store starts empty; a file that cannot be read fails with its
+  // path and the reason. With a `folder`, the file is written only while its location, links
+  // resolved, lies inside that folder.
   static std::expected<std::shared_ptr<StoreFile>, std::string> open(
       std::filesystem::path path, bool auto_save,
       std::chrono::milliseconds delay = std::chrono::milliseconds(100), std::filesystem::path folder = {});
@@ -43,7 +44,7 @@ class StoreFile : public std::enable_shared_from_this<StoreFile> {
   // Back to the defaults, which are empty.
   void reset() { clear(); }
   // Replaces the content with the file's (empty when there is none); a file that does not hold
-  // a JSON object is refused and left as it is.
+  // a JSON object, or nests too deep, is refused and left as it is.
   std::expected<void, std::string> reload();
   std::expected<void, std::string> save();
   // Writes a change that automatic saving has not written yet.

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "lib/json_text.hpp"
 #include "lib/shell/app_origin.hpp"
 #include "lib/shell/linux/channel_script.hpp"
 #include "lib/shell/linux/main_loop.hpp"
@@ -103,14 +104,18 @@ void Bridge::receive(JSCValue* value, WebKitScriptMessageReply* reply) {
     channel->send(encode_answer(reject("invocation too large (over " + std::to_string(kMaxCallLength >> 20) + " MiB)")));
     return;
   }
-  Json message;
+  std::expected<Json, JsonTextFault> message = std::unexpected(JsonTextFault::NotJson);
   if (jsc_value_is_string(value)) {
     char* text = jsc_value_to_string(value);
-    message = Json::parse(text, nullptr, false);
+    message = parse_json(text);
     g_free(text);
   }
+  if (!message && message.error() == JsonTextFault::TooDeep) {
+    channel->send(encode_answer(reject("invalid invocation: " + describe(message.error()))));
+    return;
+  }
   const std::string command =
-      message.is_object() ? string_member(message, "command") : std::string();
+      message && message->is_object() ? string_member(*message, "command") : std::string();
   if (command.empty()) {
     channel->send(encode_answer(reject("invalid invocation")));
     return;
@@ -118,7 +123,7 @@ void Bridge::receive(JSCValue* value, WebKitScriptMessageReply* reply) {
   const char* page_uri = webkit_web_view_get_uri(view_);
   Invocation invocation{
       .command = command,
-      .args = message.contains("args") ? message["args"] : Json::object(),
+      .args = message->contains("args") ? std::move((*message)["args"]) : Json::object(),
       // Only the channel script of the top frame reaches the handler, in its own world.
       .origin = {.window_label = window_label_,
                  .top_frame = true,

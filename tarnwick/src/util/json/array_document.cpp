@@ -48,9 +48,12 @@ std::optional<ArrayCuts> cut_array(std::string_view input, std::size_t parts) {
   const std::size_t step = std::max(kSmallestCut / 4, input.size() / parts);
   std::size_t from = cuts.open + step;
   while (from < input.size()) {
-    const auto comma = comma_between_objects(input, from, std::min(input.size(), from + step));
+    const std::size_t until = std::min(input.size(), from + step);
+    const auto comma = comma_between_objects(input, from, until);
     if (comma) cuts.commas.push_back(*comma);
-    from = comma ? *comma + step : from + step;
+    // A comma found behind a long run of whitespace may lie before `from`: the next window
+    // starts after this one all the same, so that each brace is looked at once.
+    from = comma ? std::max(*comma + step, until) : until;
   }
   if (cuts.commas.empty()) return std::nullopt;
   return cuts;
