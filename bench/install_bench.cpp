@@ -457,7 +457,9 @@ int main(int argc, char** argv) {
   std::vector<double> curls_flushed;  // curl, then a flush of its folder's file system
   std::vector<double> install_cpu;  // this process: the install and the server
   std::vector<double> curl_cpu;     // curl
+  std::vector<double> sha1sum_cpu;  // sha1sum over curl's files
   std::vector<double> server_cpu;   // this process while curl runs: the server
+  std::vector<double> server_install_cpu;  // the server while the install runs
   std::vector<double> install_own_cpu;  // the install alone, when the server has a process of its own
   std::vector<double> install_machine;  // the whole machine's busy time: the install
   std::vector<double> curl_machine;     // and curl with its flush
@@ -484,6 +486,7 @@ int main(int argc, char** argv) {
     const double install_server = server->processor_seconds() - server_before_install;
     install_cpu.push_back((ProcessorTime::now() - before_install).self + install_server);
     install_own_cpu.push_back(install_cpu.back() - install_server);
+    server_install_cpu.push_back(install_server);
     install_peak.push_back(ResidentMemory::peak() - memory.at_start);
     install_after.push_back(ResidentMemory::now() - memory.at_start);
     install_start.push_back(memory.at_start);
@@ -504,6 +507,7 @@ int main(int argc, char** argv) {
     curls_flushed.push_back(curl.flushed_seconds);
     const ProcessorTime curl_used = ProcessorTime::now() - before_curl;
     curl_cpu.push_back(curl.processor_seconds);
+    sha1sum_cpu.push_back(curl.sha1sum_seconds);
     curl_machine.push_back(curl.machine_seconds);
     curl_peak.push_back(curl.peak_mb);
     server_cpu.push_back(curl_used.self + server->processor_seconds() - server_before_curl);
@@ -531,9 +535,13 @@ int main(int argc, char** argv) {
                 median(curls_flushed), median(installs) / median(curls_flushed));
     std::printf("  processor      install and server %.3f s, curl %.3f s and server %.3f s\n", median(install_cpu),
                 median(curl_cpu), median(server_cpu));
-    std::printf("  install cpu    %.3f s, %.2fx curl's (goal: 1.5 at most; the server's time is left out only when it\n"
-                "                 runs in a process of its own)\n",
+    std::printf("  server cpu     %.3f s while the install runs, %.3f s while curl runs\n", median(server_install_cpu),
+                median(server_cpu));
+    std::printf("  install cpu    %.3f s, %.2fx curl's (the server's time is left out only when it runs in a\n"
+                "                 process of its own)\n",
                 median(install_own_cpu), median(install_own_cpu) / median(curl_cpu));
+    std::printf("  curl + SHA-1   %.3f s (curl's and sha1sum's over its files); install cpu / it %.2f (goal: 1.25 at most)\n",
+                median(curl_cpu) + median(sha1sum_cpu), median(install_own_cpu) / (median(curl_cpu) + median(sha1sum_cpu)));
     std::printf("  machine cpu    install %.3f s, curl + flush %.3f s: %.2fx (every processor's busy time over\n"
                 "                 each, the server's and the kernel's write-back of the files included)\n",
                 median(install_machine), median(curl_machine), median(install_machine) / median(curl_machine));
