@@ -35,6 +35,8 @@ struct CurlRun {
   double machine_seconds = 0;
   // Processor time of `sha1sum` over the files it fetched, read from the cache right after.
   double sha1sum_seconds = -1;
+  long connections = 0;        // TCP connections it opened
+  long context_switches = 0;
 };
 
 // Processor seconds of `sha1sum` hashing every regular file below `folder`; negative when it fails.
@@ -80,6 +82,7 @@ inline CurlRun curl_fetch(const std::vector<std::string>& urls, const std::strin
   ::sync();  // nothing left dirty by the runs before
   CurlRun run;
   const double machine_before = machine_busy_seconds();
+  const long connections_before = tcp_connections_opened();
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
   if (pid < 0) return run;
@@ -107,6 +110,8 @@ inline CurlRun curl_fetch(const std::vector<std::string>& urls, const std::strin
     return run;
   }
   run.seconds = seconds;
+  run.connections = tcp_connections_opened() - connections_before;
+  run.context_switches = context_switches(usage);
   if (const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
     if (::syncfs(fd) == 0) run.flushed_seconds = seconds_since(start);
     ::close(fd);

@@ -38,6 +38,8 @@ class MirrorServer {
   virtual void arm(const FaultPlan& plan) = 0;
   // Processor seconds of the server when it runs in a process of its own, else 0.
   virtual double processor_seconds() = 0;
+  // Context switches of the server's threads so far, when it runs in a process of its own.
+  virtual long context_switches() { return 0; }
 };
 
 // Serves the files below `folder` on one thread on 127.0.0.1:`port`, driven over standard input
@@ -96,6 +98,27 @@ class FolderServerProcess final : public MirrorServer {
     return paths;
   }
   void arm(const FaultPlan&) override {}
+  // Context switches of the program's threads and of those of the processes it started.
+  long context_switches() override {
+    long switches = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      pid_t parent = 0;
+      ticks_of(name, &parent);
+      if (name != std::to_string(pid_) && parent != pid_) continue;
+      std::error_code error;
+      for (const auto& task : std::filesystem::directory_iterator(entry.path() / "task", error)) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+          if (line.starts_with("voluntary_ctxt_switches:") || line.starts_with("nonvoluntary_ctxt_switches:")) {
+            switches += std::stol(line.substr(line.find(':') + 1));
+          }
+        }
+      }
+    }
+    return switches;
+  }
   // The program's processor time and that of the processes it started (nginx's workers).
   double processor_seconds() override {
     double seconds = ticks_of(std::to_string(pid_), nullptr);

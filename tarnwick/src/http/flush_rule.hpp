@@ -20,8 +20,8 @@ namespace tarnwick::http {
 // kernel's own write-back and the player does not wait for the disk to take them. What the next
 // launch takes as it finds it is flushed, with the folders that lead to it: a download without a
 // SHA-1 (up to date once it exists), the unpacked natives (unpacked only into an empty folder),
-// a processor's outputs (marked done in the stored version document) and the settings store
-// (flushed before its rename).
+// a processor's outputs (marked done in the stored version document, which is written after
+// their flush) and the settings store (on the disk before its rename).
 
 // True when a download of this SHA-1 (empty: none) is flushed before the game starts.
 constexpr bool flushed_before_start(std::string_view sha1) { return sha1.empty(); }
