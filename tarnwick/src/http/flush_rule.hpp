@@ -15,13 +15,13 @@ namespace tarnwick::http {
 // every file that has a SHA-1 against it (the install's check of its downloads, the profile
 // synchronisation's check of the listed hashes) and fetches again what differs; the stored version
 // documents and the asset index are read before use and fetched again when they do not read (or
-// differ from the asset index's SHA-1). Whatever a power loss does to those (a file cut to zero, zeros
-// at full length, a lost rename or folder entry), the next launch repairs, so they are left to the
-// kernel's own write-back and the player does not wait for the disk to take them. What the next
-// launch takes as it finds it is flushed, with the folders that lead to it: a download without a
-// SHA-1 (up to date once it exists), the unpacked natives (unpacked only into an empty folder),
-// a processor's outputs (marked done in the stored version document, which is written after
-// their flush) and the settings store (on the disk before its rename).
+// differ from the asset index's SHA-1). Whatever a power loss does to those (a file cut to zero,
+// zeros at full length, a lost rename or folder entry), the next launch repairs, so they are left
+// to the kernel's own write-back and the player does not wait for the disk to take them. What the
+// next launch takes as it finds it is flushed, with the folders that lead to it: a download without
+// a SHA-1 (up to date once it exists), the unpacked natives (unpacked only into an empty folder), a
+// processor's outputs (marked done in the stored version document, which is written after their
+// flush) and the settings store (on the disk before its rename).
 
 // True when a download of this SHA-1 (empty: none) is flushed before the game starts.
 constexpr bool flushed_before_start(std::string_view sha1) { return sha1.empty(); }
