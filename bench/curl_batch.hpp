@@ -33,7 +33,35 @@ struct CurlRun {
   double flushed_seconds = -1;
   // The whole machine's busy processor time from its start to the end of that flush.
   double machine_seconds = 0;
+  // Processor time of `sha1sum` over the files it fetched, read from the cache right after.
+  double sha1sum_seconds = -1;
+  long connections = 0;        // TCP connections it opened
+  long context_switches = 0;
 };
+
+// Processor seconds of `sha1sum` hashing every regular file below `folder`; negative when it fails.
+inline double sha1sum_processor_seconds(const std::filesystem::path& folder) {
+  std::vector<std::string> files;
+  std::error_code error;
+  for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    if (it->is_regular_file()) files.push_back(it->path().string());
+  }
+  std::vector<char*> arguments{const_cast<char*>("sha1sum")};
+  for (std::string& file : files) arguments.push_back(file.data());
+  arguments.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::execvp("sha1sum", arguments.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return ProcessorTime::seconds_of(usage);
+}
 
 // Fetches every URL into `folder` (by its path below `base_url`) with
 // `curl --parallel --parallel-max parallel`, after a `sync` that is not timed.
@@ -54,6 +82,7 @@ inline CurlRun curl_fetch(const std::vector<std::string>& urls, const std::strin
   ::sync();  // nothing left dirty by the runs before
   CurlRun run;
   const double machine_before = machine_busy_seconds();
+  const long connections_before = tcp_connections_opened();
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
   if (pid < 0) return run;
@@ -81,12 +110,15 @@ inline CurlRun curl_fetch(const std::vector<std::string>& urls, const std::strin
     return run;
   }
   run.seconds = seconds;
+  run.connections = tcp_connections_opened() - connections_before;
+  run.context_switches = context_switches(usage);
   if (const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
     if (::syncfs(fd) == 0) run.flushed_seconds = seconds_since(start);
     ::close(fd);
   }
   run.machine_seconds = machine_busy_seconds() - machine_before;
   run.processor_seconds = ProcessorTime::seconds_of(usage);
+  run.sha1sum_seconds = sha1sum_processor_seconds(folder);
   return run;
 }
 

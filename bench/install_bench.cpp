@@ -457,7 +457,12 @@ int main(int argc, char** argv) {
   std::vector<double> curls_flushed;  // curl, then a flush of its folder's file system
   std::vector<double> install_cpu;  // this process: the install and the server
   std::vector<double> curl_cpu;     // curl
+  std::vector<double> sha1sum_cpu;  // sha1sum over curl's files
   std::vector<double> server_cpu;   // this process while curl runs: the server
+  std::vector<double> server_install_cpu;  // the server while the install runs
+  std::vector<double> install_connections, curl_connections;  // TCP connections opened
+  std::vector<double> install_switches, curl_switches;        // context switches
+  std::vector<double> server_install_switches, server_curl_switches;  // the server's
   std::vector<double> install_own_cpu;  // the install alone, when the server has a process of its own
   std::vector<double> install_machine;  // the whole machine's busy time: the install
   std::vector<double> curl_machine;     // and curl with its flush
@@ -477,13 +482,20 @@ int main(int argc, char** argv) {
     ResidentMemory memory;
     memory.start();
     double machine_seconds = 0;
+    const long connections_before = bench::tcp_connections_opened();
+    const long switches_before = bench::own_context_switches();
+    const long server_switches_before = server->context_switches();
     const double seconds = timed_install(config_for(game_dir, client, endpoints), options, "install", &machine_seconds);
     if (seconds < 0) return 1;
     installs.push_back(seconds);
+    install_connections.push_back(static_cast<double>(bench::tcp_connections_opened() - connections_before));
+    install_switches.push_back(static_cast<double>(bench::own_context_switches() - switches_before));
+    server_install_switches.push_back(static_cast<double>(server->context_switches() - server_switches_before));
     install_machine.push_back(machine_seconds);
     const double install_server = server->processor_seconds() - server_before_install;
     install_cpu.push_back((ProcessorTime::now() - before_install).self + install_server);
     install_own_cpu.push_back(install_cpu.back() - install_server);
+    server_install_cpu.push_back(install_server);
     install_peak.push_back(ResidentMemory::peak() - memory.at_start);
     install_after.push_back(ResidentMemory::now() - memory.at_start);
     install_start.push_back(memory.at_start);
@@ -496,6 +508,7 @@ int main(int argc, char** argv) {
     if (!with_curl) continue;
     const fs::path curl_dir = dir.path() / ("curl-" + std::to_string(round));
     const double server_before_curl = server->processor_seconds();
+    const long server_switches_before_curl = server->context_switches();
     const ProcessorTime before_curl = ProcessorTime::now();
     const bench::CurlRun curl = bench::curl_fetch(urls, base_url, curl_dir, settings.curl_parallel,
                                                   dir.path() / "curl-config");
@@ -504,6 +517,10 @@ int main(int argc, char** argv) {
     curls_flushed.push_back(curl.flushed_seconds);
     const ProcessorTime curl_used = ProcessorTime::now() - before_curl;
     curl_cpu.push_back(curl.processor_seconds);
+    sha1sum_cpu.push_back(curl.sha1sum_seconds);
+    curl_connections.push_back(static_cast<double>(curl.connections));
+    curl_switches.push_back(static_cast<double>(curl.context_switches));
+    server_curl_switches.push_back(static_cast<double>(server->context_switches() - server_switches_before_curl));
     curl_machine.push_back(curl.machine_seconds);
     curl_peak.push_back(curl.peak_mb);
     server_cpu.push_back(curl_used.self + server->processor_seconds() - server_before_curl);
@@ -531,9 +548,21 @@ int main(int argc, char** argv) {
                 median(curls_flushed), median(installs) / median(curls_flushed));
     std::printf("  processor      install and server %.3f s, curl %.3f s and server %.3f s\n", median(install_cpu),
                 median(curl_cpu), median(server_cpu));
-    std::printf("  install cpu    %.3f s, %.2fx curl's (goal: 1.5 at most; the server's time is left out only when it\n"
-                "                 runs in a process of its own)\n",
+    std::printf("  connections    install %.0f, curl %.0f (TCP connections opened)\n", median(install_connections),
+                median(curl_connections));
+    std::printf("  switches       install %.0f, curl %.0f (context switches%s)\n", median(install_switches),
+                median(curl_switches), settings.folder_server() || settings.server_process ? "" : ", the server's included");
+    if (settings.folder_server()) {
+      std::printf("  server switches %.0f while the install runs, %.0f while curl runs\n", median(server_install_switches),
+                  median(server_curl_switches));
+    }
+    std::printf("  server cpu     %.3f s while the install runs, %.3f s while curl runs\n", median(server_install_cpu),
+                median(server_cpu));
+    std::printf("  install cpu    %.3f s, %.2fx curl's (the server's time is left out only when it runs in a\n"
+                "                 process of its own)\n",
                 median(install_own_cpu), median(install_own_cpu) / median(curl_cpu));
+    std::printf("  curl + SHA-1   %.3f s (curl's and sha1sum's over its files); install cpu / it %.2f (goal: 1.25 at most)\n",
+                median(curl_cpu) + median(sha1sum_cpu), median(install_own_cpu) / (median(curl_cpu) + median(sha1sum_cpu)));
     std::printf("  machine cpu    install %.3f s, curl + flush %.3f s: %.2fx (every processor's busy time over\n"
                 "                 each, the server's and the kernel's write-back of the files included)\n",
                 median(install_machine), median(curl_machine), median(install_machine) / median(curl_machine));

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,35 @@ inline double machine_busy_seconds() {
   unsigned long long user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0;
   stat >> cpu >> user >> nice >> system >> idle >> iowait >> irq >> softirq;
   return static_cast<double>(user + nice + system + irq + softirq) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// The TCP connections opened so far in this network namespace (/proc/net/snmp, `ActiveOpens`):
+// inside a namespace of the bench's own, the clients' connections to the server.
+inline long tcp_connections_opened() {
+  std::ifstream snmp("/proc/net/snmp");
+  std::string names;
+  for (std::string line; std::getline(snmp, line);) {
+    if (!line.starts_with("Tcp:")) continue;
+    if (names.empty()) {
+      names = line;
+      continue;
+    }
+    std::istringstream name_fields(names);
+    std::istringstream value_fields(line);
+    for (std::string name, value; name_fields >> name && value_fields >> value;) {
+      if (name == "ActiveOpens") return std::stol(value);
+    }
+  }
+  return 0;
+}
+
+// Context switches, voluntary and not, of a process's rusage.
+inline long context_switches(const rusage& usage) { return usage.ru_nvcsw + usage.ru_nivcsw; }
+
+inline long own_context_switches() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return context_switches(usage);
 }
 
 // The name of a running process (/proc/<pid>/comm); empty once it is gone.

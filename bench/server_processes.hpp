@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -37,6 +38,8 @@ class MirrorServer {
   virtual void arm(const FaultPlan& plan) = 0;
   // Processor seconds of the server when it runs in a process of its own, else 0.
   virtual double processor_seconds() = 0;
+  // Context switches of the server's threads so far, when it runs in a process of its own.
+  virtual long context_switches() { return 0; }
 };
 
 // Serves the files below `folder` on one thread on 127.0.0.1:`port`, driven over standard input
@@ -95,9 +98,62 @@ class FolderServerProcess final : public MirrorServer {
     return paths;
   }
   void arm(const FaultPlan&) override {}
-  double processor_seconds() override { return 0; }
+  // Context switches of the program's threads and of those of the processes it started.
+  long context_switches() override {
+    long switches = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      pid_t parent = 0;
+      ticks_of(name, &parent);
+      if (name != std::to_string(pid_) && parent != pid_) continue;
+      std::error_code error;
+      for (const auto& task : std::filesystem::directory_iterator(entry.path() / "task", error)) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+          if (line.starts_with("voluntary_ctxt_switches:") || line.starts_with("nonvoluntary_ctxt_switches:")) {
+            switches += std::stol(line.substr(line.find(':') + 1));
+          }
+        }
+      }
+    }
+    return switches;
+  }
+  // The program's processor time and that of the processes it started (nginx's workers).
+  double processor_seconds() override {
+    double seconds = ticks_of(std::to_string(pid_), nullptr);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      pid_t parent = 0;
+      const double ticks = ticks_of(name, &parent);
+      if (parent == pid_) seconds += ticks;
+    }
+    return seconds / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  }
 
  private:
+  // User and system ticks of a process (/proc/<pid>/stat), and its parent; 0 once it is gone.
+  static double ticks_of(const std::string& pid, pid_t* parent) {
+    std::ifstream stat("/proc/" + pid + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return 0;
+    const auto name_end = line.rfind(')');
+    if (name_end == std::string::npos) return 0;
+    std::istringstream fields(line.substr(name_end + 2));
+    std::string field;
+    double utime = 0, stime = 0;
+    for (int i = 3; fields >> field; ++i) {  // field 3 is the state
+      if (i == 4 && parent) *parent = static_cast<pid_t>(std::stol(field));
+      if (i == 14) utime = std::stod(field);
+      if (i == 15) {
+        stime = std::stod(field);
+        break;
+      }
+    }
+    return utime + stime;
+  }
+
   pid_t pid_ = -1;
   std::filesystem::path log_;
 };
@@ -128,7 +184,7 @@ constexpr std::string_view kNodeServer = R"(
 const http = require('http'), fs = require('fs'), path = require('path');
 const [root, port, log] = process.argv.slice(2);
 const paths = fs.createWriteStream(log, {flags: 'a'});
-http.createServer((request, response) => {
+const server = http.createServer((request, response) => {
   const name = decodeURIComponent(request.url.split('?')[0]);
   paths.write(name + '\n');
   const file = path.join(root, path.normalize(name));
@@ -137,7 +193,9 @@ http.createServer((request, response) => {
     response.writeHead(200, {'Content-Type': 'application/octet-stream', 'Content-Length': status.size});
     fs.createReadStream(file).pipe(response);
   });
-}).listen(port, '127.0.0.1');
+});
+server.keepAliveTimeout = 30000;
+server.listen(port, '127.0.0.1');
 )";
 
 inline bool start_node(FolderServerProcess& server, const std::string& program, const std::filesystem::path& folder, int port,

@@ -387,7 +387,7 @@ int run_cold(const Settings& settings, const cpu_set_t* server_cpus, const fs::p
   const bool with_curl = bench::curl_has_parallel();
   std::vector<double> syncs, sync_cpu, sync_start, sync_peak, sync_after;
   std::vector<double> curls, curls_flushed, curl_cpu, curl_peak, server_sync_cpu, server_curl_cpu;
-  std::vector<double> sync_machine, curl_machine;
+  std::vector<double> sync_machine, curl_machine, sha1sum_cpu;
   const auto server_seconds = [&] { return server ? server->processor_seconds() : 0.0; };
   for (long round = 0; round < settings.rounds; ++round) {
     const fs::path game_dir = dir / ("cold-" + std::to_string(round));
@@ -422,6 +422,7 @@ int run_cold(const Settings& settings, const cpu_set_t* server_cpus, const fs::p
     curls.push_back(curl.seconds);
     curls_flushed.push_back(curl.flushed_seconds);
     curl_cpu.push_back(curl.processor_seconds);
+    sha1sum_cpu.push_back(curl.sha1sum_seconds);
     curl_machine.push_back(curl.machine_seconds);
     curl_peak.push_back(curl.peak_mb);
     server_curl_cpu.push_back(server_seconds() - server_before_curl);
@@ -455,6 +456,8 @@ int run_cold(const Settings& settings, const cpu_set_t* server_cpus, const fs::p
     std::printf("  processor      sync %.3f s, curl %.3f s; the server %.3f s and %.3f s%s\n", median(sync_cpu),
                 median(curl_cpu), median(server_sync_cpu), median(server_curl_cpu),
                 server ? "" : " (inside the sync's figure)");
+    std::printf("  curl + SHA-1   %.3f s (curl's and sha1sum's over its files); sync / it %.2f\n",
+                median(curl_cpu) + median(sha1sum_cpu), median(sync_cpu) / (median(curl_cpu) + median(sha1sum_cpu)));
     std::printf("  machine cpu    sync %.3f s, curl + flush %.3f s: %.2fx (every processor's busy time over each,\n"
                 "                 the server's and the kernel's write-back of the files included)\n",
                 median(sync_machine), median(curl_machine), median(sync_machine) / median(curl_machine));

@@ -18,6 +18,7 @@
 #include "helpers/remote_file.hpp"
 #include "helpers/text_view_set.hpp"
 #include "lib/base/log.hpp"
+#include "http/flush_rule.hpp"
 #include "util/file_presence.hpp"
 #include "util/file_flush.hpp"
 #include "util/parallel_pool.hpp"
@@ -381,8 +382,9 @@ AppResult<ListedCopies> sync_profile_files(const fs::path& profile_dir,
   if (!local_files) return fail(std::move(local_files.error()));
   std::vector<tarnwick::http::DownloadJob> jobs = jobs_inside(plan, root.get(), profile_id);
   const std::size_t usable = plan.files.size() - (plan.jobs.size() - jobs.size());
-  std::vector<fs::path> fetched;
-  for (const auto& job : jobs) fetched.push_back(job.path);
+  // Only the hashless files are flushed at the end: the next synchronisation checks every listed
+  // hash and fetches again what differs (tarnwick/src/http/flush_rule.hpp).
+  const std::vector<fs::path> unchecked = tarnwick::http::files_to_flush(jobs);
   if (auto downloaded =
           tarnwick::http::download_files(std::move(jobs), &emitter, client, options.download);
       !downloaded) {
@@ -405,10 +407,10 @@ AppResult<ListedCopies> sync_profile_files(const fs::path& profile_dir,
       return fail(std::move(removed.error()));
     }
   }
-  // The fetched files are on the disk before the game starts (a removal that a crash undoes is
+  // The hashless files are on the disk before the game starts (a removal that a crash undoes is
   // made again next time).
-  if (!fetched.empty()) {
-    if (auto flushed = tarnwick::flush_files(fetched, {profile_dir}); !flushed) {
+  if (!unchecked.empty()) {
+    if (auto flushed = tarnwick::flush_files(unchecked, {profile_dir}); !flushed) {
       return fail(std::move(flushed.error()));
     }
   }

@@ -30,13 +30,14 @@ struct SyncOptions {
 // cores, the largest first), downloads what is missing or differs in one batch through the
 // engine's downloader (progress on `emitter`, requests through `client`), each fetched file
 // checked against its listed SHA-1 and retried like a damaged download, then removes every file
-// found by the walk that `KeepRules` does not keep, and last, when it fetched anything, flushes
-// the profile folder's file system to the disk. An empty listing removes nothing (logged), and
-// so does one whose every entry is passed over (logged); a file whose name is not UTF-8 is left
-// in place (logged). Listed paths that would leave the profile folder are passed over: absolute
-// ones, those with a ".." component, and those whose folders lead out of it through a link
-// (logged; the folders are resolved below the profile folder when the files are looked at and
-// again when the downloads' folders are made, just before the batch). Folders are never removed.
+// found by the walk that `KeepRules` does not keep, and last flushes to the disk the fetched files
+// listed without a SHA-1 and their folders (the others the next synchronisation checks). An empty
+// listing removes nothing (logged), and so does one whose every entry is passed over (logged); a
+// file whose name is not UTF-8 is left in place (logged). Listed paths that would leave the profile
+// folder are passed over: absolute ones, those with a ".." component, and those whose folders lead
+// out of it through a link (logged; the folders are resolved below the profile folder when the
+// files are looked at and again when the downloads' folders are made, just before the batch).
+// Folders are never removed.
 //
 // Gives the mods-folder files that hold their listed content (for `apply_optional_mods`).
 // `launcher_base` is the settings' `launcher_url` (tests give their server's address).

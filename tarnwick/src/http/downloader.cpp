@@ -15,6 +15,7 @@
 #include <thread>
 #include <tuple>
 
+#include "http/flush_rule.hpp"
 #include "http/status_text.hpp"
 #include "util/sha1_hasher.hpp"
 #include "util/atomic_file.hpp"
@@ -139,9 +140,9 @@ Result<> fetch_into(std::string_view url, const fs::path& path, const ProgressSi
                            .with_source(std::string(url)));
     }
   }
-  // Not flushed one by one: the install and the profile synchronisation flush the files they
-  // wrote at their end. The write-back starts now, so that flush overlaps the downloads.
-  return file->commit(TempSiblingFile::Sync::Started);
+  // Not flushed one by one: the install and the profile synchronisation flush at their end the
+  // files that need it (http/flush_rule.hpp).
+  return file->commit(download_commit(sha1));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "minecraft/asset_index_store.hpp"
 
 #include "http/fetch.hpp"
+#include "http/flush_rule.hpp"
 #include "util/json_file.hpp"
 #include "util/safe_path.hpp"
 #include "util/sha1_hasher.hpp"
@@ -24,7 +25,10 @@ Result<AssetIndexFile> load_asset_index(const GameConfig& config, const AssetInd
   if (!body) return fail_with(std::move(body.error()));
   auto index = http::decode_json_body<AssetIndexFile>(*body, reference.url);
   if (!index) return index;
-  if (auto written = write_file_replacing(file, *body); !written) return fail_with(std::move(written.error()));
+  // Checked against its SHA-1 when read, so left to the kernel's write-back (http/flush_rule.hpp).
+  if (auto written = write_file_replacing(file, *body, http::kReadCheckedDocument); !written) {
+    return fail_with(std::move(written.error()));
+  }
   return index;
 }
 

@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include "http/fetch.hpp"
+#include "http/flush_rule.hpp"
 #include "minecraft/asset_index_store.hpp"
 #include "minecraft/data_folder_check.hpp"
 #include "minecraft/download_planning.hpp"
@@ -68,7 +69,9 @@ Result<VersionMeta> resolve_version_meta(const GameConfig& config, const Emitter
     meta = config.loader->merge(without_loader, std::move(*meta), emitter);
     if (!meta) return meta;
   }
-  if (auto written = write_json_file(stored, *meta); !written) return fail_with(std::move(written.error()));
+  if (auto written = write_json_file(stored, *meta, http::kReadCheckedDocument); !written) {
+    return fail_with(std::move(written.error()));
+  }
   return meta;
 }
 
@@ -144,11 +147,10 @@ Result<> install_game(const GameConfig& config, const Emitter* emitter, const ht
   if (auto logging = logging_config_candidate(*meta, config)) candidates->push_back(std::move(*logging));
   const std::vector<std::size_t> order = largest_first(*candidates);
   auto jobs = jobs_for(*candidates, order);
-  // Downloads, unpacked natives and processor outputs reach the disk in one flush of those files
-  // at the end, before the game can start; each download's write-back starts at its commit.
-  std::vector<fs::path> written;
-  written.reserve(jobs.size());
-  for (const http::DownloadJob& job : jobs) written.push_back(job.path);
+  // What the next launch could not find damaged reaches the disk in one flush at the end, before
+  // the game can start (http/flush_rule.hpp): the downloads without a SHA-1 and the natives
+  // unpacked now, the processors' outputs.
+  std::vector<fs::path> unchecked = http::files_to_flush(jobs);
   if (auto downloaded = http::download_files(std::move(jobs), emitter, config.http_client, download_options);
       !downloaded) {
     return downloaded;
@@ -165,10 +167,10 @@ Result<> install_game(const GameConfig& config, const Emitter* emitter, const ht
     return unpacked;
   }
   if (!natives.empty()) {
-    for (const NativeArchive& archive : natives) written.emplace_back(archive.path);
-    for (fs::path& file : files_changed_since(natives_folder, fs::file_time_type::min())) {
-      written.push_back(std::move(file));
+    for (const NativeArchive& archive : natives) {
+      if (http::flushed_before_start(archive.sha1)) unchecked.emplace_back(archive.path);
     }
+    for (fs::path& file : http::files_to_flush({}, {natives_folder})) unchecked.push_back(std::move(file));
   }
 
   const bool processes = meta->processors && !meta->processors->empty();
@@ -180,13 +182,14 @@ Result<> install_game(const GameConfig& config, const Emitter* emitter, const ht
   if (processes) {
     // Their outputs are not listed: the files they changed under the libraries folder.
     for (fs::path& file : files_changed_since(config.game_dir / "libraries", processors_started)) {
-      written.push_back(std::move(file));
+      unchecked.push_back(std::move(file));
     }
   }
-  if (auto stored = write_json_file(version_json_path(config), *meta); !stored) return stored;
-  if (written.empty()) return {};
-  written.push_back(version_json_path(config));
-  return flush_files(written, {config.game_dir, runtimes_dir(config)});
+  // Flushed before the document that marks the processors done is written.
+  if (!unchecked.empty()) {
+    if (auto flushed = flush_files(unchecked, {config.game_dir, runtimes_dir(config)}); !flushed) return flushed;
+  }
+  return write_json_file(version_json_path(config), *meta, http::kReadCheckedDocument);
 }
 
 }  // namespace tarnwick

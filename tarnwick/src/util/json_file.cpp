@@ -48,11 +48,12 @@ Result<std::optional<std::string>> read_stored_file(const std::filesystem::path&
   return std::optional<std::string>(std::move(*bytes));
 }
 
-Result<> write_file_replacing(const std::filesystem::path& path, std::string_view bytes) {
+Result<> write_file_replacing(const std::filesystem::path& path, std::string_view bytes,
+                              TempSiblingFile::Sync sync) {
   if (path.has_parent_path()) {
     if (auto made = create_folders(path.parent_path()); !made) return made;
   }
-  return write_file_atomically(path, bytes);
+  return write_file_atomically(path, bytes, sync);
 }
 
 }  // namespace tarnwick

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "error.hpp"
+#include "util/atomic_file.hpp"
 #include "util/file_presence.hpp"
 #include "util/json/document.hpp"
 #include "util/path_text.hpp"
@@ -20,9 +21,11 @@ Result<std::string> read_file_bytes(const std::filesystem::path& path);
 Result<std::string> read_text_file(const std::filesystem::path& path);
 
 // Replaces the file at `path` with `bytes`, creating its missing folders first; the content goes
-// to a temporary sibling that is renamed into place once complete (see `write_file_atomically`).
-// `IO` on failure, after which the file is as it was.
-Result<> write_file_replacing(const std::filesystem::path& path, std::string_view bytes);
+// to a temporary sibling that is renamed into place once complete (see `write_file_atomically`:
+// leftover temporary siblings in the folder go first), its content on the disk before the rename
+// unless `sync` says otherwise. `IO` on failure, after which the file is as it was.
+Result<> write_file_replacing(const std::filesystem::path& path, std::string_view bytes,
+                              TempSiblingFile::Sync sync = TempSiblingFile::Sync::Data);
 
 // A JSON document file decoded into a record: `IO` for the file, `Json` for the content (with
 // the file's path as its source).
@@ -60,11 +63,12 @@ Result<std::optional<T>> read_stored_json_file(const std::filesystem::path& path
 
 // Stores a record as a compact JSON document file (see `write_file_replacing`).
 template <class T>
-Result<> write_json_file(const std::filesystem::path& path, const T& value) {
+Result<> write_json_file(const std::filesystem::path& path, const T& value,
+                         TempSiblingFile::Sync sync = TempSiblingFile::Sync::Data) {
   std::string out;
   out.reserve(128);
   json::write_document(out, value);
-  return write_file_replacing(path, out);
+  return write_file_replacing(path, out, sync);
 }
 
 }  // namespace tarnwick
