@@ -1,0 +1,45 @@
+// The page's web process stays the same size while a player repeats an action of the home pages
+// (a news turn, a page change, a switch flip, the account menu): its anonymous memory, once it
+// holds still after the repeats, is at most a little above what it was before them.
+#include <gtest/gtest.h>
+
+#include "window/support/fixture_services.hpp"
+#include "window/support/launcher_session.hpp"
+#include "window/support/page_actions.hpp"
+
+namespace vv::test {
+namespace {
+
+constexpr long kRepeats = 150;
+// A steady page leaves a megabyte or two of noise; each growing cause measured cost 4 to 50 MB
+// per hundred actions.
+constexpr double kAllowedMbPer100 = 4;
+
+class PageMemory : public ::testing::TestWithParam<PageAction> {};
+
+TEST_P(PageMemory, RepeatedActionsLeaveTheWebProcessSteady) {
+  if (!built_for_fixture_services(VOVIVEREVU_SETTINGS_FILE)) GTEST_SKIP() << "not built for the fixture services";
+  auto services = FixtureServices::start();
+  ASSERT_TRUE(services) << services.error();
+  auto started = LauncherSession::start();
+  ASSERT_TRUE(started) << started.error();
+  PageDriver page((*started)->driver());
+  ASSERT_TRUE(succeeded(sign_in_to_server_page(page)));
+  const PageAction& action = GetParam();
+  ASSERT_TRUE(succeeded(action.prepare(page)));
+  // The first repeats load what the action needs once (pages loaded on first use, pictures).
+  ASSERT_TRUE(succeeded(repeat_action(action, page, 10)));
+  const double before = settled_web_process_mb(30s);
+  ASSERT_TRUE(succeeded(repeat_action(action, page, kRepeats)));
+  const double after = settled_web_process_mb(30s);
+  RecordProperty("before_mb", std::to_string(before));
+  RecordProperty("after_mb", std::to_string(after));
+  EXPECT_LE(after - before, kAllowedMbPer100 * kRepeats / 100)
+      << action.what << ": " << before << " MB before " << kRepeats << " repeats, " << after << " MB after";
+}
+
+INSTANTIATE_TEST_SUITE_P(HomePages, PageMemory, ::testing::ValuesIn(page_actions()),
+                         [](const ::testing::TestParamInfo<PageAction>& tried) { return tried.param.name; });
+
+}  // namespace
+}  // namespace vv::test
