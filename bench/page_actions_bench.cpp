@@ -3,13 +3,15 @@
 // switch flip on the settings page, an opening and closing of the account menu; first, as the
 // yardstick, the driving alone (what a news turn reads and waits for, without its click). For
 // each: a few warm-up repeats, then rounds of `repeats` actions, each followed by an idle pause;
-// after each pause the anonymous memory (heaps, the script engine's, decoded pictures) of the web
-// process (/proc/<pid>/smaps_rollup), which other WebKit programs on the machine do not move.
+// before each pause the page's script engine is made to collect (it allocates and drops about
+// 100 MB), after it the anonymous memory (heaps, the script engine's, decoded pictures) of the
+// web process (/proc/<pid>/smaps_rollup), which other WebKit programs on the machine do not move.
 // Each action waits for its visible result and the end of the page's animations
 // (tests/window/support/page_actions.hpp).
 // Runs inside a desktop session (scripts/with-desktop) with fixture_services started by itself.
 //
-//   page_actions_bench [--repeats=100] [--rounds=3] [--idle-ms=15000] [--only=reading|news|pages|switch|menu]
+//   page_actions_bench [--repeats=100] [--rounds=3] [--idle-ms=15000]
+//   [--only=reading|news|pages|switch|menu]
 
 #include <chrono>
 #include <cstdio>
@@ -48,8 +50,9 @@ int main(int argc, char** argv) {
     return tarnwick::command_line::kUsageError;
   }
   if (!vv::test::built_for_fixture_services(VOVIVEREVU_SETTINGS_FILE)) {
-    std::fprintf(stderr, "the launcher was not built for the local services (configure with "
-                         "-DVOVIVEREVU_SETTINGS=<folder>/settings.json from scripts/local-settings)\n");
+    std::fprintf(stderr,
+                 "the launcher was not built for the local services (configure with "
+                 "-DVOVIVEREVU_SETTINGS=<folder>/settings.json from scripts/local-settings)\n");
     return 2;
   }
   auto services = vv::test::FixtureServices::start();
@@ -68,12 +71,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   const auto idle = [&] {
+    if (auto pressed = vv::test::press_script_collector(page); !pressed)
+      std::fprintf(stderr, "%s\n", pressed.error().c_str());
     std::this_thread::sleep_for(std::chrono::milliseconds(settings.idle_ms));
     return vv::test::web_process_anonymous_mb();
   };
 
-  std::printf("web process's anonymous memory after %ld ms idle, rounds of %ld actions\n", settings.idle_ms,
-              settings.repeats);
+  std::printf(
+      "web process's anonymous memory after a collection and %ld ms idle, rounds of %ld actions\n",
+      settings.idle_ms, settings.repeats);
   int status = 0;
   std::vector<vv::test::PageAction> actions = vv::test::page_actions();
   actions.insert(actions.begin(), vv::test::reading_only());
@@ -100,7 +106,8 @@ int main(int argc, char** argv) {
       std::printf(" | %.1f", last);
       std::fflush(stdout);
     }
-    std::printf("  => %+.2f MB per 100 actions\n", (last - start) * 100.0 / (settings.repeats * settings.rounds));
+    std::printf("  => %+.2f MB per 100 actions\n",
+                (last - start) * 100.0 / (settings.repeats * settings.rounds));
     std::fflush(stdout);
   }
   return status;

@@ -17,22 +17,26 @@ Step waited(const std::expected<json, std::string>& outcome) {
 }
 
 constexpr const char* kServerPage =
-    "location.pathname.replace(/\\/$/, '') === '/home' && document.querySelector('button[title=Fabric]') && "
+    "location.pathname.replace(/\\/$/, '') === '/home' && "
+    "document.querySelector('button[title=Fabric]') && "
     "!document.querySelector('[data-testid=loading-overlay]')";
-constexpr const char* kSettingsPage = "location.pathname === '/home/settings' && document.querySelector('[role=switch]')";
+constexpr const char* kSettingsPage =
+    "location.pathname === '/home/settings' && document.querySelector('[role=switch]')";
 constexpr const char* kSettingsLink = "[data-testid=header-own] a[href='/home/settings']";
 constexpr const char* kHomeLink = "[data-testid=header-own] a[href='/home']";
 constexpr const char* kAccountButton = "[data-testid=header-own] > div:first-child > button";
 // The place of the current page's news dot among the dots.
 constexpr const char* kCurrentDot =
-    "[...document.querySelectorAll('button[aria-current]')].findIndex((dot) => dot.getAttribute('aria-current') === "
+    "[...document.querySelectorAll('button[aria-current]')].findIndex((dot) => "
+    "dot.getAttribute('aria-current') === "
     "'true')";
 // A button of the news group that a player can reach.
 std::string news_button(const std::string& label) {
   return "button[aria-label=\"" + label + "\"]:not(:disabled)";
 }
 constexpr const char* kSkinButtonShown =
-    "[...document.querySelectorAll('button')].some((b) => b.getAttribute('aria-label') === 'Changer de skin')";
+    "[...document.querySelectorAll('button')].some((b) => b.getAttribute('aria-label') === "
+    "'Changer de skin')";
 constexpr const char* kAnimationsEnded = "document.getAnimations().length === 0";
 
 // Waits for `expression`, then for the end of the animations it started.
@@ -59,22 +63,28 @@ Step to_settings_page(PageDriver& page) {
 
 // Next while there is a next page, then previous back to the first, and so on.
 Step turn_news(PageDriver& page) {
-  auto state = page.wait_until(std::string("[") + kCurrentDot + ", !!document.querySelector('" + news_button("Suivant") +
-                               "')]");
+  auto state = page.wait_until(std::string("[") + kCurrentDot + ", !!document.querySelector('" +
+                               news_button("Suivant") + "')]");
   if (!state) return std::unexpected(state.error());
   const int current = (*state)[0].get<int>();
   const bool forward = (*state)[1].get<bool>();
-  if (auto clicked = page.click(news_button(forward ? "Suivant" : "Précédent")); !clicked) return clicked;
-  return settled(page, std::string(kCurrentDot) + " === " + std::to_string(forward ? current + 1 : current - 1));
+  if (auto clicked = page.click(news_button(forward ? "Suivant" : "Précédent")); !clicked)
+    return clicked;
+  return settled(page, std::string(kCurrentDot) +
+                           " === " + std::to_string(forward ? current + 1 : current - 1));
 }
 
-Step change_page(PageDriver& page) { return holds(page, kSettingsPage) ? to_server_page(page) : to_settings_page(page); }
+Step change_page(PageDriver& page) {
+  return holds(page, kSettingsPage) ? to_server_page(page) : to_settings_page(page);
+}
 
 Step flip_switch(PageDriver& page) {
-  auto before = page.wait_until("document.querySelector('[role=switch]').getAttribute('aria-checked')");
+  auto before =
+      page.wait_until("document.querySelector('[role=switch]').getAttribute('aria-checked')");
   if (!before) return std::unexpected(before.error());
   if (auto clicked = page.click("[role=switch]"); !clicked) return clicked;
-  return settled(page, "document.querySelector('[role=switch]').getAttribute('aria-checked') !== " + before->dump());
+  return settled(page, "document.querySelector('[role=switch]').getAttribute('aria-checked') !== " +
+                           before->dump());
 }
 
 Step open_account_menu(PageDriver& page) {
@@ -87,17 +97,19 @@ Step open_account_menu(PageDriver& page) {
 // What a news turn reads of the page and waits for, without a click: the yardstick of the
 // driving itself.
 Step read_news(PageDriver& page) {
-  auto state = page.wait_until(std::string("[") + kCurrentDot + ", !!document.querySelector('" + news_button("Suivant") +
-                               "')]");
+  auto state = page.wait_until(std::string("[") + kCurrentDot + ", !!document.querySelector('" +
+                               news_button("Suivant") + "')]");
   if (!state) return std::unexpected(state.error());
-  if (auto found = page.find_with_text("[data-testid=news-list]", ""); !found) return std::unexpected(found.error());
+  if (auto found = page.find_with_text("[data-testid=news-list]", ""); !found)
+    return std::unexpected(found.error());
   return settled(page, std::string(kCurrentDot) + " === " + std::to_string((*state)[0].get<int>()));
 }
 
 }  // namespace
 
 const PageAction& reading_only() {
-  static const PageAction action = {"reading", "reading the page, no click", to_server_page, read_news};
+  static const PageAction action = {"reading", "reading the page, no click", to_server_page,
+                                    read_news};
   return action;
 }
 
@@ -112,20 +124,35 @@ const std::vector<PageAction>& page_actions() {
 }
 
 Step sign_in_to_server_page(PageDriver& page) {
-  const bool signed_in =
-      page.wait_until("document.querySelector('#login-username') && !document.querySelector('[data-testid=loading-overlay]')",
-                      60s) &&
-      page.type("#login-username", "alice@example.org") && page.type("#login-password", "motdepasse") &&
-      page.click("button[type=submit]", "Se connecter") && page.click("a", "Continuer") && settled(page, kServerPage);
+  const bool signed_in = page.wait_until(
+                             "document.querySelector('#login-username') && "
+                             "!document.querySelector('[data-testid=loading-overlay]')",
+                             60s) &&
+                         page.type("#login-username", "alice@example.org") &&
+                         page.type("#login-password", "motdepasse") &&
+                         page.click("button[type=submit]", "Se connecter") &&
+                         page.click("a", "Continuer") && settled(page, kServerPage);
   if (!signed_in) return std::unexpected("could not sign in: " + page.text());
   return {};
 }
 
 Step repeat_action(const PageAction& action, PageDriver& page, long times) {
   for (long i = 0; i < times; ++i) {
-    if (auto done = action.once(page); !done) return std::unexpected(action.name + " " + std::to_string(i) + ": " + done.error());
+    if (auto done = action.once(page); !done)
+      return std::unexpected(action.name + " " + std::to_string(i) + ": " + done.error());
   }
   return {};
+}
+
+std::expected<void, std::string> press_script_collector(PageDriver& page) {
+  return waited(page.wait_until(R"js((() => {
+    let kept = [];
+    for (let i = 0; i < 96; ++i) {
+      kept.push(new Array(128 * 1024).fill(i));
+      if (kept.length > 4) kept = [];
+    }
+    return kept.length + 1;
+  })())js"));
 }
 
 double web_process_anonymous_mb() {

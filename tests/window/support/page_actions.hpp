@@ -28,7 +28,12 @@ const PageAction& reading_only();
 std::expected<void, std::string> sign_in_to_server_page(PageDriver& page);
 
 // `times` repeats of `action`.
-std::expected<void, std::string> repeat_action(const PageAction& action, PageDriver& page, long times);
+std::expected<void, std::string> repeat_action(const PageAction& action, PageDriver& page,
+                                               long times);
+
+// Makes the page's script engine collect its garbage: it allocates and drops about a hundred
+// megabytes (the page has no call for a collection).
+std::expected<void, std::string> press_script_collector(PageDriver& page);
 
 // The anonymous memory (heaps, the script engine's, decoded pictures) of this process's
 // descendant web processes, in MB.
