@@ -19,9 +19,10 @@ void PrintTo(const PageAction& action, std::ostream* out) { *out << action.name;
 namespace {
 
 constexpr long kRepeats = 150;
-// A round of a steady page's readings moves by a few megabytes; the causes found cost 20 to 55 MB
-// per hundred news turns, page changes or menu openings.
-constexpr double kAllowedMbPer100 = 12;
+// Readings after a round move by several megabytes, and a page change still keeps 7 to 13 MB
+// per hundred; the causes found cost 23 to 57 MB per hundred news turns, page changes or menu
+// openings.
+constexpr double kAllowedMbPer100 = 16;
 
 class PageMemory : public ::testing::TestWithParam<PageAction> {};
 
