@@ -4,6 +4,7 @@ import { requestJson } from "./requestJson";
 import { blobToDataUrl } from "./blobToDataUrl";
 import { base64ToBytes, bytesToBase64 } from "./base64";
 import { fetch } from "../platform/http";
+import { springPosition, springTransition } from "./springEasing";
 
 const URL_ = "https://site.test/api/auth/verify";
 
@@ -92,5 +93,22 @@ describe("blobToDataUrl", () => {
   it("reads a blob with its media type", async () => {
     const url = await blobToDataUrl(new Blob([new Uint8Array([1, 2, 3])], { type: "image/png" }));
     expect(url).toBe("data:image/png;base64,AQID");
+  });
+});
+
+describe("springTransition", () => {
+  it("draws the switch's spring (stiffness 700, damping 35): from 0 over its end by about 6 % back to 1", () => {
+    const { durationMs, easing } = springTransition(700, 35);
+    expect(durationMs).toBe(395);
+    const points = easing.replace(/^linear\(|\)$/g, "").split(", ").map(Number);
+    expect(points[0]).toBe(0);
+    expect(points.at(-1)).toBe(1);
+    expect(Math.max(...points)).toBeCloseTo(1.063, 2);
+    expect(Math.abs(springPosition(700, 35, durationMs / 1000) - 1)).toBeLessThan(0.001);
+  });
+
+  it("never overshoots a spring damped beyond critical", () => {
+    const { easing } = springTransition(100, 40);
+    expect(Math.max(...easing.replace(/^linear\(|\)$/g, "").split(", ").map(Number))).toBeLessThanOrEqual(1);
   });
 });

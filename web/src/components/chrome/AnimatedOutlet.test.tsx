@@ -1,4 +1,4 @@
-import { act, render, screen } from "@testing-library/react";
+import { act, render, screen, waitFor } from "@testing-library/react";
 import {
   RouterProvider,
   createMemoryHistory,
@@ -6,9 +6,12 @@ import {
   createRoute,
   createRouter,
   Outlet,
+  RouterContextProvider,
+  useRouter,
 } from "@tanstack/react-router";
 import { describe, expect, it, vi } from "vitest";
 import { AnimatedOutlet } from "./AnimatedOutlet";
+import { frozenRouter } from "./frozenRouter";
 
 function setUp() {
   const root = createRootRoute({ component: () => <Outlet /> });
@@ -36,6 +39,38 @@ describe("AnimatedOutlet", () => {
     act(() => void router.navigate({ to: "/flow/second" as never }));
     expect(await screen.findByText("second page", {}, { timeout: 3000 })).toBeInTheDocument();
     expect(screen.queryByText("first page")).toBeNull();
-    expect(error.mock.calls.filter(([message]) => String(message).startsWith("cloneDeep failed"))).toEqual([]);
+    expect(error.mock.calls).toEqual([]);
+  });
+
+  it("keeps showing the leaving page until its exit has ended, while the router is already on the next", async () => {
+    const router = setUp();
+    await screen.findByText("first page");
+    act(() => void router.navigate({ to: "/flow/second" as never }));
+    await waitFor(() => expect(router.state.resolvedLocation?.pathname).toBe("/flow/second"));
+    expect(screen.getByTestId("animated")).toContainElement(screen.getByText("first page"));
+    expect(screen.queryByText("second page")).toBeNull();
+    expect(await screen.findByText("second page", {}, { timeout: 3000 })).toBeInTheDocument();
+    expect(screen.queryByText("first page")).toBeNull();
+  });
+
+  it("takes no copy of the router: the page below reads the live router's methods and history", async () => {
+    const router = setUp();
+    await screen.findByText("first page");
+    let seen: ReturnType<typeof useRouter> | undefined;
+    function Reader() {
+      seen = useRouter();
+      return null;
+    }
+    render(
+      <RouterContextProvider router={frozenRouter(router)}>
+        <Reader />
+      </RouterContextProvider>,
+    );
+    expect(seen!.history).toBe(router.history);
+    expect(seen!.navigate).toBe(router.navigate);
+    expect(seen!.state.location.pathname).toBe("/flow");
+    act(() => void seen!.navigate({ to: "/flow/second" as never }));
+    await waitFor(() => expect(router.state.location.pathname).toBe("/flow/second"));
+    expect(seen!.state.location.pathname).toBe("/flow");
   });
 });

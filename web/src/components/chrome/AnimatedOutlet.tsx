@@ -1,7 +1,7 @@
 import { useRef } from "react";
 import { AnimatePresence, motion, useIsPresent, type HTMLMotionProps } from "framer-motion";
 import { Outlet, RouterContextProvider, useMatch, useMatches, useRouter, type AnyRouter } from "@tanstack/react-router";
-import cloneDeep from "lodash/cloneDeep";
+import { frozenRouter } from "./frozenRouter";
 
 /** The outlet of a layout route, animating the change of its child page. */
 export function AnimatedOutlet(props: HTMLMotionProps<"div">) {
@@ -13,15 +13,8 @@ export function AnimatedOutlet(props: HTMLMotionProps<"div">) {
   const router = useRouter();
   const present = useIsPresent();
   const kept = useRef<AnyRouter>(router);
-  if (present) {
-    // A leaving page keeps the router as it last saw it.
-    try {
-      kept.current = cloneDeep(router);
-    } catch (failure) {
-      console.error("cloneDeep failed, falling back to original routerContext", failure);
-      kept.current = router;
-    }
-  }
+  // A leaving page keeps the router as it last saw it: a still view of its state, not a copy.
+  if (present) kept.current = frozenRouter(router);
 
   return (
     <AnimatePresence mode="wait">

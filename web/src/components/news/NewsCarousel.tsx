@@ -1,5 +1,4 @@
-import { forwardRef, useEffect, useRef, useState, type ReactNode } from "react";
-import { AnimatePresence, motion } from "framer-motion";
+import { useEffect, useRef, useState, type ReactNode } from "react";
 import { NewsStore, type NewsItem } from "../../stores/news";
 import { toConsole } from "../../lib/toConsole";
 import { objectsOf } from "../../lib/outsideValues";
@@ -20,27 +19,30 @@ export const NEWS_TEXTS = {
 
 const SCROLL_SETTLE_MS = 100;
 
-// AnimatePresence measures a leaving button through its ref.
-const GroupButton = forwardRef<HTMLButtonElement, { label: string; onClick(): void; children: ReactNode }>(
-  function GroupButton({ label, onClick, children }, ref) {
-    return (
-      <motion.button
-        ref={ref}
-        layout
+// A button of the group stays mounted: while hidden it is folded to no width (its left spacing
+// too, which stands for the group's gap), faded and scaled to half, out of reach; shown or hidden,
+// it and the group's width move in 0.25 s. CSS transitions only: the web view kept memory for
+// every animated mount, exit and layout measure of a script-driven group.
+function GroupButton({ label, shown, onClick, children }: { label: string; shown: boolean; onClick(): void; children: ReactNode }) {
+  return (
+    <span
+      aria-hidden={shown ? undefined : true}
+      className={`flex justify-center transition-[width,margin] duration-250 ease-out ${shown ? "ml-0.5 w-6" : "ml-0 w-0"}`}
+    >
+      <button
         type="button"
         aria-label={label}
+        disabled={!shown}
         onClick={onClick}
-        initial={{ opacity: 0, scale: 0.5 }}
-        animate={{ opacity: 1, scale: 1 }}
-        exit={{ opacity: 0, scale: 0.5 }}
-        transition={{ duration: 0.25 }}
-        className="flex h-6 w-6 items-center justify-center rounded-md bg-body hover:bg-primary"
+        className={`flex h-6 w-6 shrink-0 items-center justify-center rounded-md bg-body transition-[opacity,scale,background-color] duration-250 ease-out hover:bg-primary ${
+          shown ? "scale-100 opacity-100" : "pointer-events-none scale-50 opacity-0"
+        }`}
       >
         {children}
-      </motion.button>
-    );
-  },
-);
+      </button>
+    </span>
+  );
+}
 
 /** The launcher server's news as a paged row of cards. */
 export function NewsCarousel() {
@@ -106,23 +108,17 @@ export function NewsCarousel() {
             ),
           )}
         </div>
-        <motion.div layout className="flex h-7 gap-0.5 rounded-lg bg-dark p-0.5">
-          <AnimatePresence initial={false} mode="popLayout">
-            {page !== 0 && (
-              <GroupButton key="previous" label={NEWS_TEXTS.previous} onClick={() => goToNewsPage({ arg: "geri" })}>
-                <ChevronLeft className="h-3 w-2" />
-              </GroupButton>
-            )}
-            {dots > page + 1 && (
-              <GroupButton key="next" label={NEWS_TEXTS.next} onClick={() => goToNewsPage({ arg: "ileri" })}>
-                <ChevronRight className="h-3 w-2" />
-              </GroupButton>
-            )}
-            <GroupButton key="refresh" label={NEWS_TEXTS.refresh} onClick={refresh}>
-              <CircularArrow className="h-3.5 w-3.5" />
-            </GroupButton>
-          </AnimatePresence>
-        </motion.div>
+        <div className="flex h-7 rounded-lg bg-dark py-0.5 pr-0.5">
+          <GroupButton label={NEWS_TEXTS.previous} shown={page !== 0} onClick={() => goToNewsPage({ arg: "geri" })}>
+            <ChevronLeft className="h-3 w-2" />
+          </GroupButton>
+          <GroupButton label={NEWS_TEXTS.next} shown={dots > page + 1} onClick={() => goToNewsPage({ arg: "ileri" })}>
+            <ChevronRight className="h-3 w-2" />
+          </GroupButton>
+          <GroupButton label={NEWS_TEXTS.refresh} shown onClick={refresh}>
+            <CircularArrow className="h-3.5 w-3.5" />
+          </GroupButton>
+        </div>
       </div>
       <div
         ref={list}

@@ -1,4 +1,4 @@
-import { motion } from "framer-motion";
+import { springTransition } from "../../lib/springEasing";
 
 interface ToggleProps {
   value: boolean;
@@ -7,6 +7,11 @@ interface ToggleProps {
   label?: string;
   className?: string;
 }
+
+// The knob's move: a spring of stiffness 700 and damping 35, as a CSS transition (a script-driven
+// layout animation kept memory in the web view at every flip).
+const KNOB_SPRING = springTransition(700, 35);
+const knobMove = { transition: `translate ${KNOB_SPRING.durationMs}ms ${KNOB_SPRING.easing}` };
 
 /** A switch; it shows whatever `value` its owner passes. */
 export function Toggle({ value, onChange, label, className = "" }: ToggleProps) {
@@ -17,12 +22,11 @@ export function Toggle({ value, onChange, label, className = "" }: ToggleProps) 
       aria-checked={value}
       aria-label={label}
       onClick={() => onChange(!value)}
-      className={`flex h-6 w-10 rounded-full p-0.5 ${value ? "justify-end bg-primary" : "justify-start bg-dark"} ${className}`}
+      className={`flex h-6 w-10 rounded-full p-0.5 ${value ? "bg-primary" : "bg-dark"} ${className}`}
     >
-      <motion.span
-        layout
-        transition={{ type: "spring", stiffness: 700, damping: 35 }}
-        className={`aspect-square h-full rounded-full bg-white ${value ? "" : "mix-blend-luminosity"}`}
+      <span
+        style={knobMove}
+        className={`aspect-square h-full rounded-full bg-white ${value ? "translate-x-4" : "translate-x-0 mix-blend-luminosity"}`}
       />
     </button>
   );

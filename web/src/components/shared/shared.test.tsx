@@ -16,9 +16,14 @@ describe("Toggle", () => {
     fireEvent.click(toggle);
     expect(onChange).toHaveBeenCalledWith(true);
     expect(toggle).toHaveAttribute("aria-checked", "false");
-    expect(toggle).toHaveClass("bg-dark", "justify-start");
+    const knob = toggle.firstElementChild!;
+    expect(toggle).toHaveClass("bg-dark");
+    expect(knob).toHaveClass("translate-x-0", "mix-blend-luminosity");
     rerender(<Toggle value={true} onChange={onChange} />);
-    expect(toggle).toHaveClass("bg-primary", "justify-end");
+    expect(toggle).toHaveClass("bg-primary");
+    expect(knob).toHaveClass("translate-x-4");
+    expect(knob).not.toHaveClass("mix-blend-luminosity");
+    expect((knob as HTMLElement).style.transition).toMatch(/^translate \d+ms linear\(0, /);
     fireEvent.click(toggle);
     expect(onChange).toHaveBeenLastCalledWith(false);
   });
