@@ -13,8 +13,15 @@ export function AnimatedOutlet(props: HTMLMotionProps<"div">) {
   const router = useRouter();
   const present = useIsPresent();
   const kept = useRef<AnyRouter>(router);
-  // A leaving page keeps the router as it last saw it: a still view of its state, not a copy.
-  if (present) kept.current = frozenRouter(router);
+  if (present) {
+    // A leaving page keeps the router as it last saw it: a still copy of its state.
+    try {
+      kept.current = frozenRouter(router);
+    } catch (failure) {
+      console.error("cloneDeep failed, falling back to original routerContext", failure);
+      kept.current = router;
+    }
+  }
 
   return (
     <AnimatePresence mode="wait">

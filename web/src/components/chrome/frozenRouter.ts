@@ -1,15 +1,21 @@
 import type { AnyRouter } from "@tanstack/react-router";
+import cloneDeep from "lodash/cloneDeep";
 
 interface StillStore<T> {
   get(): T;
   subscribe(listener: () => void): { unsubscribe(): void };
 }
 
-const still = <T>(value: T): StillStore<T> => ({ get: () => value, subscribe: () => ({ unsubscribe() {} }) });
+// A store that keeps a deep copy of its value as it is now and never notifies.
+const still = <T>(value: T): StillStore<T> => {
+  const kept = cloneDeep(value);
+  return { get: () => kept, subscribe: () => ({ unsubscribe() {} }) };
+};
 
 /**
  * The router as it is now, for a page that leaves: its state stores are replaced by ones that
- * keep their present values and never notify; everything else is the live router's.
+ * keep a deep copy of their present values and never notify; everything else (its history, its
+ * methods, its routes) is the live router's. Throws what the copy throws.
  */
 export function frozenRouter(router: AnyRouter): AnyRouter {
   const live = router.stores;
