@@ -1,8 +1,8 @@
 #include "commands/launch.hpp"
 
 #include "commands/game_setup.hpp"
+#include "commands/launch_plan.hpp"
 #include "commands/progress_forwarder.hpp"
-#include "commands/request_checks.hpp"
 #include "commands/supervision.hpp"
 #include "helpers/optional_mods.hpp"
 #include "helpers/sync_profile_files.hpp"
@@ -14,16 +14,16 @@
 namespace vv {
 namespace {
 
+using commands::AfterLaunch;
 using commands::GameSlot;
+using commands::LaunchPlan;
 
 constexpr const char* kClosing = "The launcher is closing.";
 
 void record(const std::string& message) { log::info(log::kCommands, message); }
 
-// The checks that come before anything is installed; the claim keeps other launches out until
-// this one ends.
-AppResult<GameSlot::LaunchClaim> admit(const Config& cfg, GameSlot& slot) {
-  if (auto checked = commands::check_request(cfg); !checked) return fail(std::move(checked.error()));
+// The claim keeps other launches out until this one ends.
+AppResult<GameSlot::LaunchClaim> admit(GameSlot& slot) {
   auto claim = slot.claim_launch();
   if (!claim) return fail(AppError::general("A launch is already in progress."));
   // Checked before anything is installed: the game uses the profile folder that the
@@ -32,11 +32,11 @@ AppResult<GameSlot::LaunchClaim> admit(const Config& cfg, GameSlot& slot) {
   return std::move(*claim);
 }
 
-void apply_after_launch(App& app, Window& window, const std::string& after) {
-  if (after == "close") {
-    app.exit(1);  // the game keeps running
-  } else if (after == "minimize") {
-    window.hide();
+void apply_after_launch(App& app, Window& window, AfterLaunch after) {
+  switch (after) {
+    case AfterLaunch::close: app.exit(1); break;  // the game keeps running
+    case AfterLaunch::minimize: window.hide(); break;
+    case AfterLaunch::keep: break;
   }
 }
 
@@ -46,10 +46,13 @@ AppResult<> launch(App& app, std::shared_ptr<Window> window, Config cfg,
                    std::shared_ptr<tarnwick::http::Client> client, const commands::LaunchEnvironment& environment,
                    GameSlot& slot, std::stop_token stop) {
   record("Preparing launch with memory: " + std::to_string(cfg.memory * 512) + ", username: " + cfg.username);
-  auto claim = admit(cfg, slot);
+  auto planned = commands::plan_launch(std::move(cfg));
+  if (!planned) return fail(std::move(planned.error()));
+  LaunchPlan& plan = *planned;
+  auto claim = admit(slot);
   if (!claim) return fail(std::move(claim.error()));
 
-  const tarnwick::GameConfig config = commands::game_config_for(cfg, client, environment);
+  const tarnwick::GameConfig config = commands::game_config_for(plan, client, environment);
   const tarnwick::Emitter emitter;
   commands::forward_progress_of(emitter, app);
 
@@ -63,16 +66,15 @@ AppResult<> launch(App& app, std::shared_ptr<Window> window, Config cfg,
   }
 
   record("Synchronizing files");
-  const std::filesystem::path profile_dir = std::filesystem::path(cfg.game_dir) / "profiles" / cfg.profile;
   // An old game version reads the engine's named copies of its assets from the profile's
   // `resources` folder, which the launcher server does not list.
-  std::vector<std::string> exclude = std::move(cfg.minecraft.exclude);
+  std::vector<std::string> exclude = std::move(plan.exclude);
   exclude.emplace_back("resources/");
-  auto synced = sync_profile_files(profile_dir, cfg.profile, std::move(exclude), cfg.optional_mods,
+  auto synced = sync_profile_files(plan.profile_dir, plan.profile, std::move(exclude), plan.optional_mods,
                                    emitter, client, environment.launcher_url, {.download = downloads});
   if (!synced) return fail(std::move(synced.error()));
   if (closing()) return fail(AppError::general(kClosing));
-  if (auto switched = apply_optional_mods(profile_dir, cfg.optional_mods, *synced); !switched) {
+  if (auto switched = apply_optional_mods(plan.profile_dir, plan.optional_mods, *synced); !switched) {
     return fail(std::move(switched.error()));
   }
 
@@ -83,7 +85,7 @@ AppResult<> launch(App& app, std::shared_ptr<Window> window, Config cfg,
   if (!game) return fail(std::move(game.error()));
   const std::uint64_t game_id = guard.store(std::move(*game));
   record("Game launched");
-  if (window) apply_after_launch(app, *window, cfg.after);
+  if (window) apply_after_launch(app, *window, plan.after);
   // Its first look at the slot comes after this guard.
   tasks().post("", [&app, window, &slot, game_id](std::stop_token shutting_down) {
     commands::watch_game_process(app, window, slot, game_id, std::chrono::seconds(1), std::move(shutting_down));

@@ -16,9 +16,10 @@ class Client;
 
 namespace vv {
 
-// The page command `launch`: installs the game, synchronises the profile, switches the optional
-// mods and starts the game, then applies the behaviour after launch to `window` and leaves the
-// game to a supervision task. Returns once the game has started. `client` is the application's
+// The page command `launch`: reads `cfg` into its plan (commands::plan_launch, whose refusals it
+// answers with), installs the game, synchronises the profile, switches the optional mods and
+// starts the game, then applies the behaviour after launch to `window` and leaves the game to a
+// supervision task. Returns once the game has started. `client` is the application's
 // shared HTTP client; download progress reaches the page as "progress" events.
 //
 // One launch at a time: a launch while another runs, or while the game in `slot` still runs,

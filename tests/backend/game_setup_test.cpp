@@ -16,7 +16,7 @@ namespace {
 using ::testing::ElementsAre;
 using Arguments = std::vector<std::string>;
 
-Config request(std::string version, bool direct_connect, bool fullscreen) {
+Config request_of(std::string version, bool direct_connect, bool fullscreen) {
   Config cfg;
   cfg.profile = "survie";
   cfg.username = "Steve";
@@ -28,6 +28,16 @@ Config request(std::string version, bool direct_connect, bool fullscreen) {
   cfg.game_dir = "/data";
   cfg.memory = 4;
   return cfg;
+}
+
+LaunchPlan plan_of(Config cfg) {
+  auto plan = plan_launch(std::move(cfg));
+  if (!plan) throw std::runtime_error(plan.error().debug());
+  return std::move(*plan);
+}
+
+LaunchPlan request(std::string version, bool direct_connect, bool fullscreen) {
+  return plan_of(request_of(std::move(version), direct_connect, fullscreen));
 }
 
 TEST(ExtraGameArguments, QuickPlayAbove19ElseTheLegacyServerArguments) {
@@ -44,9 +54,7 @@ TEST(ExtraGameArguments, QuickPlayAbove19ElseTheLegacyServerArguments) {
       {"1.١٢", legacy},    {"1.20a", legacy},  {"1.++20", legacy},
   };
   for (const auto& c : cases) {
-    const Config cfg = request(c.version, true, false);
-    const auto pieces = version_pieces(cfg.minecraft.version);
-    EXPECT_EQ(extra_game_arguments(cfg, pieces[1]), c.expected) << c.version;
+    EXPECT_EQ(extra_game_arguments(request(c.version, true, false)), c.expected) << c.version;
   }
 }
 
@@ -61,27 +69,11 @@ TEST(ExtraGameArguments, FullscreenComesLastAndStandsAlone) {
       {true, true, {"--quickPlayMultiplayer", "10.0.0.5:25565", "--fullscreen"}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(extra_game_arguments(request("1.20", c.direct_connect, c.fullscreen), "20"), c.expected);
+    EXPECT_EQ(extra_game_arguments(request("1.20", c.direct_connect, c.fullscreen)), c.expected);
   }
-  Config far_port = request("1.8.9", true, false);
-  far_port.port = 70000;  // the request's whole unsigned range passes
-  EXPECT_THAT(extra_game_arguments(far_port, "8"), ElementsAre("--server", "10.0.0.5", "--port", "70000"));
-}
-
-TEST(VersionPieces, CutAtEveryDotKeepingEmptyPieces) {
-  EXPECT_THAT(version_pieces("1.20.1"), ElementsAre("1", "20", "1"));
-  EXPECT_THAT(version_pieces("1."), ElementsAre("1", ""));
-  EXPECT_THAT(version_pieces(".."), ElementsAre("", "", ""));
-  EXPECT_THAT(version_pieces("1"), ElementsAre("1"));
-  EXPECT_THAT(version_pieces(""), ElementsAre(""));
-}
-
-TEST(IsPlainFolderName, OneFolderInsideTheProfiles) {
-  for (const char* name : {"survie", "créatif", "a.b", "...", "ab:c", "1:x"}) EXPECT_TRUE(is_plain_folder_name(name)) << name;
-  for (const std::string& name : std::vector<std::string>{"", ".", "..", "a/b", "/abs", "a\\b", "..\\x", "C:x", "c:",
-                                                         std::string("a\0b", 3)}) {
-    EXPECT_FALSE(is_plain_folder_name(name)) << name;
-  }
+  LaunchPlan far_port = request("1.8.9", true, false);
+  far_port.port = 70000;  // the arguments take the port as it stands
+  EXPECT_THAT(extra_game_arguments(far_port), ElementsAre("--server", "10.0.0.5", "--port", "70000"));
 }
 
 TEST(GameConfigFor, FillsTheEnginesConfiguration) {
@@ -111,8 +103,8 @@ TEST(GameConfigFor, FillsTheEnginesConfiguration) {
   EXPECT_EQ(config.platform, tarnwick::Platform::windows());
   EXPECT_EQ(config.endpoints.version_manifest_url, "http://127.0.0.1:1/manifest.json");
 
-  Config no_memory = request("1.20.1", false, false);
-  no_memory.memory = 0;
+  LaunchPlan no_memory = request("1.20.1", false, false);
+  no_memory.heap_megabytes = 0;
   EXPECT_EQ(tarnwick::max_memory_argument(game_config_for(no_memory, nullptr, environment)), "-Xmx0M");
 }
 
@@ -129,9 +121,9 @@ TEST(GameConfigFor, TheLoaderTypeChoosesTheModLoaderExactly) {
       {"liteloader", nullptr},
   };
   for (const auto& c : cases) {
-    Config cfg = request("1.20.1", false, false);
+    Config cfg = request_of("1.20.1", false, false);
     cfg.minecraft.loader = {c.type, "0.15.7"};
-    const auto config = game_config_for(cfg, nullptr, {});
+    const auto config = game_config_for(plan_of(std::move(cfg)), nullptr, {});
     if (!c.loader) {
       EXPECT_FALSE(config.loader) << c.type;
       continue;

@@ -5,7 +5,7 @@ import { OptionsStore } from "../../stores/options";
 import { LaunchStateStore } from "../../stores/launchState";
 import { clearLoading, setLoading } from "../../stores/loading";
 import { showModal } from "../../stores/modal";
-import { launch } from "../../platform/launch";
+import { launch, type LaunchConfig } from "../../platform/launch";
 import * as log from "../../platform/log";
 import { resolveOptionalMods } from "./optionalMods";
 
@@ -27,30 +27,34 @@ export interface LaunchInputs {
 }
 
 /** The `cfg` of the launch command, keys in order; a missing value leaves its key out. */
-export function buildLaunchConfig({ username, server, maxMemory, fullScreen, appDir, launchBehavior, optionalMods }: LaunchInputs) {
+export function buildLaunchConfig({ username, server, maxMemory, fullScreen, appDir, launchBehavior, optionalMods }: LaunchInputs): LaunchConfig {
   // The server's own minecraft object, its optional mods carrying the resolved `enabled`.
   const minecraft =
     server.minecraft && Array.isArray(server.minecraft.optionalMods) ? { ...server.minecraft, optionalMods } : server.minecraft;
-  const entries: [string, unknown][] = [
-    ["username", username],
-    ["title", server.title],
-    ["profile", server.profile],
-    ["version", server.version],
-    ["ip", server.ip],
-    ["port", server.port],
-    ["directConnect", server.directConnect],
-    ["memory", maxMemory],
-    ["fullscreen", fullScreen],
-    ["gameDir", appDir],
-    ["minecraft", minecraft],
-    ["after", launchBehavior],
-    ["optionalMods", optionalMods],
-  ];
-  return Object.fromEntries(entries.filter(([, value]) => value !== undefined));
+  return withoutUndefinedValues<LaunchConfig>({
+    username,
+    title: server.title,
+    profile: server.profile,
+    version: server.version,
+    ip: server.ip,
+    port: server.port,
+    directConnect: server.directConnect,
+    memory: maxMemory,
+    fullscreen: fullScreen,
+    gameDir: appDir,
+    minecraft,
+    after: launchBehavior,
+    optionalMods,
+  });
+}
+
+/** `record` without its keys whose value is undefined, the others in their order. */
+function withoutUndefinedValues<T extends object>(record: T): T {
+  return Object.fromEntries(Object.entries(record).filter(([, value]) => value !== undefined)) as T;
 }
 
 /** The request for `server` from the current account and options. */
-export function launchConfigFor(server: ServerEntry) {
+export function launchConfigFor(server: ServerEntry): LaunchConfig {
   const options = OptionsStore.getState();
   return buildLaunchConfig({
     username: AuthStore.getState().user?.username,

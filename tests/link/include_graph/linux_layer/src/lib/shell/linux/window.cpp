@@ -1,2 +1,5 @@
 #include "lib/plugins/plugin.hpp"
+#include "commands/launch.hpp"
 #include "lib/shell/app.hpp"
+#include "lib/base/log.hpp"
+#include "util/utf8.hpp"
