@@ -17,14 +17,14 @@ class PendingCall {
   PendingCall(const PendingCall&) = delete;
   PendingCall& operator=(const PendingCall&) = delete;
 
-  void answer(const Answer& answer) {
-    if (!answered_.exchange(true)) deliver(answer);
+  void answer(Answer answer) {
+    if (!answered_.exchange(true)) deliver(std::move(answer));
   }
 
  private:
   // Only the first answer gets here; it takes the channel along.
-  void deliver(const Answer& answer) {
-    post_([channel = std::shared_ptr<ReplyChannel>(std::move(channel_)), text = encode_answer(answer)] {
+  void deliver(Answer answer) {
+    post_([channel = std::shared_ptr<ReplyChannel>(std::move(channel_)), text = encode_answer(std::move(answer))] {
       channel->send(text);
     });
   }
@@ -40,15 +40,15 @@ class PendingCall {
 std::function<void(Answer)> answer_through(std::string command, std::unique_ptr<ReplyChannel> channel,
                                            PostToMain post) {
   auto pending = std::make_shared<PendingCall>(std::move(command), std::move(channel), std::move(post));
-  return [pending](Answer answer) { pending->answer(answer); };
+  return [pending](Answer answer) { pending->answer(std::move(answer)); };
 }
 
-std::string encode_answer(const Answer& answer) {
+std::string encode_answer(Answer answer) {
   Json reply = Json::object();
   if (answer)
-    reply["ok"] = *answer;
+    reply["ok"] = std::move(*answer);
   else
-    reply["err"] = answer.error();
+    reply["err"] = std::move(answer.error());
   return reply.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 

@@ -28,6 +28,6 @@ std::function<void(Answer)> answer_through(std::string command, std::unique_ptr<
                                            PostToMain post);
 
 // The JSON text of an answer as the page script reads it: {"ok": value} or {"err": value}.
-std::string encode_answer(const Answer& answer);
+std::string encode_answer(Answer answer);
 
 }  // namespace vv

@@ -1,7 +1,8 @@
 // The page's requests through the real window against a server that trickles: one held request
 // delays neither another request nor its own cancel, and the launcher's exit ends the rest; and
 // against a server that never answers: many held requests hold up no other call, and their
-// answers, given all at once when the server lets go of them, are delivered without harm.
+// answers, given all at once when the server lets go of them, are delivered without harm; and a
+// body of the largest size leaves no memory behind once its answer is delivered.
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -162,6 +163,70 @@ TEST(PageRequests, HeldRequestsHoldUpNoOtherCallAndTheirAnswersTogetherDoNoHarm)
     const auto after = launcher.invoke("app.version");
     ASSERT_TRUE(after) << "the launcher did not outlive the answers: " << after.error();
     EXPECT_EQ(*after, (json{{"resolved", "1.0.0"}}));
+  }
+}
+
+// The page reads the whole body of `url` through its calls; the length of the Base64 text it got.
+std::expected<json, std::string> read_whole_body(WebDriverSession& page, const std::string& url) {
+  return page.execute_async(R"js(
+    const [url, done] = arguments;
+    const invoke = window.__VOVIVEREVU__.invoke;
+    (async () => {
+      const rid = await invoke("http.fetch", { url, method: "GET", headers: [] });
+      const head = await invoke("http.fetch_send", { rid });
+      return (await invoke("http.fetch_read_body", { rid: head.rid })).length;
+    })().then(done, (error) => done({ failed: String(error) }));
+  )js",
+                            json::array({url}));
+}
+
+// Waits until the private memory of `pid` is at most `limit` bytes, up to `within`; the last
+// figure read.
+std::size_t memory_once_at_most(pid_t pid, std::size_t limit, std::chrono::milliseconds within) {
+  const auto deadline = std::chrono::steady_clock::now() + within;
+  for (;;) {
+    const std::size_t now = private_memory(pid).value_or(0);
+    if (now <= limit || std::chrono::steady_clock::now() >= deadline) return now;
+    std::this_thread::sleep_for(100ms);
+  }
+}
+
+// Rounds of a body of the largest size a page fetch takes: once each answer has reached the page,
+// the launcher's memory comes back to less than one body above where it was (each round used to
+// leave 64 MiB behind).
+TEST(PageRequests, ALargeBodysMemoryGoesBackOnceItsAnswerIsDelivered) {
+  if (!built_for_fixture_services(VOVIVEREVU_SETTINGS_FILE)) GTEST_SKIP() << "not built for the fixture services";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's allocator holds freed memory back on purpose";
+#endif
+  constexpr std::size_t kBody = 32u << 20;
+  constexpr std::size_t kMargin = kBody * 3 / 4;
+  constexpr int kRounds = 4;
+  std::string body(kBody, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 131 % 251);
+  auto server = TestServer::on_port(48620);
+  ASSERT_TRUE(server) << server.error();
+  (*server)->serve("/www/large", Reply::ok(std::move(body)));
+  (*server)->serve("/www/small", Reply::ok(std::string(1024, 'a')));
+  auto started = LauncherSession::start();
+  ASSERT_TRUE(started) << started.error();
+  auto& launcher = **started;
+  const auto launchers = descendant_processes("voviverevu");
+  ASSERT_EQ(launchers.size(), 1u);
+  const pid_t pid = launchers.front();
+
+  // A small body first, so that the road's first costs are in the starting figure.
+  const auto small = read_whole_body(launcher.driver(), (*server)->url("/www/small"));
+  ASSERT_TRUE(small && *small == 1368) << (small ? small->dump() : small.error());
+  const std::size_t before = private_memory(pid).value_or(0);
+  ASSERT_GT(before, 0u);
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const auto read = read_whole_body(launcher.driver(), (*server)->url("/www/large"));
+    ASSERT_TRUE(read && *read == (kBody + 2) / 3 * 4) << (read ? read->dump() : read.error());
+    const std::size_t after = memory_once_at_most(pid, before + kMargin, 20s);
+    ASSERT_LE(after, before + kMargin) << "the launcher held " << (after - before) / 1024
+                                       << " KiB more than before the first body, 20 s after its answer";
   }
 }
 

@@ -135,4 +135,15 @@ std::vector<pid_t> descendant_processes(const std::string& name) {
   return found;
 }
 
+std::optional<std::size_t> private_memory(pid_t pid) {
+  std::istringstream rollup(read_file("/proc/" + std::to_string(pid) + "/smaps_rollup"));
+  for (std::string line; std::getline(rollup, line);) {
+    std::istringstream fields(line);
+    std::string name;
+    std::size_t kib = 0;
+    if (fields >> name >> kib && name == "Anonymous:") return kib * 1024;
+  }
+  return std::nullopt;
+}
+
 }  // namespace vv::test

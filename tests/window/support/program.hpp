@@ -57,4 +57,8 @@ std::string command_output(const std::vector<std::string>& command);
 // `name` ("WebKitWebProcess").
 std::vector<pid_t> descendant_processes(const std::string& name);
 
+// A process's private memory in bytes ("Anonymous" of /proc/PID/smaps_rollup), or nullopt when
+// it cannot be read.
+std::optional<std::size_t> private_memory(pid_t pid);
+
 }  // namespace vv::test
