@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "window/support/launcher_session.hpp"
+#include "window/support/page_driver.hpp"
 
 namespace vv::test {
 namespace {
@@ -105,6 +106,8 @@ class NavigationTest : public ::testing::Test {
     auto started = LauncherSession::start({{"VOVIVEREVU_TEST_OPENED_URLS", opened_file.string()}});
     ASSERT_TRUE(started) << started.error();
     launcher = std::move(*started);
+    // The start-up's own redirect first, so that no case meets it.
+    ASSERT_TRUE(succeeded(PageDriver(launcher->driver()).wait_until("location.pathname !== '/index.html'")));
     // A mark on the document: it is gone if the page was replaced or reloaded.
     ASSERT_TRUE(launcher->driver().execute("window.__mark = 42; return true;"));
   }
