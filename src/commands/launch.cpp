@@ -87,8 +87,8 @@ AppResult<> launch(App& app, std::shared_ptr<Window> window, Config cfg,
   record("Game launched");
   if (window) apply_after_launch(app, *window, plan.after);
   // Its first look at the slot comes after this guard.
-  tasks().post("", [&app, window, &slot, game_id](std::stop_token shutting_down) {
-    commands::watch_game_process(app, window, slot, game_id, std::chrono::seconds(1), std::move(shutting_down));
+  tasks().post("", [&app, window, &slot, game_id, period = environment.supervision_period](std::stop_token shutting_down) {
+    commands::watch_game_process(app, window, slot, game_id, period, std::move(shutting_down));
   });
   return {};
 }

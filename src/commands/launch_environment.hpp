@@ -18,6 +18,7 @@ struct LaunchEnvironment {
   tarnwick::Platform platform = tarnwick::Platform::host();
   tarnwick::http::DownloadOptions download_options{};
   std::chrono::milliseconds processor_time_limit = tarnwick::kProcessorTimeLimit;
+  std::chrono::milliseconds supervision_period = std::chrono::seconds(1);  // how often the game is looked at
 };
 
 // The settings' addresses; an empty engine address keeps the engine's own default.

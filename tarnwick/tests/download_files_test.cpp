@@ -204,9 +204,16 @@ TEST_F(DownloadFilesTest, AStopRequestEndsTheBatchAtItsNextStep) {
     std::stop_source stop;
     options.stop = stop.get_token();
     if (c.stop_first) stop.request_stop();
-    // Long enough for the first ten jobs to reach the server, on a busy machine too.
+    // Once every job with a place has reached the server: the first ten, and the eleventh in the
+    // place that job 1's pause frees.
+    const int placed = c.stop_first ? 0 : c.retry_first ? 11 : 10;
     std::jthread stopper([&] {
-      std::this_thread::sleep_for(400ms);
+      const auto reached = [&] {
+        for (int n = 1; n <= placed; ++n)
+          if (server.count(path(n)) == 0) return false;
+        return true;
+      };
+      for (const auto until = Clock::now() + 20s; !reached() && Clock::now() < until;) std::this_thread::sleep_for(10ms);
       stop.request_stop();
     });
 

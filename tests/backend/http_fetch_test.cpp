@@ -175,7 +175,7 @@ TEST_F(HttpFetchTest, CancelEndsARunningRequest) {
   ASSERT_TRUE(rid);
   const auto started = std::chrono::steady_clock::now();
   auto sent = std::async(std::launch::async, [&] { return send(*rid); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  for (int i = 0; i < 1000 && server_.count("/slow") == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(call(plugin_, "fetch_cancel", Json{{"rid", *rid}}, app_), Answer(Json()));
   EXPECT_EQ(sent.get(), reject("Request cancelled"));
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));

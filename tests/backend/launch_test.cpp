@@ -55,6 +55,7 @@ class LaunchTest : public ::testing::Test {
     environment.endpoints = game.endpoints();
     environment.platform = tarnwick::Platform::linux();
     environment.download_options = tarnwick::testing::quick_download_options();
+    environment.supervision_period = kSupervisionPeriod;
     launcher.put("config/options.txt", "fov:90");
   }
   ~LaunchTest() override {
@@ -82,9 +83,11 @@ class LaunchTest : public ::testing::Test {
     return *answer;
   }
   pid_t game_pid() { return slot->lock().game()->process.pid(); }
+  // A few of the supervision's turns: long enough for it to have acted on what it saw.
+  static void let_the_supervision_look() { std::this_thread::sleep_for(5 * kSupervisionPeriod); }
+  static constexpr std::chrono::milliseconds kSupervisionPeriod = 20ms;
   // The window's requests once `count` have been made (or after a few seconds).
-  // Waits for the supervision's calls (it looks at the game once a second), generously: a loaded
-  // machine may take a while to end the game.
+  // Waits for the supervision's calls, generously: a loaded machine may take a while to end the game.
   std::vector<std::string> window_calls(std::size_t count) {
     for (int i = 0; i < 600 && window->calls().size() < count; ++i) std::this_thread::sleep_for(50ms);
     return window->calls();
@@ -249,7 +252,7 @@ TEST_F(LaunchTest, CloseExitsWithOneWhileTheGameKeepsRunning) {
   cfg["after"] = "close";
   ASSERT_TRUE(run(cfg));
   EXPECT_THAT(app->exit_codes(), ElementsAre(1));
-  std::this_thread::sleep_for(300ms);
+  let_the_supervision_look();
   EXPECT_TRUE(runs(game_pid()));
   EXPECT_THAT(window->calls(), IsEmpty());
 }
@@ -296,7 +299,7 @@ TEST_F(LaunchTest, ACrashedGameGivesOneCrashEvent) {
     cfg["gameDir"] = (dir.path() / ("data-" + std::to_string(++data_dirs))).string();  // installed anew
     ASSERT_TRUE(run(cfg)) << c.name;
     if (c.end) {
-      std::this_thread::sleep_for(300ms);
+      let_the_supervision_look();
       c.end(*this);
     }
     EXPECT_THAT(window_calls(2), ElementsAre("show", "set_focus")) << c.name;
@@ -324,7 +327,7 @@ TEST_F(LaunchTest, CloseGameEndsTheGameWithoutACrash) {
   window->set_state(hidden);
   close_running_game(*app, *slot);
   EXPECT_FALSE(runs(pid));
-  std::this_thread::sleep_for(1500ms);  // the supervision's next turn
+  let_the_supervision_look();
   EXPECT_THAT(app->events_named("crash"), IsEmpty());
   // The window that the launch hid comes back, as the game's end would bring it.
   EXPECT_THAT(window->calls(), ElementsAre("hide", "show", "set_focus"));

@@ -50,7 +50,7 @@ TEST(HandleTrayMenuEvent, EachItemRecordsItselfAndKillsTheGameQuitAlsoExits) {
         << c.id;
     for (int i = 0; i < 100 && testing::runs(pid); ++i) std::this_thread::sleep_for(20ms);
     EXPECT_FALSE(testing::runs(pid)) << c.id;  // killed and reaped
-    std::this_thread::sleep_for(50ms);
+    for (int i = 0; i < 100 && app->exit_codes() != c.exit_codes; ++i) std::this_thread::sleep_for(20ms);
     EXPECT_EQ(app->exit_codes(), c.exit_codes) << c.id;
     EXPECT_FALSE(slot->lock().game()) << c.id;
   }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "window/support/launcher_session.hpp"
+#include "window/support/page_driver.hpp"
 
 namespace vv::test {
 namespace {
@@ -105,6 +106,8 @@ class NavigationTest : public ::testing::Test {
     auto started = LauncherSession::start({{"VOVIVEREVU_TEST_OPENED_URLS", opened_file.string()}});
     ASSERT_TRUE(started) << started.error();
     launcher = std::move(*started);
+    // The start-up's own redirect first, so that no case meets it.
+    ASSERT_TRUE(succeeded(PageDriver(launcher->driver()).wait_until("location.pathname !== '/index.html'")));
     // A mark on the document: it is gone if the page was replaced or reloaded.
     ASSERT_TRUE(launcher->driver().execute("window.__mark = 42; return true;"));
   }
@@ -130,9 +133,12 @@ class NavigationTest : public ::testing::Test {
     ASSERT_TRUE(clicked) << clicked.error();
   }
 
-  // After a moment: still the application's page, the same document.
-  void expect_page_kept() {
-    std::this_thread::sleep_for(1500ms);
+  // Still the application's page, the same document: once `opened_record` is in the opener's file,
+  // or, when nothing is to open, after a moment.
+  void expect_page_kept(const std::string& opened_record = {}) {
+    if (opened_record.empty()) std::this_thread::sleep_for(1500ms);
+    for (int i = 0; i < 200 && !opened_record.empty() && opened().find(opened_record) == std::string::npos; ++i)
+      std::this_thread::sleep_for(50ms);
     auto where = launcher->driver().execute("return [location.origin, window.__mark === 42];");
     ASSERT_TRUE(where) << where.error();
     EXPECT_EQ(*where, json({"voviverevu://localhost", true}));
@@ -166,14 +172,14 @@ TEST_F(NavigationTest, LinksAwayFromThePageOpenOutsideIt) {
   for (const std::string& target : targets) {
     const std::string href = site.url("/page?target=" + target);
     click_link(href, target);
-    expect_page_kept();
+    expect_page_kept(href + "\n");
     EXPECT_NE(opened().find(href + "\n"), std::string::npos)
         << "target " << target << ": " << opened();
     ASSERT_TRUE(
         launcher->driver().execute("document.getElementById('test-link').remove(); return true;"));
   }
   click_link("mailto:someone@example.org");
-  expect_page_kept();
+  expect_page_kept("mailto:someone@example.org\n");
   EXPECT_NE(opened().find("mailto:someone@example.org\n"), std::string::npos) << opened();
 }
 
@@ -270,11 +276,11 @@ TEST_F(NavigationTest, ModifierClicksOnLinksGoToTheOpenerOnlyForOtherSites) {
     ASSERT_TRUE(clicked) << clicked.error();
     (void)launcher->driver().command("DELETE", "/actions");
 
-    expect_page_kept();
+    const std::string resolved = c.href.starts_with("/") ? "voviverevu://localhost" + c.href : c.href;
+    expect_page_kept(c.opens ? resolved + "\n" : "");
     auto after = launcher->driver().execute("return [location.pathname, window.__linkClicks];");
     ASSERT_TRUE(after) << after.error();
     EXPECT_EQ(*after, json({*added, 1})) << "the page's own handler runs once and the page stays";
-    const std::string resolved = c.href.starts_with("/") ? "voviverevu://localhost" + c.href : c.href;
     EXPECT_EQ(opened().find(resolved + "\n") != std::string::npos, c.opens) << opened();
   }
 }

@@ -59,7 +59,7 @@ TEST(LaunchRoad, FromSignInToALaunchedGameAndItsCrash) {
   ASSERT_TRUE(succeeded(page.wait_until("document.querySelector('#login-username') && "
                               "!document.querySelector('[data-testid=loading-overlay]')")))
       << page.text() << "\n" << log();
-  std::this_thread::sleep_for(1s);  // the page's entrance has ended
+  EXPECT_TRUE(succeeded(page.wait_until_still()));  // the page's entrance has ended
   EXPECT_TRUE(succeeded(page.screenshot("e2e-sign-in")));
   // The window's buttons lie inside the window.
   EXPECT_TRUE(succeeded(page.wait_until("['minimize', 'maximize', 'close'].every((id) => {"
@@ -72,7 +72,7 @@ TEST(LaunchRoad, FromSignInToALaunchedGameAndItsCrash) {
   // The confirmation page shows the account just signed in.
   ASSERT_TRUE(succeeded(page.find_with_text("div", "Compte Brinmoor"))) << page.text();
   EXPECT_NE(page.text().find("Alice"), std::string::npos) << page.text();
-  std::this_thread::sleep_for(1s);  // the page's entrance has ended
+  EXPECT_TRUE(succeeded(page.wait_until_still()));  // the page's entrance has ended
   EXPECT_TRUE(succeeded(page.screenshot("e2e-confirm")));
   ASSERT_TRUE(succeeded(page.click("a", "Continuer")));
 
@@ -80,7 +80,7 @@ TEST(LaunchRoad, FromSignInToALaunchedGameAndItsCrash) {
   ASSERT_TRUE(succeeded(page.click("a", "Paramètres")));
   ASSERT_TRUE(succeeded(page.find_with_text("h1, h2, span", "Paramètres du lanceur"))) << page.text();
   EXPECT_TRUE(succeeded(page.wait_until("document.body.innerText.includes('Minimiser')"))) << page.text();
-  std::this_thread::sleep_for(1s);  // the page's entrance has ended
+  EXPECT_TRUE(succeeded(page.wait_until_still()));  // the page's entrance has ended
   EXPECT_TRUE(succeeded(page.screenshot("e2e-settings")));
   ASSERT_TRUE(succeeded(page.click("a", "Accueil")));
   ASSERT_TRUE(succeeded(page.click("button[title=Fabric]")));

@@ -82,7 +82,8 @@ TEST(PageRequests, AStuckRequestHoldsNeitherAnotherRequestNorItsCancelAndEndsAtE
   EXPECT_EQ(sent_outcome(page, (*stuck)[0], 20s), (json{{"rejected", "Request cancelled"}}));
   EXPECT_EQ(sent_outcome(page, (*stuck)[1], 0ms), nullptr);
 
-  ASSERT_TRUE(page.execute("window.__VOVIVEREVU__.invoke('window.close', {}); return true;"));
+  // The window may close before the script's answer comes back: its processes' end tells.
+  (void)page.execute("window.__VOVIVEREVU__.invoke('window.close', {}); return true;");
   for (int i = 0; i < 600 && !descendant_processes("voviverevu").empty(); ++i) std::this_thread::sleep_for(50ms);
   ASSERT_TRUE(descendant_processes("voviverevu").empty()) << "the launcher still runs after its window closed";
   EXPECT_EQ(read_file(launcher.log_file()).find("Tasks still running at exit are abandoned"), std::string::npos)

@@ -130,7 +130,7 @@ class ScreenPage {
   // Expects all of the page inside the window, and its close button inside it and reachable;
   // saves a picture of the screen as screen-<screen>-<name>.png.
   void expect_whole_page(const std::string& name) {
-    std::this_thread::sleep_for(1s);  // the page's entrance has ended
+    EXPECT_TRUE(succeeded(PageDriver(launcher_.driver()).wait_until_still())) << name;  // the page's entrance has ended
     auto layout = wait_for("#close");
     ASSERT_TRUE(layout) << layout.error();
     const json& at = *layout;

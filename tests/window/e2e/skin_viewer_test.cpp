@@ -84,7 +84,7 @@ TEST(SkinViewer, ShowsTheAccountsSkinAfterAnUpload) {
   ASSERT_TRUE(succeeded(page.click("button[type=submit]", "Se connecter")));
   ASSERT_TRUE(succeeded(page.click("a", "Continuer")));
   ASSERT_TRUE(succeeded(page.click("header button", "Alice")));
-  std::this_thread::sleep_for(1s);  // the menu's entrance has ended
+  ASSERT_TRUE(succeeded(page.wait_until_still()));  // the menu's entrance has ended
   ASSERT_TRUE(succeeded(page.click("button[aria-label='Changer de skin']")));
   ASSERT_TRUE(succeeded(page.wait_until("document.querySelector('[data-testid=skin-canvas]')"))) << page.text();
 
@@ -98,7 +98,7 @@ TEST(SkinViewer, ShowsTheAccountsSkinAfterAnUpload) {
       "const box = document.querySelector('[data-testid=skin-canvas]').getBoundingClientRect();"
       "return [box.x, box.y, box.width, box.height].map(Math.round);");
   ASSERT_TRUE(box) << box.error();
-  std::this_thread::sleep_for(1s);  // the dialog's entrance has ended
+  ASSERT_TRUE(succeeded(page.wait_until_still()));  // the dialog's entrance has ended
   auto shot = page.screenshot("e2e-skin-viewer");
   ASSERT_TRUE(shot) << shot.error();
   EXPECT_GT(green_pixels(*shot, *box), 1000) << "box " << box->dump() << ", picture " << shot->string();

@@ -30,6 +30,28 @@ std::expected<json, std::string> PageDriver::wait_until(const std::string& expre
   return std::unexpected("waited in vain for " + expression + " (" + last + ")");
 }
 
+std::expected<void, std::string> PageDriver::wait_until_still(std::chrono::milliseconds within) {
+  // Scripted animations change the elements' styles frame by frame, the others are the page's
+  // running animations; those that never end (a spinner) do not count.
+  const std::string look = R"js(
+    const ending = (animation) => animation.effect?.getComputedTiming().endTime !== Infinity;
+    if (document.getAnimations().some((animation) => animation.playState === "running" && ending(animation))) return null;
+    return [...document.querySelectorAll("body *")].map((element) => {
+      const box = element.getBoundingClientRect();
+      return [box.x, box.y, box.width, box.height, getComputedStyle(element).opacity].join(" ");
+    }).join(";");
+  )js";
+  const auto deadline = std::chrono::steady_clock::now() + within;
+  json last;
+  while (std::chrono::steady_clock::now() < deadline) {
+    auto seen = session_.execute(look);
+    if (seen && !seen->is_null() && *seen == last) return {};
+    last = seen ? *seen : json();
+    std::this_thread::sleep_for(100ms);
+  }
+  return std::unexpected("the page kept moving");
+}
+
 std::expected<std::string, std::string> PageDriver::find_with_text(const std::string& css, const std::string& text,
                                                                    std::chrono::milliseconds within) {
   const auto deadline = std::chrono::steady_clock::now() + within;

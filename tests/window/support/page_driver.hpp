@@ -32,6 +32,9 @@ class PageDriver {
 
   // Waits until `expression` (a JavaScript expression) is truthy; its value.
   std::expected<json, std::string> wait_until(const std::string& expression, std::chrono::milliseconds within = 20s);
+  // Waits until nothing on the page moves: no animation runs, and the place and opacity of every
+  // element stay the same between two looks.
+  std::expected<void, std::string> wait_until_still(std::chrono::milliseconds within = 20s);
   // The first element matching `css` whose visible text, with blanks squeezed, holds `text`.
   std::expected<std::string, std::string> find_with_text(const std::string& css, const std::string& text,
                                                          std::chrono::milliseconds within = 20s);
