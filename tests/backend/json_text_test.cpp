@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/json_text.hpp"
+#include "lib/base/json_text.hpp"
 
 namespace vv {
 namespace {

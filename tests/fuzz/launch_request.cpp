@@ -1,5 +1,5 @@
 // The page's launch request, read as the bridge reads the call's text.
-#include "lib/json_text.hpp"
+#include "lib/base/json_text.hpp"
 #include "lib/launch_request/config.hpp"
 #include "support/fuzz_input.hpp"
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "lib/json_text.hpp"
+#include "lib/base/json_text.hpp"
 
 namespace vv::discord {
 namespace {

@@ -10,7 +10,7 @@
 #include "lib/base/log.hpp"
 #include "lib/base/private_files.hpp"
 #include "lib/base/tasks.hpp"
-#include "lib/json_text.hpp"
+#include "lib/base/json_text.hpp"
 #include "lib/plugins/store/damaged_store.hpp"
 #include "lib/plugins/store/store_path.hpp"
 #include "util/atomic_file.hpp"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "lib/json_text.hpp"
+#include "lib/base/json_text.hpp"
 #include "lib/shell/app_origin.hpp"
 #include "lib/shell/linux/channel_script.hpp"
 #include "lib/shell/linux/main_loop.hpp"

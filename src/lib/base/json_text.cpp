@@ -1,4 +1,4 @@
-#include "lib/json_text.hpp"
+#include "lib/base/json_text.hpp"
 
 namespace vv {
 namespace {
