@@ -235,7 +235,7 @@ describe("the server page", () => {
     expect(screen.getByRole("button", { name: "Créatif", pressed: true })).toBeInTheDocument();
   });
 
-  it("shows the card with the page at once: only a change of selection lets a card enter", async () => {
+  it("shows the card at once with the page, without an entrance", async () => {
     await startPage();
     renderPage();
     // The card's frame, the element that framer-motion styles.
