@@ -19,9 +19,9 @@ void PrintTo(const PageAction& action, std::ostream* out) { *out << action.name;
 namespace {
 
 constexpr long kRepeats = 150;
-// Readings after a round move by several megabytes, and a page change still keeps 7 to 13 MB
-// per hundred; the causes found cost 23 to 57 MB per hundred news turns, page changes or menu
-// openings.
+// Readings after a round move by several megabytes, now and then by a step of about 10, and a
+// page change still keeps 1 to 5 MB per hundred; the causes found cost 23 to 57 MB per hundred
+// news turns, page changes or menu openings.
 constexpr double kAllowedMbPer100 = 16;
 
 class PageMemory : public ::testing::TestWithParam<PageAction> {};

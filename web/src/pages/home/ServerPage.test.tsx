@@ -235,6 +235,15 @@ describe("the server page", () => {
     expect(screen.getByRole("button", { name: "Créatif", pressed: true })).toBeInTheDocument();
   });
 
+  it("shows the card at once with the page, without an entrance", async () => {
+    await startPage();
+    renderPage();
+    // The card's frame, the element that framer-motion styles.
+    const card = screen.getByRole("heading", { name: "Survie" }).closest<HTMLElement>("[style]");
+    expect(card?.style.opacity).toBe("1");
+    expect(card?.style.filter).toBe("blur(0px)");
+  });
+
   it("shows no card when the stored server is no longer listed", async () => {
     await startPage({ stored: { options: { selectedServer: "ferme" } } });
     renderPage();

@@ -38,7 +38,9 @@ export function ServerPage() {
     <div className="flex min-h-0 flex-1 flex-col gap-2">
       <ServerBar servers={servers} selected={selected} onSelect={selectServer} />
       <div className="relative min-h-0 flex-1 p-8">
-        <AnimatePresence mode="wait">
+        {/* A card enters when the selection changes; shown with the page, it is there at once, as
+            the rest of the page is: the web view kept memory for the entrance at every visit. */}
+        <AnimatePresence mode="wait" initial={false}>
           {selected && (
             <motion.div
               key={selected.title ?? ""}
