@@ -155,6 +155,17 @@ TEST_F(ZipTest, DamagedEntryIsAnIoErrorAndLeavesNoFile) {
   EXPECT_EQ(testing::read_file(out("target.txt")), "previous");
 }
 
+// Success when `error` is empty, else the Zip error of that text.
+void expect_zip_outcome(const Result<>& result, const std::string& error) {
+  if (error.empty()) {
+    ASSERT_TRUE(result) << result.error().debug();
+  } else {
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind(), TarnwickError::Kind::Zip);
+    EXPECT_EQ(result.error().display(), error);
+  }
+}
+
 // A small archive that unpacks large: the limits stop it before anything beyond them is written.
 TEST_F(ZipTest, ExtractionStopsAtItsLimits) {
   const std::string zeros(200'000, '\0');
@@ -177,14 +188,7 @@ TEST_F(ZipTest, ExtractionStopsAtItsLimits) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path destination = out(c.name);
-    auto result = extract_zip_to_dir(path, destination, c.limits);
-    if (c.error.empty()) {
-      ASSERT_TRUE(result) << result.error().debug();
-    } else {
-      ASSERT_FALSE(result);
-      EXPECT_EQ(result.error().kind(), TarnwickError::Kind::Zip);
-      EXPECT_EQ(result.error().display(), c.error);
-    }
+    expect_zip_outcome(extract_zip_to_dir(path, destination, c.limits), c.error);
     // No temporary file of the entry that passed a limit stays.
     EXPECT_EQ(tree(destination), c.written);
   }
@@ -273,14 +277,7 @@ TEST_F(ZipTest, FileAndFolderExtractionsStopAtTheirLimits) {
     SCOPED_TRACE(c.name);
     const fs::path destination = out(c.name);
     fs::create_directories(destination);
-    auto result = c.extract(destination);
-    if (c.error.empty()) {
-      ASSERT_TRUE(result) << result.error().debug();
-    } else {
-      ASSERT_FALSE(result);
-      EXPECT_EQ(result.error().kind(), TarnwickError::Kind::Zip);
-      EXPECT_EQ(result.error().display(), c.error);
-    }
+    expect_zip_outcome(c.extract(destination), c.error);
     EXPECT_EQ(tree(destination), c.written);
   }
 }
