@@ -66,17 +66,21 @@ bool TaskRunner::start_apart() {
   return true;
 }
 
+void TaskRunner::run_unlocked(std::unique_lock<std::mutex>& lock, Task& task) {
+  ++running_;
+  lock.unlock();
+  task(stop_.get_token());
+  task = nullptr;  // its captures go before the lock is taken again
+  lock.lock();
+  --running_;
+}
+
 void TaskRunner::work_apart() {
   std::unique_lock lock(mutex_);
   while (!stopping_ && !apart_queue_.empty()) {
     Task task = std::move(apart_queue_.front());
     apart_queue_.pop_front();
-    ++running_;
-    lock.unlock();
-    task(stop_.get_token());
-    task = nullptr;
-    lock.lock();
-    --running_;
+    run_unlocked(lock, task);
     if (stopping_) changed_.notify_all();
   }
   --apart_running_;
@@ -92,12 +96,7 @@ void TaskRunner::work() {
     ready_.pop_front();
     const auto queue = lanes_.find(lane);
     Task task = std::move(queue->second.front());
-    ++running_;
-    lock.unlock();
-    task(stop_.get_token());
-    task = nullptr;
-    lock.lock();
-    --running_;
+    run_unlocked(lock, task);
     // The lane's entry stays while its task runs, so a task posted meanwhile waits behind it.
     if (stopping_) {
       changed_.notify_all();

@@ -52,6 +52,8 @@ class TaskRunner {
   void enqueue(std::string lane, Task task);
   void work();
   void work_apart();
+  // Runs `task` with `lock` released, counted in `running_`; `lock` is held again on return.
+  void run_unlocked(std::unique_lock<std::mutex>& lock, Task& task);
   // Starts a thread apart for the queued tasks; false when the system gives none. Under the lock.
   bool start_apart();
 
