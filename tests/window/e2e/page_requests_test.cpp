@@ -2,7 +2,8 @@
 // delays neither another request nor its own cancel, and the launcher's exit ends the rest; and
 // against a server that never answers: many held requests hold up no other call, and their
 // answers, given all at once when the server lets go of them, are delivered without harm; and a
-// body of the largest size leaves no memory behind once its answer is delivered.
+// body of the largest size leaves no memory behind once its answer is delivered, nor anything that
+// harms the launcher once WebKit ends its script context after a quiet spell.
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -229,6 +230,31 @@ TEST(PageRequests, ALargeBodysMemoryGoesBackOnceItsAnswerIsDelivered) {
     ASSERT_LE(after, before + kMargin) << "the launcher held " << (after - before) / 1024
                                        << " KiB more than before the first body, 20 s after its answer";
   }
+}
+
+// WebKit ends the script context it hands the page's messages in once nothing has passed through
+// it for 10 s. Large answers, then such a quiet spell (the quiet is what the test sets up, not a
+// wait for a result): ending that context must not crash the launcher (answers made as script
+// values of the launcher's own left their strings in WebKit's tables, freed).
+TEST(PageRequests, AQuietSpellAfterLargeAnswersLeavesTheLauncherAnswering) {
+  if (!built_for_fixture_services(VOVIVEREVU_SETTINGS_FILE)) GTEST_SKIP() << "not built for the fixture services";
+  constexpr std::size_t kBody = 32u << 20;
+  std::string body(kBody, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 131 % 251);
+  auto server = TestServer::on_port(48620);
+  ASSERT_TRUE(server) << server.error();
+  (*server)->serve("/www/large", Reply::ok(std::move(body)));
+  auto started = LauncherSession::start();
+  ASSERT_TRUE(started) << started.error();
+  auto& launcher = **started;
+  for (int read_count = 0; read_count < 2; ++read_count) {
+    const auto read = read_whole_body(launcher.driver(), (*server)->url("/www/large"));
+    ASSERT_TRUE(read && *read == (kBody + 2) / 3 * 4) << (read ? read->dump() : read.error());
+  }
+  std::this_thread::sleep_for(12s);
+  const auto after = launcher.invoke("app.version");
+  ASSERT_TRUE(after) << "the launcher did not outlive the quiet spell: " << after.error();
+  EXPECT_EQ(*after, (json{{"resolved", "1.0.0"}}));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "lib/shell/linux/bridge.hpp"
 
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "lib/base/json_text.hpp"
 #include "lib/shell/app_origin.hpp"
@@ -28,32 +30,50 @@ void add_top_frame_script(WebKitUserContentManager* manager, const std::string& 
 
 const std::string kWorld(kBridgeWorld);
 const std::string kHandler(kBridgeHandler);
+const std::string kDeliverBody = "const deliver = window." + std::string(kBridgeDeliver) + ";\n" +
+                                 "if (deliver) deliver(key, text);";
 
-// The context the answers' values are made in, made on the main loop at the first answer and
-// kept until the process ends. A message's own context is WebKit's: holding it past the message
-// would make the channel's release end its script machine, outside WebKit's own order.
-JSCContext* answer_context() {
-  static JSCContext* const context = jsc_context_new();
-  return context;
-}
+// The longest key the channel script gives a call ("<token>.<count>").
+constexpr std::size_t kMaxKeyLength = 64;
 
-// The page's pending Promise in WebKit; used and released only on the main loop.
-class WebKitReplyChannel final : public ReplyChannel {
+// Hands a call's answer to the channel script of the view's document as text, by a function call
+// in the bridge's world. The launcher makes no script value of its own: WebKit reads a reply's
+// value with its own script context, whatever context the value was made in, and strings of
+// another context left in its tables crashed it when it ended that context.
+class ScriptWorldReplyChannel final : public ReplyChannel {
  public:
-  explicit WebKitReplyChannel(WebKitScriptMessageReply* reply) : reply_(webkit_script_message_reply_ref(reply)) {}
-  ~WebKitReplyChannel() override { webkit_script_message_reply_unref(reply_); }
-  WebKitReplyChannel(const WebKitReplyChannel&) = delete;
-  WebKitReplyChannel& operator=(const WebKitReplyChannel&) = delete;
+  ScriptWorldReplyChannel(WebKitWebView* view, std::string key) : key_(std::move(key)) {
+    g_weak_ref_init(&view_, view);
+  }
+  ~ScriptWorldReplyChannel() override { g_weak_ref_clear(&view_); }
+  ScriptWorldReplyChannel(const ScriptWorldReplyChannel&) = delete;
+  ScriptWorldReplyChannel& operator=(const ScriptWorldReplyChannel&) = delete;
 
   void send(const std::string& text) override {
-    JSCValue* value = jsc_value_new_string(answer_context(), text.c_str());
-    webkit_script_message_reply_return_value(reply_, value);
-    g_object_unref(value);
+    auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&view_));
+    if (!view) return;
+    GVariantBuilder arguments;
+    g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&arguments, "{sv}", "key", g_variant_new_string(key_.c_str()));
+    g_variant_builder_add(&arguments, "{sv}", "text", g_variant_new_string(text.c_str()));
+    GVariant* values = g_variant_ref_sink(g_variant_builder_end(&arguments));
+    webkit_web_view_call_async_javascript_function(view, kDeliverBody.c_str(), -1, values, kWorld.c_str(),
+                                                   nullptr, nullptr, nullptr, nullptr);
+    g_variant_unref(values);
+    g_object_unref(view);
   }
 
  private:
-  WebKitScriptMessageReply* reply_;
+  GWeakRef view_;
+  std::string key_;
 };
+
+// The key the channel script put before a call's text: its characters before the first space.
+std::optional<std::string> call_key(std::string_view head) {
+  const std::size_t space = head.find(' ');
+  if (space == 0 || space == std::string_view::npos || space > kMaxKeyLength) return std::nullopt;
+  return std::string(head.substr(0, space));
+}
 
 std::string string_member(const Json& message, const char* key) {
   const auto found = message.find(key);
@@ -79,10 +99,10 @@ Bridge::Bridge(WebKitUserContentManager* manager, WebKitWebView* view, std::stri
   for (const std::string& source : page_scripts) add_top_frame_script(manager_, source, nullptr);
   add_top_frame_script(manager_, bridge_channel_script(), kWorld.c_str());
 
-  const std::string signal = "script-message-with-reply-received::" + kHandler;
+  const std::string signal = "script-message-received::" + kHandler;
   handler_id_ = g_signal_connect(manager_, signal.c_str(), G_CALLBACK(&Bridge::on_message), this);
-  webkit_user_content_manager_register_script_message_handler_with_reply(
-      manager_, kHandler.c_str(), kWorld.c_str());
+  webkit_user_content_manager_register_script_message_handler_in_world(manager_, kHandler.c_str(),
+                                                                       kWorld.c_str());
 }
 
 Bridge::~Bridge() {
@@ -92,24 +112,37 @@ Bridge::~Bridge() {
   g_object_unref(manager_);
 }
 
-gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value,
-                            WebKitScriptMessageReply* reply, gpointer self) {
-  static_cast<Bridge*>(self)->receive(value, reply);
-  return TRUE;
+void Bridge::on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+  static_cast<Bridge*>(self)->receive(webkit_javascript_result_get_js_value(result));
 }
 
-void Bridge::receive(JSCValue* value, WebKitScriptMessageReply* reply) {
-  auto channel = std::make_unique<WebKitReplyChannel>(reply);
-  if (jsc_value_is_string(value) && string_length(value) > kMaxCallLength) {
-    channel->send(encode_answer(reject("invocation too large (over " + std::to_string(kMaxCallLength >> 20) + " MiB)")));
+void Bridge::receive(JSCValue* value) {
+  // Only the channel script posts here, always a string that starts with its key.
+  if (!jsc_value_is_string(value)) return;
+  const std::size_t length = string_length(value);
+  if (length > kMaxCallLength) {
+    JSCValue* head = jsc_value_object_invoke_method(value, "slice", G_TYPE_INT, 0, G_TYPE_INT,
+                                                    static_cast<int>(kMaxKeyLength + 1), G_TYPE_NONE);
+    char* head_text = jsc_value_to_string(head);
+    const std::optional<std::string> key = call_key(head_text);
+    g_free(head_text);
+    g_object_unref(head);
+    if (key) {
+      ScriptWorldReplyChannel(view_, *key)
+          .send(encode_answer(reject("invocation too large (over " + std::to_string(kMaxCallLength >> 20) + " MiB)")));
+    }
     return;
   }
-  std::expected<Json, JsonTextFault> message = std::unexpected(JsonTextFault::NotJson);
-  if (jsc_value_is_string(value)) {
-    char* text = jsc_value_to_string(value);
-    message = parse_json(text);
-    g_free(text);
+  char* whole = jsc_value_to_string(value);
+  const std::string_view text(whole);
+  const std::optional<std::string> key = call_key(text);
+  if (!key) {
+    g_free(whole);
+    return;
   }
+  auto channel = std::make_unique<ScriptWorldReplyChannel>(view_, *key);
+  std::expected<Json, JsonTextFault> message = parse_json(text.substr(key->size() + 1));
+  g_free(whole);
   if (!message && message.error() == JsonTextFault::TooDeep) {
     channel->send(encode_answer(reject("invalid invocation: " + describe(message.error()))));
     return;

@@ -17,8 +17,8 @@ namespace vv::gtk {
 inline constexpr std::size_t kMaxCallLength = std::size_t{32} << 20;
 
 // The native end of the page's calls in one web view. Each message becomes an Invocation whose
-// answer, given once from any thread, goes back through the main loop as the Promise's outcome.
-// A call that is dropped unanswered is refused.
+// answer, given once from any thread, goes back through the main loop to the channel script,
+// which settles the page's Promise with it. A call that is dropped unanswered is refused.
 class Bridge {
  public:
   using Router = std::function<void(Invocation)>;
@@ -33,9 +33,8 @@ class Bridge {
   Bridge& operator=(const Bridge&) = delete;
 
  private:
-  static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
-                             WebKitScriptMessageReply* reply, gpointer self);
-  void receive(JSCValue* value, WebKitScriptMessageReply* reply);
+  static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
+  void receive(JSCValue* value);
 
   WebKitUserContentManager* manager_;
   WebKitWebView* view_;

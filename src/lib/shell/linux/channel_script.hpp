@@ -10,10 +10,14 @@ namespace vv::gtk {
 // of the page or of any frame can post to the handler.
 inline constexpr std::string_view kBridgeHandler = "voviverevu";
 inline constexpr std::string_view kBridgeWorld = "voviverevu-bridge";
+// The function of kBridgeWorld's global object that takes an answer: (key of the call, answer's
+// JSON text).
+inline constexpr std::string_view kBridgeDeliver = "voviverevuDeliver";
 
 // The channel script, injected into the application's top frame at document start in
 // kBridgeWorld: it posts each call that the page's side of the bridge hands it to the message
-// handler and hands the answer back to the page's side.
+// handler as "<key> <call text>", and hands each answer given to kBridgeDeliver back to the
+// page's side.
 std::string bridge_channel_script();
 
 }  // namespace vv::gtk
