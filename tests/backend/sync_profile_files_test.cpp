@@ -8,6 +8,7 @@
 #include <set>
 #include <stop_token>
 #include <thread>
+#include <type_traits>
 
 #include "helpers/optional_mods.hpp"
 #include "lib/startup/shared_http_client.hpp"
@@ -105,6 +106,9 @@ struct Scenario {
 SyncOptions quick_options(const ListingLimits& limits = {}) {
   return {.download = tarnwick::testing::quick_download_options(), .listing = limits};
 }
+
+// A synchronisation names the client it goes through: there is no context without one.
+static_assert(!std::is_default_constructible_v<SyncContext>);
 
 AppResult<ListedCopies> sync_with(const LauncherServer& launcher, tarnwick::http::Client& client,
                                   const fs::path& profile, const std::vector<std::string>& exclude = {},
