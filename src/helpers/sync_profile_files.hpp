@@ -49,13 +49,13 @@ struct SyncContext {
 // checked against its listed SHA-1 and retried like a damaged download, then removes every file
 // found by the walk that `KeepRules` does not keep, and last waits until the fetched files listed
 // without a SHA-1, and the folders from each one's own up to the profile folder, are on the disk
-// (the hashed ones the next synchronisation checks; the removals are not waited for). An empty
-// listing removes nothing (logged), and so does one whose every entry is passed over (logged); a
-// file whose name is not UTF-8 is left in place (logged). Listed paths that would leave the profile
-// folder are passed over: absolute ones, those with a ".." component, and those whose folders lead
-// out of it through a link (logged; the folders are resolved below the profile folder when the
-// files are looked at and again when the downloads' folders are made, just before the batch).
-// Folders are never removed.
+// (the hashed ones the next synchronisation checks). An empty listing removes nothing (logged),
+// and so does one whose every entry is passed over (logged); a file whose name is not UTF-8 is
+// left in place (logged). Listed paths that would leave the profile folder are passed over:
+// absolute ones, those with a ".." component, and those whose folders lead out of it through a
+// link (logged; the folders are resolved below the profile folder when the files are looked at
+// and again when the downloads' folders are made, just before the batch). Folders are never
+// removed.
 //
 // Gives the mods-folder files that hold their listed content (for `apply_optional_mods`).
 AppResult<ListedCopies> sync_profile_files(ProfileSync profile, const SyncContext& context);
