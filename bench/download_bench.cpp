@@ -127,7 +127,8 @@ int main(int argc, char** argv) {
     Emitter emitter;
     emitter.on<EmitterEvent::MultipleDownloadProgress>([&](const BatchProgress&) { ++events; });
     const auto started = std::chrono::steady_clock::now();
-    const auto result = http::download_files(jobs_into(folder), &emitter, client, options);
+    const auto result = http::download_files(jobs_into(folder),
+                                             {.client = *client, .progress = &emitter, .options = options});
     const double seconds = seconds_since(started);
     emitter = Emitter();  // waits for the listener
     if (!result) {

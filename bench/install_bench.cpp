@@ -343,7 +343,7 @@ bool copy_served_files(MirrorServer& server, const testing::TestServer& local, c
   options.document_limit = std::numeric_limits<std::uint64_t>::max();
   const auto copier = http::Client::create(options);
   for (const auto& path : server.request_paths()) {
-    auto body = http::fetch_bytes(local.url(path), copier);
+    auto body = http::fetch_bytes(local.url(path), *copier);
     if (!body) return false;
     const fs::path file = folder / path.substr(1);
     fs::create_directories(file.parent_path());

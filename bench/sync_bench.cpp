@@ -211,12 +211,13 @@ struct Profile {
 
 // One synchronisation of the profile; its time, or a negative one when it failed or fetched
 // anything while `warm`.
-double timed_sync(Profile& profile, const std::shared_ptr<tarnwick::http::Client>& client,
-                  bool warm) {
+double timed_sync(Profile& profile, tarnwick::http::Client& client, bool warm) {
   profile.server.clear_requests();
   const auto start = Clock::now();
-  auto result = vv::sync_profile_files(profile.folder(), "survie", {}, {}, tarnwick::Emitter{},
-                                       client, profile.launcher.base());
+  auto result = vv::sync_profile_files({.profile_dir = profile.folder(), .profile_id = "survie"},
+                                       {.client = client,
+                                        .emitter = tarnwick::Emitter{},
+                                        .launcher_base = profile.launcher.base()});
   const double seconds = seconds_since(start);
   if (!result) {
     std::fprintf(stderr, "synchronisation failed: %s\n", result.error().debug().c_str());
@@ -354,7 +355,7 @@ int run_cold(const Settings& settings, const cpu_set_t* server_cpus, const fs::p
     options.document_limit = std::numeric_limits<std::uint64_t>::max();
     const auto copier = tarnwick::http::Client::create(options);
     for (std::size_t i = 0; i < urls.size(); ++i) {
-      auto body = tarnwick::http::fetch_bytes(urls[i], copier);
+      auto body = tarnwick::http::fetch_bytes(urls[i], *copier);
       if (!body) return 1;
       std::string path = i == 0 ? base.substr(origin.size()) + "/BrinmoorLauncherV2/files/index.html"
                                 : urls[i].substr(origin.size());
@@ -398,8 +399,9 @@ int run_cold(const Settings& settings, const cpu_set_t* server_cpus, const fs::p
     memory.start();
     const double machine_before = bench::machine_busy_seconds();
     const auto start = Clock::now();
-    auto result = vv::sync_profile_files(game_dir / "profiles" / "survie", "survie", {}, {}, tarnwick::Emitter{},
-                                         client, base);
+    auto result = vv::sync_profile_files(
+        {.profile_dir = game_dir / "profiles" / "survie", .profile_id = "survie"},
+        {.client = *client, .emitter = tarnwick::Emitter{}, .launcher_base = base});
     const double seconds = seconds_since(start);
     sync_machine.push_back(bench::machine_busy_seconds() - machine_before);
     if (!result) {
@@ -518,8 +520,8 @@ int main(int argc, char** argv) {
   tarnwick::http::ClientOptions client_options;
   client_options.proxy = "";
   const auto client = tarnwick::http::Client::create(client_options);
-  const double cold = timed_sync(large, client, false);
-  if (cold < 0 || timed_sync(small, client, false) < 0) return 1;
+  const double cold = timed_sync(large, *client, false);
+  if (cold < 0 || timed_sync(small, *client, false) < 0) return 1;
   std::printf("cold sync        %.3f s (into an empty folder, once)\n", cold);
   std::vector<std::pair<fs::path, std::uintmax_t>> sized;
   for (const auto& path : paths) sized.emplace_back(path, fs::file_size(path));
@@ -534,9 +536,9 @@ int main(int argc, char** argv) {
   std::vector<double> one_file;
   std::vector<double> one_thread_hashes;
   for (long round = 0; round < settings.rounds; ++round) {
-    const double synced = timed_sync(large, client, true);
+    const double synced = timed_sync(large, *client, true);
     const double hashed = hash_on_all_cores(paths);
-    const double baseline = timed_sync(small, client, true);
+    const double baseline = timed_sync(small, *client, true);
     const double one_thread = hash_on(1, paths);
     if (synced < 0 || hashed < 0 || baseline < 0 || one_thread < 0) return 1;
     syncs.push_back(synced);

@@ -70,8 +70,15 @@ AppResult<> launch(App& app, std::shared_ptr<Window> window, Config cfg,
   // `resources` folder, which the launcher server does not list.
   std::vector<std::string> exclude = std::move(plan.exclude);
   exclude.emplace_back("resources/");
-  auto synced = sync_profile_files(plan.profile_dir, plan.profile, std::move(exclude), plan.optional_mods,
-                                   emitter, client, environment.launcher_url, {.download = downloads});
+  auto synced = sync_profile_files(
+      {.profile_dir = plan.profile_dir,
+       .profile_id = plan.profile,
+       .exclude = std::move(exclude),
+       .optional_mods = plan.optional_mods},
+      {.client = *client,
+       .emitter = emitter,
+       .launcher_base = environment.launcher_url,
+       .options = {.download = downloads}});
   if (!synced) return fail(std::move(synced.error()));
   if (closing()) return fail(AppError::general(kClosing));
   if (auto switched = apply_optional_mods(plan.profile_dir, plan.optional_mods, *synced); !switched) {

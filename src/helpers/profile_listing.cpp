@@ -36,17 +36,17 @@ AppError too_slow(std::string_view profile_id, const ListingLimits& limits) {
 
 AppResult<std::vector<RemoteFile>> fetch_profile_listing(
     std::string_view url, std::string_view profile_id,
-    const std::shared_ptr<tarnwick::http::Client>& client, const ListingLimits& limits,
+    tarnwick::http::Client& client, const ListingLimits& limits,
     std::stop_token stop) {
   const auto deadline = Clock::now() + limits.whole_time;
-  auto response = client->send({.url = std::string(url), .compressed = true}, std::move(stop));
+  auto response = client.send({.url = std::string(url), .compressed = true}, std::move(stop));
   if (!response) return fail(std::move(response.error()));
   const long status = response->head().status;
   if (status < 200 || status > 299) {
     return fail(tarnwick::TarnwickError::download(tarnwick::http::status_text(status)));
   }
   auto body = response->read_all(
-      {.max_bytes = limits.max_bytes, .idle = client->options().idle_timeout, .deadline = deadline});
+      {.max_bytes = limits.max_bytes, .idle = client.options().idle_timeout, .deadline = deadline});
   if (!body) {
     const tarnwick::HttpError* http = body.error().http_error();
     if (http && http->failure == tarnwick::HttpError::Failure::TooLarge) return fail(too_large(profile_id, limits));

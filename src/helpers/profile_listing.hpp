@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstddef>
-#include <memory>
 #include <stop_token>
 #include <string_view>
 #include <vector>
@@ -32,7 +31,7 @@ struct ListingLimits {
 // within <s> seconds.". A request of `stop` ends the wait with `Http`.
 AppResult<std::vector<RemoteFile>> fetch_profile_listing(
     std::string_view url, std::string_view profile_id,
-    const std::shared_ptr<tarnwick::http::Client>& client, const ListingLimits& limits,
+    tarnwick::http::Client& client, const ListingLimits& limits,
     std::stop_token stop = {});
 
 }  // namespace vv

@@ -90,7 +90,7 @@ void warn_leading_out(std::string_view profile_id, std::string_view path) {
                                 "through a link.");
 }
 
-const OptionalMod* first_optional_mod_named(const std::vector<OptionalMod>& mods,
+const OptionalMod* first_optional_mod_named(std::span<const OptionalMod> mods,
                                             const std::string& name) {
   for (const OptionalMod& mod : mods) {
     if (mod.file_name == name) return &mod;
@@ -178,7 +178,7 @@ enum class Found { Target, Twin, Unchecked, Fetch, Skip };
 // Whether the listed file holds its content at its target or twin, must be fetched, or is a
 // missing switched-off optional mod. An empty hash is up to date as soon as either exists.
 Found judge(const ListedFile& file, const PresentFiles& present,
-            const std::vector<OptionalMod>& optional_mods) {
+            std::span<const OptionalMod> optional_mods) {
   const std::string& hash = file.entry->hash;
   const bool twin_present = file.twin && present.present(file.twin_slot);
   if (present.present(file.target_slot) || twin_present) {
@@ -205,7 +205,7 @@ struct Plan {
 
 Plan plan_downloads(const fs::path& profile_dir, int root, std::string_view profile_id,
                     const std::vector<RemoteFile>& listing,
-                    const std::vector<OptionalMod>& optional_mods, std::string_view launcher_base) {
+                    std::span<const OptionalMod> optional_mods, std::string_view launcher_base) {
   PresentFiles present(root);
   Plan plan;
   plan.files = listed_files(profile_dir, root, profile_id, listing, present);
@@ -343,15 +343,11 @@ AppResult<> remove_unkept(const fs::path& profile_dir, const std::vector<std::st
 
 }  // namespace
 
-AppResult<ListedCopies> sync_profile_files(const fs::path& profile_dir,
-                                           std::string_view profile_id,
-                                           std::vector<std::string> exclude,
-                                           const std::vector<OptionalMod>& optional_mods,
-                                           tarnwick::Emitter emitter,
-                                           std::shared_ptr<tarnwick::http::Client> client,
-                                           std::string_view launcher_base,
-                                           const SyncOptions& options) {
-  if (!client) client = tarnwick::http::Client::create();
+AppResult<ListedCopies> sync_profile_files(ProfileSync profile, const SyncContext& context) {
+  const fs::path& profile_dir = profile.profile_dir;
+  const std::string_view profile_id = profile.profile_id;
+  const std::string_view launcher_base = context.launcher_base;
+  const SyncOptions& options = context.options;
   // The walk only reads the disk: it runs beside the listing's request and the decisions, and
   // ends before the first download.
   const bool existed = tarnwick::is_present(profile_dir);
@@ -359,7 +355,7 @@ AppResult<ListedCopies> sync_profile_files(const fs::path& profile_dir,
   if (existed) walk = std::async(std::launch::async, [&] { return list_files_recursive(profile_dir); });
 
   auto listing = fetch_profile_listing(profile_listing_url(launcher_base, profile_id), profile_id,
-                                       client, options.listing, options.download.stop);
+                                       context.client, options.listing, options.download.stop);
   if (!listing) return fail(std::move(listing.error()));
 
   if (!existed) {
@@ -376,8 +372,8 @@ AppResult<ListedCopies> sync_profile_files(const fs::path& profile_dir,
     if (!local_files) return fail(std::move(local_files.error()));
     return fail(AppError::io(std::error_code(code, std::system_category()), profile_dir));
   }
-  Plan plan =
-      plan_downloads(profile_dir, root.get(), profile_id, *listing, optional_mods, launcher_base);
+  Plan plan = plan_downloads(profile_dir, root.get(), profile_id, *listing, profile.optional_mods,
+                             launcher_base);
   auto local_files = walk.get();
   if (!local_files) return fail(std::move(local_files.error()));
   std::vector<tarnwick::http::DownloadJob> jobs = jobs_inside(plan, root.get(), profile_id);
@@ -385,9 +381,9 @@ AppResult<ListedCopies> sync_profile_files(const fs::path& profile_dir,
   // Only the hashless files are flushed at the end: the next synchronisation checks every listed
   // hash and fetches again what differs (tarnwick/src/http/flush_rule.hpp).
   const std::vector<fs::path> unchecked = tarnwick::http::files_to_flush(jobs);
-  if (auto downloaded =
-          tarnwick::http::download_files(std::move(jobs), &emitter, client, options.download);
-      !downloaded) {
+  const tarnwick::http::DownloadContext downloads{
+      .client = context.client, .progress = &context.emitter, .options = options.download};
+  if (auto downloaded = tarnwick::http::download_files(std::move(jobs), downloads); !downloaded) {
     return fail(std::move(downloaded.error()));
   }
 
@@ -401,8 +397,8 @@ AppResult<ListedCopies> sync_profile_files(const fs::path& profile_dir,
                                   std::string(profile_id) +
                                   " was passed over: no file is removed.");
   } else {
-    for (auto& prefix : exclude) prefix = with_slashes(std::move(prefix));
-    const KeepRules rules(std::move(plan.listed), std::move(exclude));
+    for (auto& prefix : profile.exclude) prefix = with_slashes(std::move(prefix));
+    const KeepRules rules(std::move(plan.listed), std::move(profile.exclude));
     if (auto removed = remove_unkept(profile_dir, *local_files, rules); !removed) {
       return fail(std::move(removed.error()));
     }

@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "http/downloader.hpp"
@@ -43,7 +44,7 @@ TEST_F(DownloadFileTest, WritesTheWholeBodyIntoNewFoldersAndReportsEachPiece) {
   Emitter emitter;
   EventLog<EmitterEvent::SingleDownloadProgress> progress(emitter);
 
-  auto result = download_file(server.url("/lib.jar"), target, &emitter, client, {}, options);
+  auto result = download_file({.url = server.url("/lib.jar"), .path = target}, context(&emitter));
   ASSERT_TRUE(result) << result.error().debug();
   EXPECT_EQ(read_file(target), body);
   EXPECT_THAT(files_in(target.parent_path()), ElementsAre("lib.jar"));
@@ -74,8 +75,8 @@ TEST_F(DownloadFileTest, DownloadsMakingOneFolderAtOnceAllSucceed) {
       std::vector<std::jthread> threads;
       for (int n = 0; n < kDownloads; ++n) {
         threads.emplace_back([&, n] {
-          results[n] = download_file(server.url("/" + std::to_string(n)), folder / std::to_string(n),
-                                     nullptr, client, {}, options);
+          results[n] = download_file(
+              {.url = server.url("/" + std::to_string(n)), .path = folder / std::to_string(n)}, context());
         });
       }
     }
@@ -90,7 +91,7 @@ TEST_F(DownloadFileTest, ReplacesAnExistingFile) {
   const fs::path target = dir.path() / "a.txt";
   write_file(target, "an older and much longer content");
   server.serve("/a", Reply::ok("new"));
-  ASSERT_TRUE(download_file(server.url("/a"), target, nullptr, client, {}, options));
+  ASSERT_TRUE(download_file({.url = server.url("/a"), .path = target}, context()));
   EXPECT_EQ(read_file(target), "new");
 }
 
@@ -99,7 +100,7 @@ TEST_F(DownloadFileTest, NoContentGivesAnEmptyFileAndNoProgress) {
   const fs::path target = dir.path() / "sub" / "empty";
   Emitter emitter;
   EventLog<EmitterEvent::SingleDownloadProgress> progress(emitter);
-  auto result = download_file(server.url("/empty"), target, &emitter, client, {}, options);
+  auto result = download_file({.url = server.url("/empty"), .path = target}, context(&emitter));
   ASSERT_TRUE(result) << result.error().debug();
   EXPECT_TRUE(fs::is_regular_file(target));
   EXPECT_EQ(fs::file_size(target), 0u);
@@ -113,7 +114,7 @@ TEST_F(DownloadFileTest, BodyWithoutContentLengthReportsTotalZero) {
   const fs::path target = dir.path() / "chunked";
   Emitter emitter;
   EventLog<EmitterEvent::SingleDownloadProgress> progress(emitter);
-  auto result = download_file(server.url("/chunked"), target, &emitter, client, {}, options);
+  auto result = download_file({.url = server.url("/chunked"), .path = target}, context(&emitter));
   ASSERT_TRUE(result) << result.error().debug();
   EXPECT_EQ(read_file(target), body);
   emitter = Emitter();
@@ -129,7 +130,7 @@ TEST_F(DownloadFileTest, SlowButSteadyBodySucceedsHoweverLongItTakes) {
   server.serve("/slow", Reply::ok(body).in_pieces(1, 100ms));
   options.piece_wait = 300ms;
   const fs::path target = dir.path() / "slow";
-  auto result = download_file(server.url("/slow"), target, nullptr, client, {}, options);
+  auto result = download_file({.url = server.url("/slow"), .path = target}, context());
   ASSERT_TRUE(result) << result.error().debug();
   EXPECT_EQ(read_file(target), body);
 }
@@ -141,7 +142,8 @@ TEST_F(DownloadFileTest, ChecksTheSha1AsTheBytesArrive) {
   std::string upper = sha1_hex(body);
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   for (const std::string& expected : {sha1_hex(body), upper}) {
-    auto result = download_file(server.url("/object"), target, nullptr, client, expected, options);
+    auto result =
+        download_file({.url = server.url("/object"), .path = target, .sha1 = expected}, context());
     ASSERT_TRUE(result) << result.error().debug();
     EXPECT_EQ(read_file(target), body);
   }
@@ -159,10 +161,12 @@ TEST_F(DownloadFileTest, ALargeBodyIsHashedPieceByPieceAsItArrives) {
   Emitter emitter;
   EventLog<EmitterEvent::SingleDownloadProgress> progress(emitter);
 
-  auto result = download_file(server.url("/large"), target, &emitter, client, sha1_hex(body), options);
+  auto result = download_file({.url = server.url("/large"), .path = target, .sha1 = sha1_hex(body)},
+                              context(&emitter));
   ASSERT_TRUE(result) << result.error().debug();
   EXPECT_EQ(read_file(target), body);
-  auto failed = download_file(server.url("/corrupted"), target, nullptr, client, sha1_hex(body), options);
+  auto failed = download_file(
+      {.url = server.url("/corrupted"), .path = target, .sha1 = sha1_hex(body)}, context());
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().text(), "SHA-1 mismatch for " + target.string() + ": expected " + sha1_hex(body) +
                                        ", got " + sha1_hex(corrupted));
@@ -199,7 +203,7 @@ TEST_F(DownloadFileTest, BodyShortOfItsDeclaredSizeIsASizeMismatch) {
     fs::remove_all(folder);
     const fs::path target = folder / "installer.jar";
     write_file(target, "old content");
-    auto result = download_file(c.url, target, nullptr, client, {}, options, 1000);
+    auto result = download_file({.url = c.url, .path = target, .size = 1000}, context());
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind(), TarnwickError::Kind::Download) << result.error().debug();
     EXPECT_EQ(result.error().text(), "Size mismatch for " + target.string() + ": expected 1000 bytes, received 999");
@@ -207,7 +211,7 @@ TEST_F(DownloadFileTest, BodyShortOfItsDeclaredSizeIsASizeMismatch) {
     EXPECT_THAT(regular_files_in(folder), ElementsAre("installer.jar")) << "no temporary file";
 
     // The same body without a declared size is whole.
-    ASSERT_TRUE(download_file(c.url, target, nullptr, client, {}, options));
+    ASSERT_TRUE(download_file({.url = c.url, .path = target}, context()));
     EXPECT_EQ(read_file(target), body);
   }
 }
@@ -231,7 +235,8 @@ TEST_F(DownloadFileTest, StopRequestEndsAnAttemptWaitingOnTheServer) {
       stop.request_stop();
     });
     const fs::path target = dir.path() / "stopped";
-    auto result = download_file(server.url(path), target, nullptr, patient_client, {}, options);
+    auto result = download_file({.url = server.url(path), .path = target},
+                                {.client = *patient_client, .options = options});
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().text(), kStoppedOnRequest) << result.error().debug();
     EXPECT_FALSE(fs::exists(target));
@@ -280,7 +285,7 @@ TEST_F(DownloadFileTest, FailedAttemptsLeaveTheTargetAsItWas) {
 
     for (const fs::path& target : {existing, fresh}) {
       auto result =
-          download_file(server.url("/file"), target, nullptr, client, sha1_hex(body), options);
+          download_file({.url = server.url("/file"), .path = target, .sha1 = sha1_hex(body)}, context());
       ASSERT_FALSE(result);
       EXPECT_EQ(result.error().kind(), c.kind) << result.error().debug();
       EXPECT_THAT(result.error().display(), ::testing::StartsWith(c.display));
@@ -294,7 +299,7 @@ TEST_F(DownloadFileTest, FailedAttemptsLeaveTheTargetAsItWas) {
 TEST_F(DownloadFileTest, ErrorStatusCreatesNeitherFileNorFolder) {
   server.serve("/missing", Reply::error(404));
   const fs::path target = dir.path() / "new" / "folder" / "file";
-  auto result = download_file(server.url("/missing"), target, nullptr, client, {}, options);
+  auto result = download_file({.url = server.url("/missing"), .path = target}, context());
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().text(), "404 Not Found");
   EXPECT_FALSE(fs::exists(dir.path() / "new"));
@@ -304,7 +309,7 @@ TEST_F(DownloadFileTest, FolderAtTheTargetIsAnIoError) {
   server.serve("/a", Reply::ok("content"));
   const fs::path target = dir.path() / "taken";
   fs::create_directories(target / "inside");
-  auto result = download_file(server.url("/a"), target, nullptr, client, {}, options);
+  auto result = download_file({.url = server.url("/a"), .path = target}, context());
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind(), TarnwickError::Kind::IO) << result.error().debug();
   EXPECT_TRUE(fs::is_directory(target / "inside"));
@@ -314,7 +319,7 @@ TEST_F(DownloadFileTest, FolderAtTheTargetIsAnIoError) {
 TEST_F(DownloadFileTest, PieceThatTakesTooLongToHandleIsAStall) {
   server.serve("/a", Reply::ok(pattern(100)));
   options.stall_limit = 0ms;
-  auto result = download_file(server.url("/a"), dir.path() / "a", nullptr, client, {}, options);
+  auto result = download_file({.url = server.url("/a"), .path = dir.path() / "a"}, context());
   ASSERT_FALSE(result);
   EXPECT_THAT(result.error().debug(),
               ::testing::StartsWith("Download(\"Connection dead, no data for 3 seconds.\", url: \"" +
@@ -322,14 +327,8 @@ TEST_F(DownloadFileTest, PieceThatTakesTooLongToHandleIsAStall) {
   EXPECT_THAT(files_in(dir.path()), IsEmpty());
 }
 
-TEST_F(DownloadFileTest, WorksWithoutAGivenClient) {
-  server.serve("/a", Reply::ok("content"));
-  // The default client reads the environment's proxy settings; keep it off the loopback.
-  if (std::getenv("http_proxy") || std::getenv("all_proxy")) GTEST_SKIP() << "proxy set";
-  auto result = download_file(server.url("/a"), dir.path() / "a", nullptr, nullptr, {}, options);
-  ASSERT_TRUE(result) << result.error().debug();
-  EXPECT_EQ(read_file(dir.path() / "a"), "content");
-}
+// A download names the client it goes through: there is no context without one.
+static_assert(!std::is_default_constructible_v<DownloadContext>);
 
 }  // namespace
 }  // namespace tarnwick::http

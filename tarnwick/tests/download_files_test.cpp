@@ -39,7 +39,7 @@ class DownloadFilesTest : public testing::DownloadFixture {
 TEST_F(DownloadFilesTest, EmptyListSucceedsAndEmitsNothing) {
   Emitter emitter;
   EventLog<EmitterEvent::MultipleDownloadProgress> progress(emitter);
-  ASSERT_TRUE(download_files({}, &emitter, client, options));
+  ASSERT_TRUE(download_files({}, context(&emitter)));
   emitter = Emitter();
   EXPECT_THAT(progress.all(), IsEmpty());
 }
@@ -51,8 +51,8 @@ TEST_F(DownloadFilesTest, ReportsEveryFinishedFileWithRisingCount) {
   }
   Emitter emitter;
   EventLog<EmitterEvent::MultipleDownloadProgress> progress(emitter);
-  auto result = download_files(numbered_jobs(25, DownloadKind::asset(true, true)), &emitter,
-                               client, options);
+  auto result =
+      download_files(numbered_jobs(25, DownloadKind::asset(true, true)), context(&emitter));
   ASSERT_TRUE(result) << result.error().debug();
 
   emitter = Emitter();
@@ -79,7 +79,7 @@ TEST_F(DownloadFilesTest, AtMostTenJobsAreInFlight) {
   constexpr auto hold = 300ms;
   options.piece_wait = 5s;  // a held reply is never taken for a stalled one, however busy the machine
   for (int n = 1; n <= 25; ++n) server.serve(path(n), Reply::ok("held").delayed(hold));
-  auto result = download_files(numbered_jobs(25), nullptr, client, options);
+  auto result = download_files(numbered_jobs(25), context());
   ASSERT_TRUE(result) << result.error().debug();
 
   const auto requests = server.requests();
@@ -100,7 +100,7 @@ TEST_F(DownloadFilesTest, SlowJobDoesNotHoldUpTheJobsAfterIt) {
   for (int n = 2; n <= 15; ++n) server.serve(path(n), Reply::ok("fast"));
   Emitter emitter;
   EventLog<EmitterEvent::MultipleDownloadProgress> progress(emitter);
-  auto result = download_files(numbered_jobs(15), &emitter, client, options);
+  auto result = download_files(numbered_jobs(15), context(&emitter));
   ASSERT_TRUE(result) << result.error().debug();
 
   const auto first_done = started(1) + 800ms;
@@ -137,7 +137,7 @@ TEST_F(DownloadFilesTest, JobWaitingOutARetryDoesNotHoldUpTheOthers) {
     Emitter emitter;
     EventLog<EmitterEvent::MultipleDownloadProgress> progress(emitter);
 
-    auto result = download_files(jobs, &emitter, client, options);
+    auto result = download_files(jobs, context(&emitter));
     ASSERT_TRUE(result) << result.error().debug();
     const auto attempts = server.requests_to(path(1));
     ASSERT_EQ(attempts.size(), 2u);
@@ -170,7 +170,7 @@ TEST_F(DownloadFilesTest, EarliestFailingJobInListOrderWins) {
     server.serve(path(2), Reply::ok("two"));
     server.serve(path(3), Reply::error(404));
     server.serve(path(4), Reply::ok("four"));
-    auto result = download_files(numbered_jobs(4), nullptr, client, options);
+    auto result = download_files(numbered_jobs(4), context());
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().debug(), c.error);
     EXPECT_EQ(fs::exists(target(1)), c.first.status == 200);
@@ -218,7 +218,7 @@ TEST_F(DownloadFilesTest, AStopRequestEndsTheBatchAtItsNextStep) {
     });
 
     const auto begun = Clock::now();
-    auto result = download_files(jobs, nullptr, client, options);
+    auto result = download_files(jobs, context());
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().display(), "Operation failed: Stopped on request.");
     EXPECT_LT(Clock::now() - begun, 10s) << "the batch did not end at the stop";
@@ -256,7 +256,7 @@ TEST_F(DownloadFilesTest, FinalFailureStopsRunningJobsAndStartsNoMore) {
     EventLog<EmitterEvent::MultipleDownloadProgress> progress(emitter);
 
     const auto begun = Clock::now();
-    auto result = download_files(jobs, &emitter, client, options);
+    auto result = download_files(jobs, context(&emitter));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().text(), "404 Not Found");
     EXPECT_LT(Clock::now() - begun, 10s) << "the stalled jobs were not stopped";
@@ -298,7 +298,7 @@ TEST_F(DownloadFilesTest, PausingJobsHoldNoPlaceAndRetryAheadOfNewJobs) {
   for (int n = 11; n <= 40; ++n) server.serve(path(n), Reply::ok("new").delayed(wave));
   Emitter emitter;
   EventLog<EmitterEvent::MultipleDownloadProgress> progress(emitter);
-  auto result = download_files(numbered_jobs(40), &emitter, client, options);
+  auto result = download_files(numbered_jobs(40), context(&emitter));
   ASSERT_TRUE(result) << result.error().debug();
 
   Clock::time_point first_retry = Clock::time_point::max();
@@ -323,7 +323,7 @@ TEST_F(DownloadFilesTest, WrongContentIsRetriedThenFails) {
   server.serve(path(1), Reply::ok("tampered"));
   std::vector<DownloadJob> jobs = numbered_jobs(1);
   jobs[0].sha1 = sha1_hex("original");
-  auto result = download_files(jobs, nullptr, client, options);
+  auto result = download_files(jobs, context());
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind(), TarnwickError::Kind::Download);
   EXPECT_THAT(result.error().text(), ::testing::HasSubstr("SHA-1 mismatch"));
@@ -343,7 +343,7 @@ TEST_F(DownloadFilesTest, JobsWithOneTargetDoNotWriteItAtOnce) {
   };
   Emitter emitter;
   EventLog<EmitterEvent::MultipleDownloadProgress> progress(emitter);
-  ASSERT_TRUE(download_files(jobs, &emitter, client, options));
+  ASSERT_TRUE(download_files(jobs, context(&emitter)));
 
   const auto first = server.requests()[0];
   const auto second = server.requests()[1];
@@ -360,7 +360,7 @@ TEST_F(DownloadFilesTest, IdenticalJobIsFetchedOnce) {
                         sha1_hex("same bytes")};
   Emitter emitter;
   EventLog<EmitterEvent::MultipleDownloadProgress> progress(emitter);
-  ASSERT_TRUE(download_files({job, job, job}, &emitter, client, options));
+  ASSERT_TRUE(download_files({job, job, job}, context(&emitter)));
   EXPECT_EQ(server.count("/object"), 1u);
   const auto events = progress.wait_for(3);
   ASSERT_EQ(events.size(), 3u);

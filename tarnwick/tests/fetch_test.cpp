@@ -18,21 +18,18 @@ constexpr std::string_view kManifest =
     R"({"id":"1.20.1","type":"release","url":"https://example.invalid/1.20.1.json",)"
     R"("time":"2023-06-12T13:25:51+00:00","releaseTime":"2023-06-12T13:25:51+00:00"}]})";
 
-TEST(FetchJsonTest, DecodesTheBodyWithOrWithoutAGivenClient) {
+TEST(FetchJsonTest, DecodesTheBodyWholeOrInPieces) {
   TestServer server;
   server.serve("/manifest.json", Reply::json(std::string(kManifest)));
   server.serve("/chunked.json", Reply::json(std::string(kManifest)).chunked().in_pieces(17, {}));
   for (const char* path : {"/manifest.json", "/chunked.json"}) {
-    auto manifest = fetch_json<VersionManifest>(server.url(path), testing::loopback_client());
+    auto manifest = fetch_json<VersionManifest>(server.url(path), *testing::loopback_client());
     ASSERT_TRUE(manifest) << manifest.error().debug();
     EXPECT_EQ(manifest->latest.release, "1.20.1");
+    EXPECT_EQ(manifest->latest.snapshot, "23w31a");
     ASSERT_EQ(manifest->versions.size(), 1u);
     EXPECT_EQ(manifest->versions[0].release_time, "2023-06-12T13:25:51+00:00");
   }
-  if (std::getenv("http_proxy") || std::getenv("all_proxy")) GTEST_SKIP() << "proxy set";
-  auto manifest = fetch_json<VersionManifest>(server.url("/manifest.json"));
-  ASSERT_TRUE(manifest) << manifest.error().debug();
-  EXPECT_EQ(manifest->latest.snapshot, "23w31a");
 }
 
 TEST(FetchJsonTest, ErrorStatusFailsWhateverTheBody) {
@@ -47,7 +44,7 @@ TEST(FetchJsonTest, ErrorStatusFailsWhateverTheBody) {
       {"/json", R"(Download("500 Internal Server Error", url: ")"},
   };
   for (const auto& c : cases) {
-    auto manifest = fetch_json<VersionManifest>(server.url(c.path), testing::loopback_client());
+    auto manifest = fetch_json<VersionManifest>(server.url(c.path), *testing::loopback_client());
     ASSERT_FALSE(manifest) << c.path;
     EXPECT_EQ(manifest.error().debug(), c.debug + server.url(c.path) + "\")");
   }
@@ -60,7 +57,7 @@ TEST(FetchJsonTest, BodyThatDoesNotDecodeIsAnHttpErrorWithTheReadingErrorAsCause
   server.serve("/missing-field", Reply::json(R"({"latest":{"release":"1"},"versions":[]})"));
   for (const char* path : {"/html", "/trailing", "/missing-field"}) {
     SCOPED_TRACE(path);
-    auto manifest = fetch_json<VersionManifest>(server.url(path), testing::loopback_client());
+    auto manifest = fetch_json<VersionManifest>(server.url(path), *testing::loopback_client());
     ASSERT_FALSE(manifest);
     const TarnwickError& error = manifest.error();
     ASSERT_EQ(error.kind(), TarnwickError::Kind::Http);
@@ -81,7 +78,7 @@ TEST(FetchJsonTest, RequestThatCannotBeMadeIsAnHttpError) {
   }
   auto manifest = fetch_json<VersionManifest>(
       "http://127.0.0.1:" + std::to_string(closed_port) + "/manifest.json",
-      testing::loopback_client());
+      *testing::loopback_client());
   ASSERT_FALSE(manifest);
   EXPECT_EQ(manifest.error().kind(), TarnwickError::Kind::Http);
   EXPECT_EQ(manifest.error().http_error()->cause, std::nullopt);

@@ -130,10 +130,11 @@ TEST_F(HostileServerTest, EveryAnswerEndsWithinItsLimitsAndNamesItsAddress) {
 
     Result<> result;
     if (c.fetch == Fetch::Document) {
-      auto document = fetch_json<VersionManifest>(url, limited);
+      auto document = fetch_json<VersionManifest>(url, *limited);
       if (!document) result = fail_with(std::move(document.error()));
     } else {
-      result = download_file(url, target, &emitter, limited, {}, options, kDeclaredSize);
+      result = download_file({.url = url, .path = target, .size = kDeclaredSize},
+                             {.client = *limited, .progress = &emitter, .options = options});
     }
 
     if (!c.kind) {
@@ -160,16 +161,16 @@ TEST_F(HostileServerTest, EveryAnswerEndsWithinItsLimitsAndNamesItsAddress) {
 TEST_F(HostileServerTest, CertificateNotTrustedIsRefused) {
   TestServer secure(TestServer::loopback_tls());
   secure.serve("/m.json", Reply::json(std::string(kManifest)));
-  auto document = fetch_json<VersionManifest>(secure.url("/m.json"), client);
+  auto document = fetch_json<VersionManifest>(secure.url("/m.json"), *client);
   ASSERT_FALSE(document);
   EXPECT_EQ(document.error().kind(), TarnwickError::Kind::Http) << document.error().debug();
-  EXPECT_TRUE(fetch_json<VersionManifest>(secure.url("/m.json"), small_limits_client()));
+  EXPECT_TRUE(fetch_json<VersionManifest>(secure.url("/m.json"), *small_limits_client()));
 }
 
 TEST_F(HostileServerTest, FileLongerThanDeclaredIsADamagedDownloadRetriedThenFailed) {
   server.serve("/jar", Reply::ok(filler(3000)).chunked().in_pieces(10, 0ms));
   DownloadJob job{server.url("/jar"), dir.path() / "client.jar", DownloadKind::library(), {}, kDeclaredSize};
-  auto result = download_files({job}, nullptr, client, options);
+  auto result = download_files({job}, context());
   ASSERT_FALSE(result);
   EXPECT_THAT(result.error().display(), HasSubstr("expected 22 bytes, received more"));
   EXPECT_EQ(server.count("/jar"), options.attempts);

@@ -44,8 +44,8 @@ std::string header(const testing::RequestRecord& record, const std::string& name
 TEST(HttpClientTest, SendsTheUserAgentAndNoHeaderOfItsOwn) {
   TestServer server;
   server.serve("/a", Reply::ok("x"));
-  ASSERT_TRUE(fetch_bytes(server.url("/a"), loopback_client(with_user_agent("voviverevu/1.0.0"))));
-  ASSERT_TRUE(fetch_bytes(server.url("/a"), loopback_client()));
+  ASSERT_TRUE(fetch_bytes(server.url("/a"), *loopback_client(with_user_agent("voviverevu/1.0.0"))));
+  ASSERT_TRUE(fetch_bytes(server.url("/a"), *loopback_client()));
   const auto requests = server.requests_to("/a");
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(header(requests[0], "User-Agent"), "voviverevu/1.0.0");
@@ -71,8 +71,8 @@ TEST(HttpClientTest, ReusesConnectionsAcrossRequestsAndThreads) {
   TestServer server;
   server.serve("/a", Reply::ok("x"));
   auto client = loopback_client();
-  ASSERT_TRUE(fetch_bytes(server.url("/a"), client));
-  std::thread([&] { ASSERT_TRUE(fetch_bytes(server.url("/a"), client)); }).join();
+  ASSERT_TRUE(fetch_bytes(server.url("/a"), *client));
+  std::thread([&] { ASSERT_TRUE(fetch_bytes(server.url("/a"), *client)); }).join();
   const auto requests = server.requests_to("/a");
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].remote_port, requests[1].remote_port);
@@ -85,17 +85,17 @@ TEST(HttpClientTest, KeepsCookiesForLaterRequestsOnAnyThread) {
   server.serve("/logout",
                Reply::ok("bye").with_header("Set-Cookie", "session=; Path=/; Max-Age=0"));
   auto client = loopback_client();
-  ASSERT_TRUE(fetch_bytes(server.url("/login"), client));
-  std::thread([&] { ASSERT_TRUE(fetch_bytes(server.url("/me"), client)); }).join();
-  ASSERT_TRUE(fetch_bytes(server.url("/logout"), client));
-  ASSERT_TRUE(fetch_bytes(server.url("/me"), client));
+  ASSERT_TRUE(fetch_bytes(server.url("/login"), *client));
+  std::thread([&] { ASSERT_TRUE(fetch_bytes(server.url("/me"), *client)); }).join();
+  ASSERT_TRUE(fetch_bytes(server.url("/logout"), *client));
+  ASSERT_TRUE(fetch_bytes(server.url("/me"), *client));
   const auto me = server.requests_to("/me");
   ASSERT_EQ(me.size(), 2u);
   EXPECT_EQ(header(me[0], "Cookie"), "session=abc");
   EXPECT_EQ(header(me[1], "Cookie"), "<none>");
   // Another client has a store of its own.
-  ASSERT_TRUE(fetch_bytes(server.url("/login"), client));
-  ASSERT_TRUE(fetch_bytes(server.url("/me"), loopback_client()));
+  ASSERT_TRUE(fetch_bytes(server.url("/login"), *client));
+  ASSERT_TRUE(fetch_bytes(server.url("/me"), *loopback_client()));
   EXPECT_EQ(header(server.requests_to("/me").back(), "Cookie"), "<none>");
 }
 
@@ -209,7 +209,7 @@ TEST(HttpClientTest, StopRequestEndsAStuckDocumentFetch) {
       std::this_thread::sleep_for(100ms);
       stop.request_stop();
     });
-    auto body = fetch_bytes(server.url(path), client, stop.get_token());
+    auto body = fetch_bytes(server.url(path), *client, stop.get_token());
     ASSERT_FALSE(body);
     EXPECT_EQ(body.error().kind(), TarnwickError::Kind::Http) << body.error().debug();
   }

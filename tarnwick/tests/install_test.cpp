@@ -592,5 +592,17 @@ TEST_F(InstallTest, ADataFolderHoldingTheClassPathSeparatorIsRefusedFirst) {
   }
 }
 
+// The engine makes no client of its own: a config without one ends the install before anything.
+TEST_F(InstallTest, AConfigWithoutAnHttpClientIsRefusedBeforeAnything) {
+  publish(mirror.modern_version("1.20.1"));
+  GameConfig config = config_for("1.20.1");
+  config.http_client = nullptr;
+  auto result = install(config);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().text(), kNoHttpClient) << result.error().debug();
+  EXPECT_THAT(request_paths(), IsEmpty());
+  EXPECT_FALSE(fs::exists(data()));
+}
+
 }  // namespace
 }  // namespace tarnwick

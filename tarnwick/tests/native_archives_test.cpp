@@ -50,14 +50,14 @@ TEST_F(NativeArchivesTest, AnArchivePastALimitLeavesNothingBehind) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto result = install_native_archives({small, bomb, crowd}, natives(), nullptr, client, options, c.limits);
+    auto result = install_native_archives({small, bomb, crowd}, natives(), context(), c.limits);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind(), TarnwickError::Kind::Zip);
     EXPECT_EQ(result.error().display(), c.error);
     EXPECT_THAT(files_in(dir.path() / "natives"), IsEmpty());
   }
 
-  ASSERT_TRUE(install_native_archives({small, bomb, crowd}, natives(), nullptr, client, options, {200'000, 5}));
+  ASSERT_TRUE(install_native_archives({small, bomb, crowd}, natives(), context(), {200'000, 5}));
   EXPECT_THAT(files_in(natives()), ElementsAre("a", "a/1.so", "a/2.so", "a/3.so", "large.so", "one.so", "small.so"));
 }
 
@@ -75,7 +75,7 @@ TEST_F(NativeArchivesTest, StopRequestEndsTheStepAtOnce) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       stop.request_stop();
     });
-    auto result = install_native_archives({slow}, natives(), nullptr, client, options);
+    auto result = install_native_archives({slow}, natives(), context());
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().text(), kStoppedOnRequest) << result.error().debug();
     EXPECT_THAT(files_in(dir.path() / "natives"), IsEmpty());

@@ -73,8 +73,7 @@ TEST_F(DownloadRetryTest, ErrorStatusIsRequestedAgainAfterEachPause) {
   options.pause = 150ms;
   auto result = with_retry(
       [&] {
-        return http::download_file(server.url("/missing"), dir.path() / "f", nullptr, client, {},
-                                   options);
+        return http::download_file({.url = server.url("/missing"), .path = dir.path() / "f"}, context());
       },
       options.attempts, options.pause);
   ASSERT_FALSE(result);
@@ -90,7 +89,7 @@ TEST_F(DownloadRetryTest, ThirdAttemptThatSucceedsWins) {
   server.serve_sequence("/flaky", {Reply::error(503), Reply::ok(body).cut_after(1000), Reply::ok(body)});
   const auto target = dir.path() / "flaky";
   auto result = with_retry(
-      [&] { return http::download_file(server.url("/flaky"), target, nullptr, client, {}, options); },
+      [&] { return http::download_file({.url = server.url("/flaky"), .path = target}, context()); },
       options.attempts, options.pause);
   ASSERT_TRUE(result) << result.error().debug();
   EXPECT_EQ(server.count("/flaky"), 3u);

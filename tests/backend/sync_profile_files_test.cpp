@@ -8,6 +8,7 @@
 #include <set>
 #include <stop_token>
 #include <thread>
+#include <type_traits>
 
 #include "helpers/optional_mods.hpp"
 #include "lib/startup/shared_http_client.hpp"
@@ -106,13 +107,19 @@ SyncOptions quick_options(const ListingLimits& limits = {}) {
   return {.download = tarnwick::testing::quick_download_options(), .listing = limits};
 }
 
-AppResult<ListedCopies> sync_with(const LauncherServer& launcher,
-                      std::shared_ptr<tarnwick::http::Client> client, const fs::path& profile,
-                      const std::vector<std::string>& exclude = {},
-                      const std::vector<OptionalMod>& mods = {}, tarnwick::Emitter emitter = {},
-                      const ListingLimits& limits = {}) {
-  return sync_profile_files(profile, "survie", exclude, mods, std::move(emitter), std::move(client),
-                            launcher.base(), quick_options(limits));
+// A synchronisation names the client it goes through: there is no context without one.
+static_assert(!std::is_default_constructible_v<SyncContext>);
+
+AppResult<ListedCopies> sync_with(const LauncherServer& launcher, tarnwick::http::Client& client,
+                                  const fs::path& profile, const std::vector<std::string>& exclude = {},
+                                  const std::vector<OptionalMod>& mods = {},
+                                  tarnwick::Emitter emitter = {}, const ListingLimits& limits = {}) {
+  return sync_profile_files(
+      {.profile_dir = profile, .profile_id = "survie", .exclude = exclude, .optional_mods = mods},
+      {.client = client,
+       .emitter = std::move(emitter),
+       .launcher_base = launcher.base(),
+       .options = quick_options(limits)});
 }
 
 // The server outlives the client, so that it stops at once.
@@ -472,7 +479,7 @@ TEST(SyncProfileFilesScenarios, Table) {
     launcher.damaged_once = s.damaged_once;
     testing::RecordingLog::get().clear();
 
-    auto result = sync_with(launcher, client, profile, s.exclude, s.mods, {}, s.limits);
+    auto result = sync_with(launcher, *client, profile, s.exclude, s.mods, {}, s.limits);
 
     if (s.error.empty()) {
       EXPECT_TRUE(result) << result.error().debug();
@@ -598,7 +605,7 @@ TEST(SyncProfileFilesScenarios, EntriesThatLeaveTheProfileWriteAndRemoveNothing)
     launcher.files = c.served;
     testing::RecordingLog::get().clear();
 
-    auto result = sync_with(launcher, client, profile);
+    auto result = sync_with(launcher, *client, profile);
     ASSERT_TRUE(result) << result.error().debug();
     EXPECT_EQ(launcher.fetched(), c.fetched);
     EXPECT_EQ(read_files(profile), player);
@@ -634,7 +641,7 @@ TEST_F(SyncProfileFiles, AFolderLinkThatStaysInsideIsFollowed) {
                                 {"config/self/g.cfg", "g.cfg", sha("G")}})));
   launcher.files = {{"alias/new/f.cfg", "F"}, {"config/self/g.cfg", "G"}};
   testing::RecordingLog::get().clear();
-  ASSERT_TRUE(sync_with(launcher, client, profile, {"config/"}));
+  ASSERT_TRUE(sync_with(launcher, *client, profile, {"config/"}));
   EXPECT_EQ(launcher.fetched(), (std::set<std::string>{"alias/new/f.cfg", "config/self/g.cfg"}));
   EXPECT_EQ(read_files(profile),
             (Files{{"config/kept.cfg", "K"}, {"config/new/f.cfg", "F"}, {"config/g.cfg", "G"}}));
@@ -651,8 +658,8 @@ TEST_F(SyncProfileFiles, OneListingPerCallThroughTheSharedClient) {
                             .with_header("Set-Cookie", "session=s1; Path=/"));
   launcher.files = {{"a.txt", "A"}};
   TempDir dir;
-  ASSERT_TRUE(sync_with(launcher, client, dir.path() / "p"));
-  ASSERT_TRUE(sync_with(launcher, client, dir.path() / "p"));
+  ASSERT_TRUE(sync_with(launcher, *client, dir.path() / "p"));
+  ASSERT_TRUE(sync_with(launcher, *client, dir.path() / "p"));
 
   const auto listings = launcher.server.requests_to(kListingPath);
   ASSERT_EQ(listings.size(), 2u);
@@ -677,7 +684,7 @@ TEST_F(SyncProfileFiles, AListingIsTakenCompressedWhenTheRequestOffersIt) {
   });
   launcher.files = {{"a.txt", "A"}, {"mods/m.jar", "M"}};
   TempDir dir;
-  ASSERT_TRUE(sync_with(launcher, client, dir.path() / "p"));
+  ASSERT_TRUE(sync_with(launcher, *client, dir.path() / "p"));
   EXPECT_EQ(read_files(dir.path() / "p"), (Files{{"a.txt", "A"}, {"mods/m.jar", "M"}}));
 }
 
@@ -694,7 +701,7 @@ TEST_F(SyncProfileFiles, AListingThatStopsComingEndsWithATimeout) {
                              Reply::json(listing).silent_after(listing.size() / 2)}) {
     launcher.server.serve(std::string(kListingPath), reply);
     TempDir dir;
-    auto result = sync_with(launcher, client, dir.path() / "p");
+    auto result = sync_with(launcher, *client, dir.path() / "p");
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().display(), "Timeout error");
     EXPECT_FALSE(fs::exists(dir.path() / "p"));
@@ -709,7 +716,7 @@ TEST_F(SyncProfileFiles, BytesThatNeverMatchTheListedDigestAreTriedAgainThenName
   launcher.server.serve(std::string(kListingPath),
                         Reply::json(listing_body({{"config/a.txt", "a.txt", sha("A")}})));
   launcher.files = {{"config/a.txt", "not A"}};
-  auto result = sync_with(launcher, client, profile);
+  auto result = sync_with(launcher, *client, profile);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().display(), "Download failed with status code: SHA-1 mismatch for " +
                                           (profile / "config" / "a.txt").string() + ": expected " +
@@ -748,7 +755,7 @@ TEST_F(SyncProfileFiles, ASwitchedOptionalModGetsTheListedVersion) {
                           Reply::json(listing_body({{"mods/opt.jar", "opt.jar", sha("v2")}})));
     launcher.files = {{"mods/opt.jar", "v2"}};
     const std::vector<OptionalMod> mods = {{"opt.jar", c.enabled}};
-    auto listed = sync_with(launcher, client, profile, {}, mods);
+    auto listed = sync_with(launcher, *client, profile, {}, mods);
     ASSERT_TRUE(listed) << listed.error().debug();
     ASSERT_TRUE(apply_optional_mods(profile, mods, *listed));
     EXPECT_EQ(read_files(profile), c.after);
@@ -770,7 +777,9 @@ TEST_F(SyncProfileFiles, AStopRequestEndsTheListingsWait) {
       stop.request_stop();
     });
     const auto start = std::chrono::steady_clock::now();
-    auto result = sync_profile_files(dir.path() / "p", "survie", {}, {}, {}, client, launcher.base(), options);
+    auto result = sync_profile_files(
+        {.profile_dir = dir.path() / "p", .profile_id = "survie"},
+        {.client = *client, .launcher_base = launcher.base(), .options = options});
     ASSERT_FALSE(result);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
     EXPECT_FALSE(fs::exists(dir.path() / "p"));
@@ -786,7 +795,7 @@ TEST_F(SyncProfileFiles, ReportsEachFetchedFileAsCustomProgress) {
   const fs::path profile = dir.path() / "p";
   tarnwick::Emitter emitter;
   tarnwick::testing::EventLog<tarnwick::EmitterEvent::MultipleDownloadProgress> progress(emitter);
-  ASSERT_TRUE(sync_with(launcher, client, profile, {}, {}, emitter));
+  ASSERT_TRUE(sync_with(launcher, *client, profile, {}, {}, emitter));
   emitter = tarnwick::Emitter();
   const auto events = progress.all();
   ASSERT_EQ(events.size(), 2u);
@@ -809,7 +818,7 @@ TEST_F(SyncProfileFiles, JobsFollowTheListingWhateverTheSizes) {
                         Reply::json(listing_body({{"small.txt", "small.txt", sha("new")},
                                                   {"big.txt", "big.txt", sha("new")}})));
   launcher.failing = {"big.txt"};  // 500; small.txt is not served: 404
-  auto result = sync_with(launcher, client, profile);
+  auto result = sync_with(launcher, *client, profile);
   ASSERT_FALSE(result);
   // The batch ends with the error of its first job.
   EXPECT_EQ(result.error().display(), "Download failed with status code: 404 Not Found");
@@ -825,7 +834,7 @@ TEST_F(SyncProfileFiles, LinkToAFolderIsNotWalked) {
 
   launcher.server.serve(std::string(kListingPath),
                         Reply::json(listing_body({{"linked/listed.txt", "listed.txt", sha("L")}})));
-  ASSERT_TRUE(sync_with(launcher, client, profile));
+  ASSERT_TRUE(sync_with(launcher, *client, profile));
   EXPECT_EQ(read_files(outside), (Files{{"kept.txt", "K"}, {"listed.txt", "L"}}));
   EXPECT_TRUE(launcher.fetched().empty());  // passed over: the link leads out of the profile
 }
@@ -843,7 +852,7 @@ TEST_F(SyncProfileFiles, AFailedRemovalEndsTheCallWithAnIoError) {
                            write_files(profile, {{"junk.txt/inner", "I"}});
                            return Reply::ok("A");
                          });
-  auto result = sync_with(launcher, client, profile);
+  auto result = sync_with(launcher, *client, profile);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind(), AppError::Kind::IO);
   EXPECT_EQ(result.error().display(),

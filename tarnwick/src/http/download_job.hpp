@@ -45,7 +45,7 @@ struct DownloadJob {
   std::filesystem::path path;
   DownloadKind kind = DownloadKind::custom();
   // The expected SHA-1 of the content (hexadecimal); empty: the content is not checked.
-  std::string sha1;
+  std::string sha1{};
   // The size that the document declares; none: the Content-Length bounds the body.
   std::optional<std::uint64_t> size = {};
 };

@@ -66,11 +66,13 @@ struct PieceProgress {
 };
 
 // One attempt of `download_file`, whatever ends it.
-Result<> fetch_into(std::string_view url, const fs::path& path, const ProgressSink* sink,
-                    std::shared_ptr<Client> client, std::string_view sha1,
-                    const DownloadOptions& options, std::optional<std::uint64_t> size) {
-  if (!client) client = Client::create();
-  auto response = client->get(url, options.stop);
+Result<> fetch_into(const DownloadJob& job, const DownloadContext& context) {
+  const std::string_view url = job.url;
+  const fs::path& path = job.path;
+  const std::string_view sha1 = job.sha1;
+  const std::optional<std::uint64_t>& size = job.size;
+  const DownloadOptions& options = context.options;
+  auto response = context.client.get(url, options.stop);
   if (!response) return fail_with(std::move(response.error()));
   const long status = response->head().status;
   if (status < 200 || status > 299) {
@@ -120,9 +122,9 @@ Result<> fetch_into(std::string_view url, const fs::path& path, const ProgressSi
     // time in wake-ups than it saved, with ten transfers in flight.
     if (auto written = file->write(bytes); !written) return written;
     if (hasher) hasher->update(bytes);
-    if (sink) {
+    if (context.progress) {
       // The payload is made only when someone listens.
-      sink->file_progress([&progress] { return progress.record(); });
+      context.progress->file_progress([&progress] { return progress.record(); });
     }
     if (const auto took = Clock::now() - arrived; took > options.stall_limit) {
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
@@ -147,11 +149,9 @@ Result<> fetch_into(std::string_view url, const fs::path& path, const ProgressSi
 
 }  // namespace
 
-Result<> download_file(std::string_view url, const fs::path& path, const ProgressSink* sink,
-                       std::shared_ptr<Client> client, std::string_view sha1,
-                       const DownloadOptions& options, std::optional<std::uint64_t> size) {
-  auto result = fetch_into(url, path, sink, std::move(client), sha1, options, size);
-  if (!result && options.stop.stop_requested()) {
+Result<> download_file(const DownloadJob& job, const DownloadContext& context) {
+  auto result = fetch_into(job, context);
+  if (!result && context.options.stop.stop_requested()) {
     return fail_with(TarnwickError::fail(std::string(kStoppedOnRequest)));
   }
   return result;
@@ -209,10 +209,9 @@ class TargetLocks {
 // results in list order.
 class Batch {
  public:
-  Batch(const std::vector<DownloadJob>& jobs, const ProgressSink* sink, std::shared_ptr<Client> client,
-        const DownloadOptions& options)
-      : jobs_(jobs), sink_(sink), client_(std::move(client)), options_(options),
-        attempts_(std::max<std::uint32_t>(options.attempts, 1)), results_(jobs.size()) {}
+  Batch(const std::vector<DownloadJob>& jobs, const DownloadContext& context)
+      : jobs_(jobs), context_(context), options_(context.options),
+        attempts_(std::max<std::uint32_t>(options_.attempts, 1)), results_(jobs.size()) {}
 
   Result<> run() {
     const std::size_t wanted = std::min(kDownloadWindow, jobs_.size());
@@ -365,9 +364,10 @@ class Batch {
     }
     Result<> result;
     try {
-      DownloadOptions attempt_options = options_;
-      attempt_options.stop = std::move(stop);
-      result = download_file(job.url, job.path, sink_, client_, job.sha1, attempt_options, job.size);
+      DownloadContext attempt{
+          .client = context_.client, .progress = context_.progress, .options = options_};
+      attempt.options.stop = std::move(stop);
+      result = download_file(job, attempt);
     } catch (const std::exception& e) {
       result = fail_with(TarnwickError::fail(e.what()));
     }
@@ -378,16 +378,15 @@ class Batch {
   void report(const DownloadJob& job) {
     std::lock_guard lock(finished_mutex_);
     ++finished_;
-    if (sink_) {
-      sink_->batch_progress([&] {
+    if (context_.progress) {
+      context_.progress->batch_progress([&] {
         return BatchProgress{path_text(job.path), finished_, jobs_.size(), std::string(job.kind.text())};
       });
     }
   }
 
   const std::vector<DownloadJob>& jobs_;
-  const ProgressSink* sink_;
-  std::shared_ptr<Client> client_;
+  const DownloadContext& context_;
   const DownloadOptions& options_;
   const std::uint32_t attempts_;
   TargetLocks targets_;
@@ -413,13 +412,12 @@ class Batch {
 
 }  // namespace
 
-Result<> download_files(std::vector<DownloadJob> jobs, const ProgressSink* sink,
-                        std::shared_ptr<Client> client, const DownloadOptions& options) {
+Result<> download_files(std::vector<DownloadJob> jobs, const DownloadContext& context) {
   if (jobs.empty()) return {};
   std::set<fs::path> folders;
   for (const DownloadJob& job : jobs) folders.insert(job.path.parent_path());
   for (const fs::path& folder : folders) remove_leftover_temp_siblings(folder);
-  Result<> outcome = Batch(jobs, sink, std::move(client), options).run();
+  Result<> outcome = Batch(jobs, context).run();
   // The workers' freed body buffers stay in their heaps until given back: the launcher runs
   // beside a game that wants the memory.
   ::malloc_trim(0);

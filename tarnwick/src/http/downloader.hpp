@@ -3,9 +3,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <memory>
-#include <optional>
 #include <stop_token>
 #include <string_view>
 #include <vector>
@@ -35,15 +32,22 @@ inline constexpr std::size_t kDownloadWindow = 10;
 // The `Download` text of a body that failed to arrive or stalled.
 inline constexpr std::string_view kConnectionDead = "Connection dead, no data for 3 seconds.";
 
-// One attempt to fetch `url` into `path`, streamed: the body goes to a temporary file beside
-// `path` that replaces `path` only once the body is complete (and its SHA-1 equals `sha1`, when
-// given), so a failed attempt leaves `path` as it was. The body may hold at most `size` bytes when
-// given, else at most its Content-Length: past it the attempt fails at once with `Download`
-// ("Size mismatch for ..."), having written no more than that; a body that ends short of `size`
-// fails the same way ("Size mismatch for <path>: expected N bytes, received M"). A stop request
-// of `options.stop` ends the attempt's transfer at once: Fail(kStoppedOnRequest). Missing parent
-// folders are created. Reports every written piece to `progress` when given; without a client,
-// one with default settings is made for the attempt.
+// What the downloads of one call run with.
+struct DownloadContext {
+  Client& client;                          // every request goes through it
+  const ProgressSink* progress = nullptr;  // told of every written piece and finished job when given
+  DownloadOptions options{};
+};
+
+// One attempt to fetch `job.url` into `job.path`, streamed: the body goes to a temporary file
+// beside the target that replaces it only once the body is complete (and its SHA-1 equals
+// `job.sha1`, when given), so a failed attempt leaves the target as it was. The body may hold at
+// most `job.size` bytes when given, else at most its Content-Length: past it the attempt fails at
+// once with `Download` ("Size mismatch for ..."), having written no more than that; a body that
+// ends short of `job.size` fails the same way ("Size mismatch for <path>: expected N bytes,
+// received M"). A stop request of `context.options.stop` ends the attempt's transfer at once:
+// Fail(kStoppedOnRequest). Missing parent folders are created. Reports every written piece to
+// `context.progress` when given.
 //
 // Fails with `Http` when the request cannot be made, `Download` with the status text for a
 // status outside 200 to 299 (nothing is created then), `Timeout` when the head or a piece does
@@ -51,12 +55,9 @@ inline constexpr std::string_view kConnectionDead = "Connection dead, no data fo
 // longer than the stall limit to write and report, `Download` for a SHA-1 mismatch, `IO` for the
 // folders and the file. Failures about the response carry its URL and the underlying reason in
 // their debug form.
-Result<> download_file(std::string_view url, const std::filesystem::path& path,
-                       const ProgressSink* progress = nullptr, std::shared_ptr<Client> client = nullptr,
-                       std::string_view sha1 = {}, const DownloadOptions& options = {},
-                       std::optional<std::uint64_t> size = {});
+Result<> download_file(const DownloadJob& job, const DownloadContext& context);
 
-// Fetches the jobs, each with up to `attempts` attempts of `download_file`: up to
+// Fetches the jobs, each with up to `context.options.attempts` attempts of `download_file`: up to
 // `kDownloadWindow` attempts run at once, the jobs started in list order. A place is held only
 // while an attempt runs: a job waiting out the pause after a failed attempt holds none, and once
 // the pause is over it takes the next free place ahead of the jobs not yet started. The results
@@ -64,12 +65,10 @@ Result<> download_file(std::string_view url, const std::filesystem::path& path,
 // once every job before it has succeeded, and its error is returned. From the first final failure
 // on no job starts, and the attempts and retries of the jobs after the failed one are dropped;
 // the jobs before it go on, as one of them may fail too. Each finished job is reported to
-// `progress` with `current` rising by one. Jobs with the same target
+// `context.progress` with `current` rising by one. Jobs with the same target
 // never write it at the same time; a job whose URL, target and SHA-1 equal those of a job already
 // finished is not fetched again. First, the temporary files that an earlier, interrupted run left
 // in the targets' folders, and that no writer holds, are removed (util/temp_sibling.hpp).
-Result<> download_files(std::vector<DownloadJob> jobs, const ProgressSink* progress = nullptr,
-                        std::shared_ptr<Client> client = nullptr,
-                        const DownloadOptions& options = {});
+Result<> download_files(std::vector<DownloadJob> jobs, const DownloadContext& context);
 
 }  // namespace tarnwick::http

@@ -4,9 +4,8 @@
 
 namespace tarnwick::http {
 
-Result<std::string> fetch_bytes(std::string_view url, std::shared_ptr<Client> client, std::stop_token stop) {
-  if (!client) client = Client::create();
-  auto response = client->get(url, std::move(stop));
+Result<std::string> fetch_bytes(std::string_view url, Client& client, std::stop_token stop) {
+  auto response = client.get(url, std::move(stop));
   if (!response) return fail_with(std::move(response.error()));
   const long status = response->head().status;
   if (status < 200 || status > 299) {

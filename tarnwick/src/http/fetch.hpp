@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -13,12 +12,10 @@
 
 namespace tarnwick::http {
 
-// GETs `url` with `client` (a client with default settings when none is given) and returns the
-// whole body. A final status outside 200 to 299 fails with `Download` and the status text
-// ("404 Not Found"); a failed request or body with `Http` (or `Timeout`). A stop request ends the
-// transfer at once (`Http`).
-Result<std::string> fetch_bytes(std::string_view url, std::shared_ptr<Client> client = nullptr,
-                                std::stop_token stop = {});
+// GETs `url` with `client` and returns the whole body. A final status outside 200 to 299 fails
+// with `Download` and the status text ("404 Not Found"); a failed request or body with `Http` (or
+// `Timeout`). A stop request ends the transfer at once (`Http`).
+Result<std::string> fetch_bytes(std::string_view url, Client& client, std::stop_token stop = {});
 
 namespace detail {
 
@@ -48,8 +45,8 @@ Result<std::vector<T>> decode_json_array_body(std::string_view body, std::string
 
 // GETs `url` like `fetch_bytes` and decodes the body with `decode_json_body`.
 template <class T>
-Result<T> fetch_json(std::string_view url, std::shared_ptr<Client> client = nullptr, std::stop_token stop = {}) {
-  auto body = fetch_bytes(url, std::move(client), std::move(stop));
+Result<T> fetch_json(std::string_view url, Client& client, std::stop_token stop = {}) {
+  auto body = fetch_bytes(url, client, std::move(stop));
   if (!body) return fail_with(std::move(body.error()));
   return decode_json_body<T>(*body, url);
 }

@@ -21,7 +21,7 @@ Result<AssetIndexFile> load_asset_index(const GameConfig& config, const AssetInd
     if (auto index = decode_stored_json<AssetIndexFile>(**stored)) return std::move(*index);
   }
 
-  auto body = http::fetch_bytes(reference.url, config.http_client, std::move(stop));
+  auto body = http::fetch_bytes(reference.url, *config.http_client, std::move(stop));
   if (!body) return fail_with(std::move(body.error()));
   auto index = http::decode_json_body<AssetIndexFile>(*body, reference.url);
   if (!index) return index;

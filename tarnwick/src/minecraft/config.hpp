@@ -93,7 +93,9 @@ struct GameConfig {
   std::optional<std::filesystem::path> runtime_dir{};  // `game_dir`/runtimes when absent
   std::optional<MemorySize> max_memory{};        // 2 gigabytes when absent
   std::unique_ptr<ModLoader> loader{};           // vanilla when absent
-  std::shared_ptr<http::Client> http_client{};   // shared by every copy; each request makes its own when null
+  // Every request's client, shared by every copy. The caller sets it (the launcher its shared
+  // client); nothing makes one in its place, and `install_game` refuses a config without one.
+  std::shared_ptr<http::Client> http_client{};
   Platform platform = Platform::host();
   Endpoints endpoints{};
   std::chrono::milliseconds processor_time_limit = kProcessorTimeLimit;

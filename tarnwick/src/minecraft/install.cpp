@@ -41,7 +41,7 @@ constexpr std::size_t kNativeListCapacity = 10;
 Result<VersionMeta> resolve_version_meta(const GameConfig& config, const Emitter* emitter,
                                          const std::stop_token& stop) {
   const std::string& manifest_url = config.endpoints.version_manifest_url;
-  auto manifest = http::fetch_json<VersionManifest>(manifest_url, config.http_client, stop);
+  auto manifest = http::fetch_json<VersionManifest>(manifest_url, *config.http_client, stop);
   const fs::path stored = version_json_path(config);
   auto kept = read_stored_json_file<VersionMeta>(stored);
   if (!manifest) {
@@ -62,7 +62,7 @@ Result<VersionMeta> resolve_version_meta(const GameConfig& config, const Emitter
   }
   if (!entry) return fail_with(TarnwickError::unknown_version("Vanilla"));
 
-  auto meta = http::fetch_json<VersionMeta>(entry->url, config.http_client, stop);
+  auto meta = http::fetch_json<VersionMeta>(entry->url, *config.http_client, stop);
   if (!meta) return meta;
   if (config.loader) {
     const GameConfig without_loader = copy_without_loader(config);
@@ -88,11 +88,11 @@ Result<bool> prepare_natives_folder(const fs::path& folder) {
 
 Result<JavaFileManifest> fetch_runtime_manifest(const GameConfig& config, std::string_view component,
                                                 const std::stop_token& stop) {
-  auto runtimes = http::fetch_json<JavaRuntimeIndex>(config.endpoints.java_runtime_list_url, config.http_client, stop);
+  auto runtimes = http::fetch_json<JavaRuntimeIndex>(config.endpoints.java_runtime_list_url, *config.http_client, stop);
   if (!runtimes) return fail_with(std::move(runtimes.error()));
   auto manifest_url = select_java_component(*runtimes, component, config.platform);
   if (!manifest_url) return fail_with(std::move(manifest_url.error()));
-  return http::fetch_json<JavaFileManifest>(*manifest_url, config.http_client, stop);
+  return http::fetch_json<JavaFileManifest>(*manifest_url, *config.http_client, stop);
 }
 
 // The downloads of the candidates whose file is missing or differs, in candidate order.
@@ -123,6 +123,7 @@ std::vector<fs::path> files_changed_since(const fs::path& folder, fs::file_time_
 }  // namespace
 
 Result<> install_game(const GameConfig& config, const Emitter* emitter, const http::DownloadOptions& download_options) {
+  if (!config.http_client) return fail_with(TarnwickError::fail(std::string(kNoHttpClient)));
   if (auto checked = check_data_folder(config); !checked) return checked;
   auto meta = resolve_version_meta(config, emitter, download_options.stop);
   if (!meta) return fail_with(std::move(meta.error()));
@@ -151,8 +152,9 @@ Result<> install_game(const GameConfig& config, const Emitter* emitter, const ht
   // the game can start (http/flush_rule.hpp): the downloads without a SHA-1 and the natives
   // unpacked now, the processors' outputs.
   std::vector<fs::path> unchecked = http::files_to_flush(jobs);
-  if (auto downloaded = http::download_files(std::move(jobs), emitter, config.http_client, download_options);
-      !downloaded) {
+  const http::DownloadContext downloads{
+      .client = *config.http_client, .progress = emitter, .options = download_options};
+  if (auto downloaded = http::download_files(std::move(jobs), downloads); !downloaded) {
     return downloaded;
   }
   if (auto finished = finish_java_runtime(runtime->files, runtime_folder, config.platform); !finished) {
@@ -162,8 +164,7 @@ Result<> install_game(const GameConfig& config, const Emitter* emitter, const ht
   *candidates = {};
   copy_legacy_assets(*asset_index, config);
 
-  if (auto unpacked = install_native_archives(natives, natives_folder, emitter, config.http_client, download_options);
-      !unpacked) {
+  if (auto unpacked = install_native_archives(natives, natives_folder, downloads); !unpacked) {
     return unpacked;
   }
   if (!natives.empty()) {

@@ -72,21 +72,22 @@ class TempSiblingFolder {
 }  // namespace
 
 Result<> install_native_archives(const std::vector<NativeArchive>& archives, const fs::path& natives_folder,
-                                 const Emitter* emitter, std::shared_ptr<http::Client> client,
-                                 const http::DownloadOptions& options, const ExtractLimits& limits) {
+                                 const http::DownloadContext& context, const ExtractLimits& limits) {
   if (archives.empty()) return {};
   if (auto created = create_folders(natives_folder.parent_path()); !created) return created;
   auto unpacked = TempSiblingFolder::create(natives_folder);
   if (!unpacked) return fail_with(std::move(unpacked.error()));
 
   for (const NativeArchive& archive : archives) {
-    const fs::path path(archive.path);
-    const auto size = archive.size > 0 ? std::optional(static_cast<std::uint64_t>(archive.size)) : std::nullopt;
-    if (auto fetched = http::download_file(archive.url, path, emitter, client, archive.sha1, options, size);
-        !fetched) {
-      return fetched;
-    }
-    if (auto extracted = extract_zip_to_dir(path, unpacked->path(), limits); !extracted) return extracted;
+    const http::DownloadJob job{
+        .url = archive.url,
+        .path = fs::path(archive.path),
+        .kind = http::DownloadKind::library(),
+        .sha1 = archive.sha1,
+        .size = archive.size > 0 ? std::optional(static_cast<std::uint64_t>(archive.size)) : std::nullopt,
+    };
+    if (auto fetched = http::download_file(job, context); !fetched) return fetched;
+    if (auto extracted = extract_zip_to_dir(job.path, unpacked->path(), limits); !extracted) return extracted;
   }
   return unpacked->move_to(natives_folder);
 }

@@ -1,14 +1,12 @@
 #pragma once
 
 #include <filesystem>
-#include <memory>
 #include <vector>
 
 #include "error.hpp"
 #include "http/client.hpp"
 #include "http/downloader.hpp"
 #include "minecraft/download_planning.hpp"
-#include "minecraft/emitter.hpp"
 #include "util/zip.hpp"
 
 namespace tarnwick {
@@ -19,9 +17,8 @@ namespace tarnwick {
 // own) fails with the `Zip` error naming it. A failure leaves `natives_folder` as it was and
 // removes the new folder, so a later install unpacks again.
 Result<> install_native_archives(const std::vector<NativeArchive>& archives,
-                                 const std::filesystem::path& natives_folder, const Emitter* emitter,
-                                 std::shared_ptr<http::Client> client,
-                                 const http::DownloadOptions& options,
+                                 const std::filesystem::path& natives_folder,
+                                 const http::DownloadContext& context,
                                  const ExtractLimits& limits = kArchiveLimits);
 
 }  // namespace tarnwick

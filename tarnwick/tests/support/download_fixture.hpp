@@ -94,6 +94,11 @@ class DownloadFixture : public ::testing::Test {
     return names;
   }
 
+  // The downloads' context: the fixture's client and its options as they are now.
+  http::DownloadContext context(const http::ProgressSink* progress = nullptr) const {
+    return {.client = *client, .progress = progress, .options = options};
+  }
+
   TestServer server;
   TempDir dir;
   std::shared_ptr<http::Client> client = loopback_client();

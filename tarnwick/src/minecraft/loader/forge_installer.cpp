@@ -55,7 +55,7 @@ Result<VersionMeta> install_from_installer(const InstallerRepository& repository
           : loader_version;
   const std::function<Result<>()> ensure_archive = [&] {
     return download_installer(repository, files.archive, version_text,
-                              config.endpoints.*repository.maven_base, emitter, config.http_client);
+                              config.endpoints.*repository.maven_base, emitter, *config.http_client);
   };
 
   auto profiles = read_installer_profiles(files, ensure_archive);

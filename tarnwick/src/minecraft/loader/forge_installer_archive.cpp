@@ -59,16 +59,17 @@ std::string installer_archive_url(const InstallerRepository& repository,
 }
 
 Result<> download_installer_archive(std::string_view url, const fs::path& archive,
-                                    const Emitter* emitter, std::shared_ptr<http::Client> client) {
+                                    const Emitter* emitter, http::Client& client) {
   if (regular_file_exists(archive)) return {};
-  return http::download_file(url, archive, emitter, std::move(client));
+  return http::download_file({.url = std::string(url), .path = archive},
+                             {.client = client, .progress = emitter});
 }
 
 Result<> download_installer(const InstallerRepository& repository, const fs::path& archive,
                             std::string_view version_text, std::string_view maven_base,
-                            const Emitter* emitter, std::shared_ptr<http::Client> client) {
+                            const Emitter* emitter, http::Client& client) {
   return download_installer_archive(installer_archive_url(repository, maven_base, version_text),
-                                    archive, emitter, std::move(client));
+                                    archive, emitter, client);
 }
 
 }  // namespace tarnwick

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,7 +15,7 @@ namespace tarnwick {
 // otherwise it is fetched from `url` in one attempt of `http::download_file`, which writes it
 // under a temporary name and renames it once complete, so a broken download leaves no archive.
 Result<> download_installer_archive(std::string_view url, const std::filesystem::path& archive,
-                                    const Emitter* emitter, std::shared_ptr<http::Client> client);
+                                    const Emitter* emitter, http::Client& client);
 
 // What tells the Forge installer apart from its NeoForge twin.
 struct InstallerRepository {
@@ -81,7 +80,7 @@ std::string installer_archive_url(const InstallerRepository& repository,
 // is the text that the repository's `url_version` names.
 Result<> download_installer(const InstallerRepository& repository,
                             const std::filesystem::path& archive, std::string_view version_text,
-                            std::string_view maven_base, const Emitter* emitter = nullptr,
-                            std::shared_ptr<http::Client> client = nullptr);
+                            std::string_view maven_base, const Emitter* emitter,
+                            http::Client& client);
 
 }  // namespace tarnwick

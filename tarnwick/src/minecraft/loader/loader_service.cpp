@@ -19,8 +19,8 @@ bool listed(const std::vector<std::string>& versions, std::string_view version) 
 
 template <class Entry>
 Result<std::vector<std::string>> fetch_listed_versions(std::string_view url,
-                                                       std::shared_ptr<http::Client> client) {
-  auto entries = http::fetch_json<std::vector<Entry>>(url, std::move(client));
+                                                       http::Client& client) {
+  auto entries = http::fetch_json<std::vector<Entry>>(url, client);
   if (!entries) return fail_with(std::move(entries.error()));
   std::vector<std::string> versions;
   versions.reserve(entries->size());
@@ -29,9 +29,9 @@ Result<std::vector<std::string>> fetch_listed_versions(std::string_view url,
 }
 
 template Result<std::vector<std::string>> fetch_listed_versions<FabricLoader>(
-    std::string_view, std::shared_ptr<http::Client>);
+    std::string_view, http::Client&);
 template Result<std::vector<std::string>> fetch_listed_versions<QuiltLoader>(
-    std::string_view, std::shared_ptr<http::Client>);
+    std::string_view, http::Client&);
 
 std::string service_base(std::string_view host_base, std::string_view prefix) {
   std::string base(host_base);
@@ -44,9 +44,9 @@ Result<VersionMeta> install_from_loader_service(const LoaderService& service,
                                                 const GameConfig& config, VersionMeta meta,
                                                 const Emitter*) {
   const std::string base = service_base(config.endpoints.*service.host_base, service.api_prefix);
-  auto loaders = service.fetch_loader_versions(base + "versions/loader", config.http_client);
+  auto loaders = service.fetch_loader_versions(base + "versions/loader", *config.http_client);
   if (!loaders) return fail_with(std::move(loaders.error()));
-  auto games = fetch_listed_versions<GameVersionEntry>(base + "versions/game", config.http_client);
+  auto games = fetch_listed_versions<GameVersionEntry>(base + "versions/game", *config.http_client);
   if (!games) return fail_with(std::move(games.error()));
 
   if (!listed(*loaders, loader_version)) {
@@ -58,7 +58,7 @@ Result<VersionMeta> install_from_loader_service(const LoaderService& service,
 
   const std::string profile_url = base + "versions/loader/" + encode_path_segment(meta.id) + "/" +
                                   encode_path_segment(loader_version) + "/profile/json";
-  auto profile = http::fetch_json<CustomMeta>(profile_url, config.http_client);
+  auto profile = http::fetch_json<CustomMeta>(profile_url, *config.http_client);
   if (!profile) return fail_with(std::move(profile.error()));
 
   std::vector<Library> loader_libraries;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,13 +22,13 @@ struct LoaderService {
   // The `version` of every entry of the list at `url`, in order; each entry is read whole as the
   // service's own record, so one that lacks a field fails the list.
   Result<std::vector<std::string>> (*fetch_loader_versions)(std::string_view url,
-                                                            std::shared_ptr<http::Client> client);
+                                                            http::Client& client);
 };
 
 // The `version` of every entry of the JSON list at `url`, each entry read as an `Entry`.
 template <class Entry>
 Result<std::vector<std::string>> fetch_listed_versions(std::string_view url,
-                                                       std::shared_ptr<http::Client> client);
+                                                       http::Client& client);
 
 inline constexpr LoaderService kFabricService{
     .host_base = &Endpoints::fabric_meta_base,
