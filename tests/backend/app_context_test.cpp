@@ -9,6 +9,7 @@
 #include "http/stall_watch.hpp"
 #include "lib/base/settings.hpp"
 #include "lib/shell/open_url.hpp"
+#include "lib/startup/shared_http_client.hpp"
 #include "lib/startup/startup.hpp"
 #include "support/recording_app.hpp"
 #include "support/recording_log.hpp"
@@ -93,37 +94,35 @@ std::vector<std::string> startup_messages() {
   return messages;
 }
 
-TEST(SetupLauncherTest, BuildsTheTrayMenuThenTheSharedClient) {
+TEST(SetupLauncherTest, BuildsTheTrayMenu) {
   testing::RecordingLog::get().clear();
   RecordingSetup shell;
-  ManagedState state;
-  ASSERT_TRUE(setup_launcher(shell, state));
+  ASSERT_TRUE(setup_launcher(shell));
   ASSERT_EQ(shell.menu_.size(), 2u);
   EXPECT_EQ(shell.menu_[0].id, "quit");
   EXPECT_EQ(shell.menu_[0].text, "Close launcher. (Game also closes)");
   EXPECT_EQ(shell.menu_[1].id, "close_game");
   EXPECT_EQ(shell.menu_[1].text, "Close game.");
   EXPECT_TRUE(shell.handler_);
-  const auto client = state.http_client();
-  ASSERT_TRUE(client);
-  EXPECT_EQ(client->options().user_agent, "voviverevu/1.0.0");
-  // No wait of its requests is longer than the stall limit.
-  EXPECT_EQ(client->options().connect_timeout, tarnwick::http::kRequestStallLimit);
-  EXPECT_EQ(client->options().head_timeout, tarnwick::http::kRequestStallLimit);
-  EXPECT_EQ(client->options().idle_timeout, tarnwick::http::kRequestStallLimit);
   EXPECT_EQ(startup_messages(),
             (std::vector<std::string>{"Setting up launcher", "Launcher setup complete"}));
+}
+
+TEST(SharedHttpClientTest, CarriesTheUserAgentAndWaitsNoLongerThanTheStallLimit) {
+  const tarnwick::http::ClientOptions options = shared_client_options();
+  EXPECT_EQ(options.user_agent, "voviverevu/1.0.0");
+  EXPECT_EQ(options.connect_timeout, tarnwick::http::kRequestStallLimit);
+  EXPECT_EQ(options.head_timeout, tarnwick::http::kRequestStallLimit);
+  EXPECT_EQ(options.idle_timeout, tarnwick::http::kRequestStallLimit);
 }
 
 TEST(SetupLauncherTest, ATrayThatCannotBeMadeFailsTheSetup) {
   testing::RecordingLog::get().clear();
   RecordingSetup shell;
   shell.tray_fails = true;
-  ManagedState state;
-  auto done = setup_launcher(shell, state);
+  auto done = setup_launcher(shell);
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error(), "no tray");
-  EXPECT_FALSE(state.http_client());
   EXPECT_EQ(startup_messages(), std::vector<std::string>{"Setting up launcher"});
 }
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/plugins/host.hpp"
+#include "lib/bridge/command_table.hpp"
 #include "plugin_test_app.hpp"
 
 namespace vv::plugin_testing {
@@ -41,7 +41,7 @@ inline PermissionTable open_table(const std::vector<Plugin>& plugins) {
 // waits up to `limit` for their answers, then a little longer for answers given twice. A call
 // left unanswered means a hang that would also stop the host's shutdown: the test process then
 // ends at once with the failure.
-inline BatchOutcome dispatch_all(PluginHost& host, const std::vector<Call>& calls,
+inline BatchOutcome dispatch_all(CommandTable& host, const std::vector<Call>& calls,
                                  std::chrono::milliseconds limit = std::chrono::seconds(20)) {
   struct Shared {
     std::mutex mutex;

@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "lib/own_commands/dispatch_command.hpp"
+#include "http/client.hpp"
+#include "lib/bridge/command_table.hpp"
+#include "lib/own_commands/own_commands.hpp"
 #include "lib/plugins/opener/opener_plugin.hpp"
 #include "lib/plugins/platform_plugins.hpp"
 #include "plugin_test_app.hpp"
@@ -53,10 +55,11 @@ TEST(DesktopCommands, AFailingCredentialStoreRefusesWithItsText) {
   RecordingApp app;
   auto store = std::make_shared<testing::StandInCredentialStore>();
   app.set_credential_store(store);
+  const auto client = tarnwick::http::Client::create();
+  CommandTable commands(app, PermissionTable{}, {}, own_commands(*client));
   const auto call_own = [&](std::string command, Json args) {
     testing::AnswerBox box;
-    Invocation invocation = box.call(std::move(command), std::move(args));
-    EXPECT_TRUE(dispatch_command(invocation, app));
+    commands.dispatch(box.call(std::move(command), std::move(args)));
     return box.wait().value_or(reject("no answer"));
   };
   EXPECT_EQ(call_own("credential_set", {{"username", "steve"}, {"token", "secret-1"}}),

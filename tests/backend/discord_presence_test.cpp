@@ -241,7 +241,7 @@ TEST_F(DiscordPresenceTest, RefusesBadInputAndForeignSockets) {
 TEST_F(DiscordPresenceTest, ConcurrentCallsAreEachAnsweredAndLeaveAtMostOneThread) {
   FakeDiscord discord(folder_);
   const Plugin plugin = make_discord_plugin(std::chrono::milliseconds(50));
-  PluginHost host(app_, plugin_testing::open_table({plugin}), {plugin});
+  CommandTable host(app_, plugin_testing::open_table({plugin}), {plugin});
   const std::vector<Call> kinds{{"discord.start", Json{{"clientId", "42"}}},
                                 {"discord.stop"},
                                 {"discord.set_activity", Json{{"activity", R"({"state": "storm"})"}}},

@@ -217,7 +217,7 @@ TEST_F(HttpFetchTest, AStuckRequestEndsAtOnceWhenAskedToStop) {
 }
 
 // The page's calls as the bridge dispatches them, one answer each.
-std::future<Answer> dispatched(PluginHost& host, const std::string& command, const Json& args) {
+std::future<Answer> dispatched(CommandTable& host, const std::string& command, const Json& args) {
   auto promise = std::make_shared<std::promise<Answer>>();
   auto answer = promise->get_future();
   host.dispatch(Invocation{command, args, plugin_testing::main_origin(),
@@ -235,7 +235,7 @@ TEST_F(HttpFetchTest, AStuckRequestHoldsNeitherAnotherRequestNorItsCancel) {
   using namespace std::chrono_literals;
   server_.serve("/trickle", Reply::ok("abcdef").in_pieces(1, 1h));
   server_.serve("/healthy", Reply::ok("fine"));
-  PluginHost host(app_, plugin_testing::open_table({plugin_}), {plugin_});
+  CommandTable host(app_, plugin_testing::open_table({plugin_}), {plugin_});
   const auto stuck = fetch(Json{{"url", server_.url("/trickle")}});
   ASSERT_TRUE(stuck);
   auto stuck_sent = dispatched(host, "http.fetch_send", Json{{"rid", *stuck}});
@@ -264,7 +264,7 @@ TEST_F(HttpFetchTest, ACancelAnswersWhenStuckRequestsHoldEveryWorker) {
   using namespace std::chrono_literals;
   server_.serve("/trickle", Reply::ok("abcdef").in_pieces(1, 1h));
   server_.serve("/healthy", Reply::ok("fine"));
-  PluginHost host(app_, plugin_testing::open_table({plugin_}), {plugin_});
+  CommandTable host(app_, plugin_testing::open_table({plugin_}), {plugin_});
   std::vector<Json> stuck;
   std::vector<std::future<Answer>> stuck_sent;
   for (std::size_t i = 0; i < kTaskWorkers; ++i) {
@@ -309,7 +309,7 @@ TEST_F(HttpFetchTest, RequestsThatWaitOnTheNetworkHoldUpNoOtherCall) {
   plugin_ = make_http_plugin(FetchOptions{.proxy = "", .user_agent = "voviverevu/1.0.0", .stall_limit = 2h});
   const std::vector<Plugin> plugins{plugin_, answering("store", "get"), answering("window", "is_maximized"),
                                     answering("event", "listen")};
-  PluginHost host(app_, plugin_testing::open_table(plugins), plugins);
+  CommandTable host(app_, plugin_testing::open_table(plugins), plugins);
   constexpr std::size_t kHeld = 2 * kTaskWorkers;
   std::vector<std::future<Answer>> held_sent;
   for (std::size_t i = 0; i < kHeld; ++i) {
@@ -453,7 +453,7 @@ TEST_F(HttpFetchTest, ConcurrentCallsOnOneFetchSendItOnceAndHandTheBodyOverOnce)
   EXPECT_EQ(body(*once), data);
   EXPECT_EQ(server_.count("/data"), 1u);
 
-  PluginHost host(app_, plugin_testing::open_table({plugin_}), {plugin_});
+  CommandTable host(app_, plugin_testing::open_table({plugin_}), {plugin_});
   constexpr int kRounds = 30;
   for (int round = 0; round < kRounds; ++round) {
     const auto rid = fetch(Json{{"url", server_.url("/data")}});

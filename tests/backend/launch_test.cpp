@@ -10,7 +10,8 @@
 
 #include "commands/launch.hpp"
 #include "lib/base/log.hpp"
-#include "lib/own_commands/dispatch_command.hpp"
+#include "lib/bridge/command_table.hpp"
+#include "lib/own_commands/own_commands.hpp"
 #include "lib/tray/tray_tasks.hpp"
 #include "support/download_fixture.hpp"
 #include "support/lasting.hpp"
@@ -73,11 +74,11 @@ class LaunchTest : public ::testing::Test {
     if (!read) throw std::runtime_error(read.error());
     return launch(*app, window, std::move(*read), client, environment, *slot);
   }
-  // The page's call through the dispatcher.
+  // The page's call through the command table.
   Answer dispatch(const Json& cfg) {
     testing::AnswerBox box;
-    Invocation invocation = box.call("launch", Json::object({{"cfg", cfg}}));
-    EXPECT_TRUE(dispatch_command(invocation, *app, client, environment));
+    CommandTable commands(*app, PermissionTable{}, {}, own_commands(*client, environment));
+    commands.dispatch(box.call("launch", Json::object({{"cfg", cfg}})));
     auto answer = box.wait(60s);
     if (!answer) throw std::runtime_error("no answer");
     return *answer;

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "lib/bridge/command_table.hpp"
 #include "lib/bridge/route_invocation.hpp"
 #include "lib/permissions/address_scope.hpp"
 #include "lib/permissions/permission_table.hpp"
-#include "lib/plugins/host.hpp"
 #include "lib/plugins/platform_plugins.hpp"
 #include "support/recording_app.hpp"
 
@@ -128,9 +128,9 @@ std::vector<Plugin> recording_plugins(const PermissionTable& table,
 }
 
 // One page call from the main window's own page through the real routing.
-Answer route(const std::string& command, PluginHost& plugins, testing::RecordingApp& app) {
+Answer route(const std::string& command, CommandTable& commands) {
   testing::AnswerBox box;
-  route_invocation(box.call(command, Json::object()), app, plugins, nullptr);
+  route_invocation(box.call(command, Json::object()), commands);
   const auto answer = box.wait(std::chrono::seconds(10));
   EXPECT_TRUE(answer) << command << " got no answer";
   return answer.value_or(reject("no answer"));
@@ -149,7 +149,7 @@ TEST(PermissionTable, ACommandIsReachedOnlyThroughItsPermission) {
       R"([{"url": "mailto:*"}, {"url": "tel:*"}, {"url": "http://*"}, {"url": "https://*"}])");
   testing::RecordingApp app;
   ReachedCommands reached;
-  PluginHost granted(app, table, recording_plugins(table, not_granted, reached));
+  CommandTable granted(app, table, recording_plugins(table, not_granted, reached));
 
   std::vector<std::string> commands;
   for (const Plugin& plugin : recording_plugins(table, {}, reached))
@@ -157,7 +157,7 @@ TEST(PermissionTable, ACommandIsReachedOnlyThroughItsPermission) {
   ASSERT_FALSE(commands.empty());
   for (const std::string& command : commands) {
     SCOPED_TRACE(command);
-    const Answer answer = route(command, granted, app);
+    const Answer answer = route(command, granted);
     ASSERT_TRUE(answer) << answer.error();
     EXPECT_TRUE(reached.holds(command));
     const Json expected_scope = command.starts_with("http.")     ? fetch_hosts
@@ -171,14 +171,14 @@ TEST(PermissionTable, ACommandIsReachedOnlyThroughItsPermission) {
     PermissionTable without = table;
     without.allowed.erase(command);
     ReachedCommands reached_without;
-    PluginHost host(app, std::move(without), recording_plugins(table, {}, reached_without));
-    EXPECT_EQ(route(command, host, app), reject("Command " + command + " not allowed by ACL"));
+    CommandTable host(app, std::move(without), recording_plugins(table, {}, reached_without));
+    EXPECT_EQ(route(command, host), reject("Command " + command + " not allowed by ACL"));
     EXPECT_FALSE(reached_without.holds(command));
   }
 
   for (const std::string& command : not_granted) {
     SCOPED_TRACE(command + ", not granted");
-    EXPECT_EQ(route(command, granted, app), reject("Command " + command + " not allowed by ACL"));
+    EXPECT_EQ(route(command, granted), reject("Command " + command + " not allowed by ACL"));
     EXPECT_FALSE(reached.holds(command));
   }
 }

@@ -1,9 +1,11 @@
-// Where a page call goes: the origin check first, then the plugin host or the own commands.
+// Where a page call goes: the origin check first, then the one table of the plugins' and the own
+// commands.
 #include "lib/bridge/route_invocation.hpp"
 
 #include <gtest/gtest.h>
 
-#include "lib/plugins/host.hpp"
+#include "lib/own_commands/own_commands.hpp"
+#include "support/download_fixture.hpp"
 #include "support/recording_app.hpp"
 
 namespace vv {
@@ -11,19 +13,24 @@ namespace {
 
 TEST(RouteInvocationTest, CallsAreRoutedOnlyFromTheTopFrameOfTheOwnPageInMain) {
   testing::RecordingApp app;
-  PluginHost plugins(app, PermissionTable{},
-                     {});  // admits nothing: its refusal shows a call got there
+  const auto client = tarnwick::testing::loopback_client();
+  // Admits no plugin command and holds the own commands: each refusal shows where a call got.
+  CommandTable commands(app, PermissionTable{}, {}, own_commands(*client));
   struct Case {
     std::string command;
     CallOrigin origin;
     std::string refusal;
   };
   const CallOrigin main{.window_label = "main", .top_frame = true, .local = true};
+  const std::string no_cfg = "invalid args `cfg` for command `launch`: command launch missing required key cfg";
   const Case cases[] = {
       {"launch2", main, "command launch2 not found"},
       {"Launch", main, "command Launch not found"},
       {"", main, "command  not found"},
       {"store.get", main, "Command store.get not allowed by ACL"},
+      {"launch", main, no_cfg},
+      {"credential_get", main,
+       "invalid args `username` for command `credential_get`: command credential_get missing required key username"},
       {"launch",
        {.window_label = "main", .top_frame = false, .local = true},
        "Command launch not allowed from this frame"},
@@ -41,7 +48,7 @@ TEST(RouteInvocationTest, CallsAreRoutedOnlyFromTheTopFrameOfTheOwnPageInMain) {
     testing::AnswerBox box;
     Invocation invocation = box.call(c.command, Json::object());
     invocation.origin = c.origin;
-    route_invocation(std::move(invocation), app, plugins, nullptr);
+    route_invocation(std::move(invocation), commands);
     const auto answer = box.wait(std::chrono::seconds(5));
     ASSERT_TRUE(answer) << c.command;
     EXPECT_EQ(*answer, reject(c.refusal)) << c.command;

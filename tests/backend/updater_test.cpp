@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "concurrent_calls.hpp"
+#include "lib/bridge/command_table.hpp"
 #include "lib/plugins/base64.hpp"
-#include "lib/plugins/host.hpp"
 #include "lib/plugins/updater/semantic_version.hpp"
 #include "lib/plugins/updater/updater_plugin.hpp"
 #include "plugin_test_app.hpp"
@@ -268,7 +268,7 @@ TEST_F(UpdaterTest, ConcurrentCallsOnOneUpdateInstallOnlyCheckedBytes) {
   });
 
   const Plugin plugin = updater();
-  PluginHost host(app_, plugin_testing::open_table({plugin}), {plugin});
+  CommandTable host(app_, plugin_testing::open_table({plugin}), {plugin});
   const std::vector<std::string> commands{"updater.download", "updater.install", "updater.download_and_install"};
   for (int round = 0; round < 4; ++round) {
     const auto offered = plugin_testing::dispatch_all(host, {{"updater.check"}}).answers[0][0];
@@ -303,7 +303,7 @@ TEST_F(UpdaterTest, ThePlatformPluginsUseTheContextsSettingsAndTheBuildsPlatform
     return Json{{"version", "9.0.0"}, {"notes", "n"}, {"pub_date", "d"},
                 {"platforms", {{platform, {{"signature", base64_encode("s")}, {"url", server_.url("/p")}}}}}};
   };
-  PluginHost host(app_, settings_);
+  CommandTable host(app_, settings_);
   for (const auto& [platform, offered] : std::vector<std::pair<std::string, bool>>{
            {key, true}, {key == "linux-x86_64" ? "linux-aarch64" : "linux-x86_64", false}}) {
     server_.serve("/www/BrinmoorLauncherV2/config.json", Reply::json(document(platform).dump()));

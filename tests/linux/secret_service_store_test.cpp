@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "lib/own_commands/dispatch_command.hpp"
+#include "http/client.hpp"
+#include "lib/bridge/command_table.hpp"
+#include "lib/own_commands/own_commands.hpp"
 #include "support/recording_app.hpp"
 #include "support/recording_log.hpp"
 
@@ -75,10 +77,11 @@ TEST_F(SecretServiceStoreTest, PageCommandsAnswerWithoutLoggingTheToken) {
   log.clear();
   testing::RecordingApp app;
   app.set_credential_store(std::make_shared<SecretServiceStore>());
+  const auto client = tarnwick::http::Client::create();
+  CommandTable commands(app, PermissionTable{}, {}, own_commands(*client));
   const auto call = [&](std::string command, Json args) {
     testing::AnswerBox box;
-    Invocation invocation = box.call(std::move(command), std::move(args));
-    EXPECT_TRUE(dispatch_command(invocation, app));
+    commands.dispatch(box.call(std::move(command), std::move(args)));
     auto answer = box.wait();
     EXPECT_TRUE(answer);
     return answer.value_or(reject("no answer"));
@@ -126,9 +129,10 @@ TEST(CredentialStoreWithoutService, ATokenThatCannotBeStoredIsLogged) {
         log.clear();
         testing::RecordingApp app;
         app.set_credential_store(std::make_shared<SecretServiceStore>());
+        const auto client = tarnwick::http::Client::create();
+        CommandTable commands(app, PermissionTable{}, {}, own_commands(*client));
         testing::AnswerBox box;
-        Invocation invocation = box.call("credential_set", {{"username", "steve"}, {"token", "secret-token"}});
-        if (!dispatch_command(invocation, app)) std::exit(2);
+        commands.dispatch(box.call("credential_set", {{"username", "steve"}, {"token", "secret-token"}}));
         const auto answer = box.wait();
         const std::string refusal = answer && !*answer ? answer->error() : "<no refusal>";
         const auto records = log.records_for(log::kCommands);

@@ -33,7 +33,8 @@
 #include "lib/base/identity.hpp"
 #include "lib/base/log.hpp"
 #include "lib/base/settings.hpp"
-#include "lib/own_commands/dispatch_command.hpp"
+#include "lib/bridge/command_table.hpp"
+#include "lib/own_commands/own_commands.hpp"
 #include "platform.hpp"
 #include "support/desktop_stand_ins.hpp"
 
@@ -243,7 +244,8 @@ int main(int argc, char** argv) {
   invocation.args = std::move(*request);
   invocation.origin = vv::CallOrigin{.window_label = "main", .top_frame = true, .local = true};
   invocation.answer = [&answered](vv::Answer given) { answered.set_value(std::move(given)); };
-  if (!vv::dispatch_command(invocation, app, client, settings.environment)) return 2;
+  vv::CommandTable commands(app, vv::PermissionTable{}, {}, vv::own_commands(*client, settings.environment));
+  commands.dispatch(std::move(invocation));
   const vv::Answer result = answer.get();
 
   if (result && settings.wait) {

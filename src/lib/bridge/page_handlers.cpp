@@ -5,20 +5,20 @@
 #include "lib/assets/serve_asset.hpp"
 #include "lib/bridge/automation_commands.hpp"
 #include "lib/bridge/bridge_script.hpp"
+#include "lib/bridge/command_table.hpp"
 #include "lib/bridge/route_invocation.hpp"
-#include "lib/plugins/host.hpp"
 #include "lib/plugins/opener/link_click_script.hpp"
 
 namespace vv {
 
 PageHandlers make_page_handlers(App& app, const UpdaterConfig& updater, AssetTable assets,
-                                ClientSource client) {
-  auto plugins = std::make_shared<PluginHost>(app, updater);
+                                std::vector<PageCommand> own) {
+  auto commands = std::make_shared<CommandTable>(app, updater, std::move(own));
   return PageHandlers{
       .call =
-          [&app, plugins, client = std::move(client)](Invocation invocation) {
+          [&app, commands](Invocation invocation) {
             if (automation_command(invocation, app)) return;
-            route_invocation(std::move(invocation), app, *plugins, client ? client() : nullptr);
+            route_invocation(std::move(invocation), *commands);
           },
       .resource = [assets](std::string_view path) -> std::optional<PageResource> {
         auto served = serve_asset(assets, path);

@@ -9,11 +9,11 @@ namespace {
 
 // A plugin's name or a command's full name, and its calls' lane.
 constexpr std::array<std::pair<std::string_view, CallLane>, 7> kCallLanes = {{
-    {"store", CallLane::plugin},    // writes land in the order the page made them
-    {"window", CallLane::plugin},   // the window's changes apply in the page's order
-    {"event", CallLane::plugin},    // listen, emit and unlisten in the page's order
-    {"log", CallLane::plugin},      // records in the page's order
-    {"discord", CallLane::plugin},  // start, activities and stop in order: the last activity shows
+    {"store", CallLane::queued},    // writes land in the order the page made them
+    {"window", CallLane::queued},   // the window's changes apply in the page's order
+    {"event", CallLane::queued},    // listen, emit and unlisten in the page's order
+    {"log", CallLane::queued},      // records in the page's order
+    {"discord", CallLane::queued},  // start, activities and stop in order: the last activity shows
     // Ends a request at once, also when every worker is held by requests that wait.
     {"http.fetch_cancel", CallLane::at_once},
     // Waits on a server for as long as it takes: however many do, the other calls find workers.

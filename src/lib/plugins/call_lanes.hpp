@@ -4,9 +4,9 @@
 
 namespace vv {
 
-// How the page's calls of a plugin command share the back end's task runner.
+// How the page's calls of a command share the back end's task runner.
 enum class CallLane {
-  plugin,   // the plugin's one lane: its calls run one at a time, in the order the page sent them
+  queued,   // one queue (a plugin's own): its calls run one at a time, in the order the page sent them
   own,      // a lane of each call's own: it runs beside every other call
   at_once,  // on the calling thread, before the call returns: never queued behind busy workers
   apart,    // on a thread of its own beside the workers: a call that waits on the network holds none

@@ -11,10 +11,11 @@
 
 namespace vv {
 
-// What a plugin command receives besides its arguments: the application, where the call came
+// What a page command receives besides its arguments: the application, where the call came
 // from, the scope entries the permission check found for it (allow and deny lists of objects
-// such as {"url": "https://*.example.org"}) and the runner's stop, requested when the back end
-// shuts down: a command that waits (on the network) ends its wait once it is.
+// such as {"url": "https://*.example.org"}; empty for the application's own commands) and the
+// runner's stop, requested when the back end shuts down: a command that waits (on the network, on
+// a launch's steps) ends its wait once it is.
 struct CommandContext {
   App& app;
   const CallOrigin& origin;
@@ -23,7 +24,7 @@ struct CommandContext {
   std::stop_token stop = {};
 };
 
-// A plugin command runs on a worker thread and returns its answer; a refusal is a JSON string.
+// A page command runs on a worker thread and returns its answer; a refusal is a JSON string.
 using CommandHandler = std::function<Answer(const Json& args, CommandContext& context)>;
 
 struct PluginCommand {

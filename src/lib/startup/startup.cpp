@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -15,8 +16,9 @@
 #include "lib/base/private_files.hpp"
 #include "lib/base/tasks.hpp"
 #include "lib/bridge/page_handlers.hpp"
+#include "lib/own_commands/own_commands.hpp"
 #include "lib/startup/app_context.hpp"
-#include "lib/startup/managed_state.hpp"
+#include "lib/startup/shared_http_client.hpp"
 #include "lib/startup/shell_config.hpp"
 #include "lib/startup/single_instance.hpp"
 
@@ -104,17 +106,18 @@ ShellOptions read_options(const std::vector<std::string>& args) {
     finish(101);
   }
 
-  // The context and the managed state stay until the process ends: workers may still reach them
-  // after the event loop.
+  // The context and the shared HTTP client stay until the process ends: workers may still reach
+  // them after the event loop. The client is made before the shell, so that every page call finds
+  // it.
   static const AppContext app_context = std::move(*context);
-  static ManagedState state;
+  static const std::shared_ptr<tarnwick::http::Client> client =
+      tarnwick::http::Client::create(shared_client_options());
   const auto page = [](App& app) {
-    return make_page_handlers(app, app_context.updater, app_context.assets,
-                              [] { return state.http_client(); });
+    return make_page_handlers(app, app_context.updater, app_context.assets, own_commands(*client));
   };
   const auto setup = [](ShellSetup& shell) {
     running_app.store(&shell.app());
-    return setup_launcher(shell, state);
+    return setup_launcher(shell);
   };
   const int code = platform.run_shell(shell_config(app_context), read_options(args),
                                       std::move(platform.services), page, setup);

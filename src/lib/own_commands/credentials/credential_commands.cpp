@@ -12,8 +12,8 @@ Answer refusal(const CredentialError& error) { return reject(error.message); }
 
 }  // namespace
 
-Answer credential_get(const Invocation& invocation, CredentialStore& store) {
-  auto username = read_argument<std::string>(invocation, "username");
+Answer credential_get(const CommandArguments& arguments, CredentialStore& store) {
+  auto username = read_argument<std::string>(arguments, "username");
   if (!username) return reject(std::move(username.error()));
   auto token = store.read_token(*username);
   if (!token) return refusal(token.error());
@@ -21,10 +21,10 @@ Answer credential_get(const Invocation& invocation, CredentialStore& store) {
   return Json(tarnwick::utf8_lossy(**token));
 }
 
-Answer credential_set(const Invocation& invocation, CredentialStore& store) {
-  auto username = read_argument<std::string>(invocation, "username");
+Answer credential_set(const CommandArguments& arguments, CredentialStore& store) {
+  auto username = read_argument<std::string>(arguments, "username");
   if (!username) return reject(std::move(username.error()));
-  auto token = read_argument<std::string>(invocation, "token");
+  auto token = read_argument<std::string>(arguments, "token");
   if (!token) return reject(std::move(token.error()));
   if (auto written = store.write_token(*username, *token); !written) {
     log::error(log::kCommands, "Could not store the token of " + *username + ": " + written.error().message);
@@ -33,8 +33,8 @@ Answer credential_set(const Invocation& invocation, CredentialStore& store) {
   return Json(nullptr);
 }
 
-Answer credential_delete(const Invocation& invocation, CredentialStore& store) {
-  auto username = read_argument<std::string>(invocation, "username");
+Answer credential_delete(const CommandArguments& arguments, CredentialStore& store) {
+  auto username = read_argument<std::string>(arguments, "username");
   if (!username) return reject(std::move(username.error()));
   if (auto deleted = store.delete_token(*username); !deleted) return refusal(deleted.error());
   return Json(nullptr);

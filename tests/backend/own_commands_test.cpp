@@ -1,8 +1,10 @@
-#include "lib/own_commands/dispatch_command.hpp"
+// The application's own commands as the page calls them, through the command table.
+#include "lib/own_commands/own_commands.hpp"
 
 #include <gtest/gtest.h>
 
 #include "debug_text.hpp"
+#include "lib/bridge/command_table.hpp"
 #include "lib/base/log.hpp"
 #include "support/download_fixture.hpp"
 #include "support/recording_app.hpp"
@@ -28,20 +30,16 @@ Json refused_launch_request(const std::string& game_dir) {
       game_dir + R"(", "memory": 4, "fullscreen": false, "after": "keep", "optionalMods": []})");
 }
 
-class DispatchCommand : public ::testing::Test {
+class OwnCommands : public ::testing::Test {
  protected:
   void SetUp() override {
     RecordingLog::get().clear();
   }
 
-  // Dispatches the call; the answer, or nothing when the dispatcher did not take it.
+  // The call's answer.
   std::optional<Answer> dispatch(std::string command, Json args, std::string window = "main") {
     AnswerBox box;
-    Invocation invocation = box.call(std::move(command), std::move(args), std::move(window));
-    if (!dispatch_command(invocation, app, client)) {
-      EXPECT_EQ(box.count(), 0u);
-      return std::nullopt;
-    }
+    commands.dispatch(box.call(std::move(command), std::move(args), std::move(window)));
     auto answer = box.wait();
     EXPECT_TRUE(answer) << "no answer";
     return answer;
@@ -51,21 +49,25 @@ class DispatchCommand : public ::testing::Test {
   tarnwick::testing::TempDir dir;
   RecordingApp app;
   std::shared_ptr<tarnwick::http::Client> client = tarnwick::testing::loopback_client();
+  CommandTable commands{app, PermissionTable{}, {}, own_commands(*client)};
 };
 
-TEST_F(DispatchCommand, OnlyTheExactNamesAreTaken) {
+TEST_F(OwnCommands, OnlyTheExactNamesAreTaken) {
   for (const std::string name : {"Launch", "launch ", " launch", "LAUNCH", "credential_Get",
-                                 "credential_get ", "credential", "store.get", ""}) {
+                                 "credential_get ", "credential", ""}) {
     SCOPED_TRACE("'" + name + "'");
-    AnswerBox box;
-    Invocation invocation =
-        box.call(name, Json::object({{"cfg", refused_launch_request(dir.path().string())}}));
-    EXPECT_FALSE(dispatch_command(invocation, app));
-    EXPECT_EQ(invocation.command, name);  // left with the caller, untouched
+    auto answer = dispatch(name, Json::object({{"cfg", refused_launch_request(dir.path().string())}}));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, reject("command " + name + " not found"));
   }
+  // A plugin's name is not an own command's, whatever its word.
+  auto plugin = dispatch("store.launch", Json::object({{"cfg", refused_launch_request(dir.path().string())}}));
+  ASSERT_TRUE(plugin);
+  EXPECT_EQ(*plugin, reject("Command store.launch not allowed by ACL"));
+  EXPECT_TRUE(RecordingLog::get().records().empty());
 }
 
-TEST_F(DispatchCommand, ArgumentRefusalsArePlainStringsWithoutARecord) {
+TEST_F(OwnCommands, ArgumentRefusalsArePlainStringsWithoutARecord) {
   struct Case {
     std::string command;
     Json args;
@@ -117,7 +119,7 @@ TEST_F(DispatchCommand, ArgumentRefusalsArePlainStringsWithoutARecord) {
   EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(DispatchCommand, WindowAndClientComeFromTheShellNotThePayload) {
+TEST_F(OwnCommands, WindowAndClientComeFromTheShellNotThePayload) {
   Json args = Json::object({{"cfg", refused_launch_request(dir.path().string())},
                             {"window", "main"},
                             {"state", Json::object({{"client", server.base_url()}})}});
@@ -125,17 +127,11 @@ TEST_F(DispatchCommand, WindowAndClientComeFromTheShellNotThePayload) {
   ASSERT_TRUE(from_unknown_window);
   EXPECT_EQ(from_unknown_window->error(), Json("window not found: other"));
 
-  client = nullptr;
-  auto without_client = dispatch("launch", args);
-  ASSERT_TRUE(without_client);
-  EXPECT_EQ(without_client->error(),
-            Json("state not managed for command launch: the shared HTTP client"));
-
   EXPECT_TRUE(RecordingLog::get().records().empty());
   EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(DispatchCommand, ALaunchErrorIsLoggedOnceAndReachesThePageAsItsText) {
+TEST_F(OwnCommands, ALaunchErrorIsLoggedOnceAndReachesThePageAsItsText) {
   Json object = refused_launch_request(dir.path().string());
   Json array = Json::array();
   for (const char* key :

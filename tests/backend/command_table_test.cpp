@@ -6,8 +6,8 @@
 
 #include <sstream>
 
+#include "lib/bridge/command_table.hpp"
 #include "lib/plugins/command_args.hpp"
-#include "lib/plugins/host.hpp"
 #include "plugin_test_app.hpp"
 
 namespace vv {
@@ -20,7 +20,7 @@ struct Outcome {
   std::shared_ptr<std::atomic<int>> answers = std::make_shared<std::atomic<int>>(0);
 };
 
-Outcome dispatch(PluginHost& host, std::string command, Json args = Json::object(),
+Outcome dispatch(CommandTable& host, std::string command, Json args = Json::object(),
                  CallOrigin origin = plugin_testing::main_origin()) {
   auto promise = std::make_shared<std::promise<Answer>>();
   Outcome outcome{promise->get_future()};
@@ -73,9 +73,9 @@ Plugin probe_plugin() {
                   }}}};
 }
 
-TEST(PluginHost, RoutesAdmittedCommandsToTheirPluginOnAWorkerThread) {
+TEST(CommandTable, RoutesAdmittedCommandsToTheirPluginOnAWorkerThread) {
   RecordingApp app;
-  PluginHost host(app, small_table(), {probe_plugin()});
+  CommandTable host(app, small_table(), {probe_plugin()});
   auto outcome = dispatch(host, "probe.where", Json{{"x", 1}});
   const Answer answer = settle(outcome);
   ASSERT_TRUE(answer) << answer.error();
@@ -86,9 +86,9 @@ TEST(PluginHost, RoutesAdmittedCommandsToTheirPluginOnAWorkerThread) {
   EXPECT_NE((*answer)["thread"], here.str());
 }
 
-TEST(PluginHost, RefusalsAndFailuresAnswerOnceWithAText) {
+TEST(CommandTable, RefusalsAndFailuresAnswerOnceWithAText) {
   RecordingApp app;
-  PluginHost host(app, small_table(), {probe_plugin()});
+  CommandTable host(app, small_table(), {probe_plugin()});
   struct Case {
     std::string command;
     CallOrigin origin;
@@ -109,9 +109,37 @@ TEST(PluginHost, RefusalsAndFailuresAnswerOnceWithAText) {
   }
 }
 
-TEST(PluginHost, HandsTheGrantedScopeAndThePluginsGlobalScope) {
+// The application's own commands stand in the same table: no permission admits them, and a name
+// the table does not hold is refused as the shell refuses it, a plugin's by its permission first.
+TEST(CommandTable, OwnCommandsStandBesideThePluginsWithoutAPermission) {
   RecordingApp app;
-  PluginHost host(app, small_table(), {probe_plugin()});
+  PermissionTable table = small_table();
+  table.allowed["probe.unhandled"] = table.allowed["probe.where"];
+  const PageCommand own{.name = "own_where",
+                        .handler = probe_plugin().commands[0].handler,
+                        .lane = CallLane::queued,
+                        .queue = "own",
+                        .needs_permission = false};
+  CommandTable host(app, std::move(table), {probe_plugin()}, {own});
+  auto reached = dispatch(host, "own_where", Json{{"x", 2}});
+  const Answer answer = settle(reached);
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ((*answer)["args"], (Json{{"x", 2}}));
+  const std::vector<std::pair<std::string, std::string>> refused{
+      {"probe.unhandled", "Command probe.unhandled not found"},
+      {"probe.missing", "Command probe.missing not allowed by ACL"},
+      {"own_missing", "command own_missing not found"},
+      {"own_where.x", "Command own_where.x not allowed by ACL"},
+  };
+  for (const auto& [command, text] : refused) {
+    auto outcome = dispatch(host, command);
+    EXPECT_EQ(settle(outcome), reject(text)) << command;
+  }
+}
+
+TEST(CommandTable, HandsTheGrantedScopeAndThePluginsGlobalScope) {
+  RecordingApp app;
+  CommandTable host(app, small_table(), {probe_plugin()});
   auto outcome = dispatch(host, "probe.scoped");
   const Answer answer = settle(outcome);
   ASSERT_TRUE(answer);
@@ -119,9 +147,9 @@ TEST(PluginHost, HandsTheGrantedScopeAndThePluginsGlobalScope) {
   EXPECT_EQ((*answer)["deny"], Json::parse(R"([{"url": "https://b.example"}])"));
 }
 
-TEST(PluginHost, CompiledTableServesThePlatformPlugins) {
+TEST(CommandTable, CompiledTableServesThePlatformPlugins) {
   RecordingApp app;
-  PluginHost host(app, updater_settings());
+  CommandTable host(app, updater_settings());
   struct Case {
     std::string command;
     Json args;
@@ -147,9 +175,9 @@ TEST(PluginHost, CompiledTableServesThePlatformPlugins) {
   }
 }
 
-TEST(PluginHost, WindowCommandsReachTheCallingWindow) {
+TEST(CommandTable, WindowCommandsReachTheCallingWindow) {
   RecordingApp app;
-  PluginHost host(app, updater_settings());
+  CommandTable host(app, updater_settings());
   for (const auto& [command, args] : std::vector<std::pair<std::string, Json>>{
            {"window.minimize", {}}, {"window.toggle_maximize", {}}, {"window.internal_toggle_maximize", {}},
            {"window.set_fullscreen", Json{{"value", true}}}, {"window.start_dragging", {}}, {"window.close", {}}}) {
