@@ -35,7 +35,7 @@ std::vector<std::string> extra_game_arguments(const LaunchPlan& plan) {
   return arguments;
 }
 
-tarnwick::GameConfig game_config_for(const LaunchPlan& plan, std::shared_ptr<tarnwick::http::Client> client,
+tarnwick::GameConfig game_config_for(const LaunchPlan& plan, tarnwick::http::Client& client,
                                      const LaunchEnvironment& environment) {
   tarnwick::GameConfig config;
   config.game_dir = plan.data_dir;
@@ -45,7 +45,7 @@ tarnwick::GameConfig game_config_for(const LaunchPlan& plan, std::shared_ptr<tar
   config.profile_dir = tarnwick::ProfileDir{plan.profile, plan.profiles_dir};
   config.max_memory = tarnwick::MemorySize{tarnwick::Megabytes{plan.heap_megabytes}};
   config.loader = mod_loader_for(plan.loader);
-  config.http_client = std::move(client);
+  config.http_client = client.shared_from_this();
   config.platform = environment.platform;
   config.endpoints = environment.endpoints;
   config.processor_time_limit = environment.processor_time_limit;

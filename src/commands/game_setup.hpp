@@ -22,7 +22,7 @@ std::vector<std::string> extra_game_arguments(const LaunchPlan& plan);
 // The engine's configuration for the plan: the data folder, the profile folder under
 // <gameDir>/profiles, the offline player, the heap, the mod loader, the extra arguments, the
 // shared client, and the environment's platform and services.
-tarnwick::GameConfig game_config_for(const LaunchPlan& plan, std::shared_ptr<tarnwick::http::Client> client,
+tarnwick::GameConfig game_config_for(const LaunchPlan& plan, tarnwick::http::Client& client,
                                      const LaunchEnvironment& environment);
 
 }  // namespace vv::commands

@@ -43,7 +43,7 @@ void apply_after_launch(App& app, Window& window, AfterLaunch after) {
 }  // namespace
 
 AppResult<> launch(App& app, std::shared_ptr<Window> window, Config cfg,
-                   std::shared_ptr<tarnwick::http::Client> client, const commands::LaunchEnvironment& environment,
+                   tarnwick::http::Client& client, const commands::LaunchEnvironment& environment,
                    GameSlot& slot, std::stop_token stop) {
   record("Preparing launch with memory: " + std::to_string(cfg.memory * 512) + ", username: " + cfg.username);
   auto planned = commands::plan_launch(std::move(cfg));
@@ -75,7 +75,7 @@ AppResult<> launch(App& app, std::shared_ptr<Window> window, Config cfg,
        .profile_id = plan.profile,
        .exclude = std::move(exclude),
        .optional_mods = plan.optional_mods},
-      {.client = *client,
+      {.client = client,
        .emitter = emitter,
        .launcher_base = environment.launcher_url,
        .options = {.download = downloads}});

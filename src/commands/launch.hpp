@@ -27,7 +27,7 @@ namespace vv {
 // (the launcher shuts down) ends the launch at its next step, its downloads and installer
 // processors included.
 AppResult<> launch(App& app, std::shared_ptr<Window> window, Config cfg,
-                   std::shared_ptr<tarnwick::http::Client> client, const commands::LaunchEnvironment& environment,
+                   tarnwick::http::Client& client, const commands::LaunchEnvironment& environment,
                    commands::GameSlot& slot = commands::game_process(), std::stop_token stop = {});
 
 }  // namespace vv

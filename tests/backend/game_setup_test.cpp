@@ -81,7 +81,7 @@ TEST(GameConfigFor, FillsTheEnginesConfiguration) {
   environment.endpoints.version_manifest_url = "http://127.0.0.1:1/manifest.json";
   environment.platform = tarnwick::Platform::windows();
   auto client = tarnwick::http::Client::create({});
-  const auto config = game_config_for(request("1.20.1", true, false), client, environment);
+  const auto config = game_config_for(request("1.20.1", true, false), *client, environment);
 
   EXPECT_EQ(config.game_dir, "/data");
   EXPECT_EQ(config.game_version, "1.20.1");
@@ -105,7 +105,7 @@ TEST(GameConfigFor, FillsTheEnginesConfiguration) {
 
   LaunchPlan no_memory = request("1.20.1", false, false);
   no_memory.heap_megabytes = 0;
-  EXPECT_EQ(tarnwick::max_memory_argument(game_config_for(no_memory, nullptr, environment)), "-Xmx0M");
+  EXPECT_EQ(tarnwick::max_memory_argument(game_config_for(no_memory, *client, environment)), "-Xmx0M");
 }
 
 TEST(GameConfigFor, TheLoaderTypeChoosesTheModLoaderExactly) {
@@ -120,10 +120,11 @@ TEST(GameConfigFor, TheLoaderTypeChoosesTheModLoaderExactly) {
       {"fabric ", nullptr},                  {"", nullptr},
       {"liteloader", nullptr},
   };
+  const auto client = tarnwick::http::Client::create({});
   for (const auto& c : cases) {
     Config cfg = request_of("1.20.1", false, false);
     cfg.minecraft.loader = {c.type, "0.15.7"};
-    const auto config = game_config_for(plan_of(std::move(cfg)), nullptr, {});
+    const auto config = game_config_for(plan_of(std::move(cfg)), *client, {});
     if (!c.loader) {
       EXPECT_FALSE(config.loader) << c.type;
       continue;

@@ -53,12 +53,13 @@ TEST(PlanLaunch, DerivesEachValueOfTheRequestOnce) {
 
 // The synchronisation writes the plan's profile folder; the game must run in that same folder.
 TEST(PlanLaunch, TheSynchronisedFolderIsTheGamesFolder) {
+  const auto client = tarnwick::http::Client::create({});
   for (const char* game_dir : {"/data", "/data/", "/home/s/.vovivereVU/../x"}) {
     Config cfg = request();
     cfg.game_dir = game_dir;
     auto plan = plan_launch(std::move(cfg));
     ASSERT_TRUE(plan) << game_dir;
-    EXPECT_EQ(tarnwick::working_dir(game_config_for(*plan, nullptr, {})), plan->profile_dir) << game_dir;
+    EXPECT_EQ(tarnwick::working_dir(game_config_for(*plan, *client, {})), plan->profile_dir) << game_dir;
   }
 }
 

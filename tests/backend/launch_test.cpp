@@ -72,7 +72,7 @@ class LaunchTest : public ::testing::Test {
   AppResult<> run(const Json& cfg) {
     auto read = read_config(cfg);
     if (!read) throw std::runtime_error(read.error());
-    return launch(*app, window, std::move(*read), client, environment, *slot);
+    return launch(*app, window, std::move(*read), *client, environment, *slot);
   }
   // The page's call through the command table.
   Answer dispatch(const Json& cfg) {

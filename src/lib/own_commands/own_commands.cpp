@@ -49,7 +49,7 @@ OwnHandler run_launch(std::shared_ptr<tarnwick::http::Client> client, commands::
     auto cfg = read_argument<Config>(arguments, "cfg");
     if (!cfg) return reject(std::move(cfg.error()));
 
-    auto launched = launch(context.app, std::move(window), std::move(*cfg), client, environment,
+    auto launched = launch(context.app, std::move(window), std::move(*cfg), *client, environment,
                            commands::game_process(), context.stop);
     if (!launched) return std::unexpected(page_rejection(launched.error()));
     return Json(nullptr);
