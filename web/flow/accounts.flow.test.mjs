@@ -2,7 +2,7 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { startWebsite } from "./website.mjs";
-import { SHOTS, startBrowser, stopBrowser } from "./browser.mjs";
+import { SHOTS, settled, startBrowser, stopBrowser, waitForFlow } from "./browser.mjs";
 import { A, B, C, openPage, path, signIn, waitForPath } from "./accountsPage.mjs";
 
 before(startBrowser);
@@ -22,7 +22,7 @@ describe("accounts", () => {
       await page.waitForFunction(() => document.querySelector('img[src$="/face/Alice"]')?.naturalWidth > 0);
       assert.equal(await face.count(), 1);
       // The page change runs twice (home, then back here); wait until both have settled.
-      await page.waitForTimeout(1500);
+      await settled(page);
       assert.equal(path(page), "/onboard/confirm");
       await page.screenshot({ path: SHOTS + "accounts-confirm.png" });
 
@@ -42,22 +42,25 @@ describe("accounts", () => {
   it("the sign-in and confirmation cards keep their items 8 px apart, with 12 px above the box and the link", async () => {
     const website = await startWebsite({ logins: { [A.email]: { password: "pa", username: "Alice" } } });
     const { page, ready, close } = await openPage(website);
-    // The vertical space between each two items of the card, top to bottom.
-    const gaps = () =>
-      page.evaluate(() => {
+    // The vertical space between each two items of the card, top to bottom, once the card has
+    // come to rest at `expected` (or, failing that, as it stands).
+    const gaps = async (expected) => {
+      const measure = (expected) => {
         const items = [...document.querySelector("h1").parentElement.parentElement.parentElement.children];
         const boxes = items.map((item) => item.getBoundingClientRect());
-        return boxes.slice(1).map((box, i) => Math.round(box.top - boxes[i].bottom));
-      });
+        const gaps = boxes.slice(1).map((box, i) => Math.round(box.top - boxes[i].bottom));
+        return expected ? JSON.stringify(gaps) === JSON.stringify(expected) : gaps;
+      };
+      await waitForFlow(page, measure, expected).catch(() => {});
+      return page.evaluate(measure);
+    };
     try {
       await ready();
-      await page.waitForTimeout(1000);
-      assert.deepEqual(await gaps(), [8], "the title row and the form");
+      assert.deepEqual(await gaps([8]), [8], "the title row and the form");
       await signIn(page, A.email, "pa");
       await waitForPath(page, "/onboard/confirm");
       await page.getByText("Compte Brinmoor").waitFor();
-      await page.waitForTimeout(1500);
-      assert.deepEqual(await gaps(), [12, 12, 8], "the title row, the account's box, the link and the way back");
+      assert.deepEqual(await gaps([12, 12, 8]), [12, 12, 8], "the title row, the account's box, the link and the way back");
     } finally {
       await close();
     }

@@ -116,3 +116,18 @@ export const windowButtonsReachable = (page) =>
       return document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2) === button;
     }),
   );
+
+/**
+ * Waits until page changes are over: a leaving page is inert while it animates out, and a page
+ * change can follow another. Done once nothing has been inert for 700 ms.
+ */
+export const settled = (page) =>
+  page.waitForFunction(
+    () => {
+      const now = performance.now();
+      if (document.querySelector("[inert]") || window.__lastInert === undefined) window.__lastInert = now;
+      return now - window.__lastInert > 700;
+    },
+    null,
+    { polling: 50, timeout: 10_000 },
+  );

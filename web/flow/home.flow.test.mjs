@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { startLauncherServer } from "./fixtures.mjs";
 import { startWebsite } from "./website.mjs";
-import { SHOTS, openFlowPage, startBrowser, stopBrowser, windowButtonsReachable } from "./browser.mjs";
+import { SHOTS, openFlowPage, startBrowser, stopBrowser, waitForFlow, windowButtonsReachable } from "./browser.mjs";
 import { RECORD_LAUNCHES } from "./launches.mjs";
 
 const fixture = (name) => JSON.parse(readFileSync(new URL(`../tests/fixtures/${name}`, import.meta.url), "utf8"));
@@ -57,6 +57,19 @@ const linesOf = (locator) =>
   });
 
 const currentDot = (page) => page.locator('[aria-label^="Page "][aria-current="true"]').getAttribute("aria-label");
+
+/** The current dot once the news row has stopped at the page the dot stands for (a card and its gap, 336 px, a page). */
+async function dotAtRest(page) {
+  await waitForFlow(page, () => {
+    const list = document.querySelector('[data-testid="news-list"]');
+    const dot = document.querySelector('[aria-label^="Page "][aria-current="true"]');
+    const shown = Math.round(list.scrollLeft / 336) + 1;
+    const rest = list.scrollLeft === window.__lastScrollLeft;
+    window.__lastScrollLeft = list.scrollLeft;
+    return rest && dot?.getAttribute("aria-label") === `Page ${shown}`;
+  });
+  return currentDot(page);
+}
 
 describe("home pages", () => {
   it("a player picks a server, switches a mod, changes the settings and launches", async () => {
@@ -189,13 +202,11 @@ describe("home pages", () => {
       assert.equal(await page.locator('[aria-label^="Page "]').count(), 4);
       for (const expected of ["Page 2", "Page 3", "Page 4"]) {
         await page.getByRole("button", { name: "Suivant", exact: true }).click();
-        await page.waitForTimeout(700);
-        assert.equal(await currentDot(page), expected);
+        assert.equal(await dotAtRest(page), expected);
       }
       await page.getByRole("button", { name: "Suivant", exact: true }).waitFor({ state: "detached" });
       await page.getByRole("button", { name: "Précédent" }).click();
-      await page.waitForTimeout(700);
-      assert.equal(await currentDot(page), "Page 3");
+      assert.equal(await dotAtRest(page), "Page 3");
       const broken = page.getByRole("article").nth(1).locator("img");
       await page.waitForFunction((image) => image.src.endsWith("/missing.webp"), await broken.elementHandle());
       assert.equal(await page.getByRole("article").nth(1).getByText("javascript:alert(document.cookie)").getAttribute("href"), null);

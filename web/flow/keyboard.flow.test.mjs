@@ -6,10 +6,10 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { startLauncherServer } from "./fixtures.mjs";
 import { startWebsite } from "./website.mjs";
-import { SHOTS, openFlowPage, startBrowser, stopBrowser } from "./browser.mjs";
+import { SHOTS, openFlowPage, settled, startBrowser, stopBrowser } from "./browser.mjs";
 import { A, B, openPage, waitForPath } from "./accountsPage.mjs";
 import { RECORD_LAUNCHES } from "./launches.mjs";
-import { assertAccessible, assertTabStaysIn, focusInside, focusRingShown, focusedName, settled, tabTo } from "./keyboard.mjs";
+import { assertAccessible, assertTabStaysIn, focusInside, focusRingShown, focusedName, tabTo } from "./keyboard.mjs";
 
 const fixture = (name) => JSON.parse(readFileSync(new URL(`../tests/fixtures/${name}`, import.meta.url), "utf8"));
 

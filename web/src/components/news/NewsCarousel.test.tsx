@@ -107,6 +107,22 @@ describe("NewsCarousel", () => {
     expect(button("Suivant")).not.toBeInTheDocument();
   });
 
+  it("reads no page back while its own scroll is on the way, and follows the player's scrolling", async () => {
+    await showCarousel();
+    fireEvent.click(button("Suivant")!);
+    await scrollTo(40);
+    expect(currentDot()).toBe("Page 2");
+    await scrollTo(CARD_PITCH + 12);
+    expect(currentDot()).toBe("Page 2");
+
+    fireEvent.click(dots()[3]);
+    await scrollTo(2 * CARD_PITCH);
+    expect(currentDot()).toBe("Page 4");
+    fireEvent.wheel(list());
+    await scrollTo(2 * CARD_PITCH);
+    expect(currentDot()).toBe("Page 3");
+  });
+
   it.each([
     ["as many items as fit", 3, 1],
     ["fewer items", 2, 0],

@@ -56,6 +56,9 @@ export function NewsCarousel() {
   const dotsNow = useRef(dots);
   dotsNow.current = dots;
   const settleTimer = useRef<ReturnType<typeof setTimeout>>();
+  // The page a scroll of ours is heading for; until it gets there, a pause in its scrolling (a
+  // busy machine) is not read back as the page. The player's own scrolling takes over.
+  const heading = useRef<number | null>(null);
 
   useEffect(() => {
     const measure = () => setDots(dotCountFor(n, list.current?.clientWidth ?? 0));
@@ -68,14 +71,25 @@ export function NewsCarousel() {
 
   // Each drawing brings the list to the current page.
   useEffect(() => {
-    list.current?.scrollTo({ left: scrollOffsetOf(page), behavior: "smooth" });
+    if (!list.current) return;
+    const offset = scrollOffsetOf(page);
+    const arrival = pageAt(offset, dots);
+    heading.current = pageAt(list.current.scrollLeft, dots) === arrival ? null : arrival;
+    list.current.scrollTo({ left: offset, behavior: "smooth" });
   });
 
   const onScroll = () => {
     clearTimeout(settleTimer.current);
     settleTimer.current = setTimeout(() => {
-      if (list.current) setPage(pageAt(list.current.scrollLeft, dotsNow.current));
+      if (!list.current) return;
+      const shown = pageAt(list.current.scrollLeft, dotsNow.current);
+      if (heading.current !== null && shown !== heading.current) return;
+      heading.current = null;
+      setPage(shown);
     }, SCROLL_SETTLE_MS);
+  };
+  const playerScrolls = () => {
+    heading.current = null;
   };
 
   const goToNewsPage = (step: PageStep) => setPage((current) => nextPage(current, n, step));
@@ -124,6 +138,10 @@ export function NewsCarousel() {
         ref={list}
         data-testid="news-list"
         onScroll={onScroll}
+        onWheel={playerScrolls}
+        onPointerDown={playerScrolls}
+        onTouchStart={playerScrolls}
+        onKeyDown={playerScrolls}
         className={`hidden-scroll mt-4 flex h-48 w-full snap-x snap-mandatory gap-4 overflow-x-auto scroll-smooth transition duration-500 [scrollbar-width:none] ${
           refreshing ? "scale-90 opacity-10 blur-[40px]" : ""
         }`}
